@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Padloom needs to build, run and test, when missing.
+# Usage: scripts/install-deps.sh [run|test]
+set -euo pipefail
+
+build_packages=(
+  cmake g++ pkg-config make
+  libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri
+  librtmidi-dev libasound2-dev libjack-jackd2-dev
+  libgtk-3-dev libexpected-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+test_packages=(
+  clang libclang-rt-14-dev
+  jackd2 xvfb xauth xdotool x11-apps imagemagick
+)
+
+wanted=("${build_packages[@]}")
+if [ "${1:-run}" = test ]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing+=("$package") ;;
+  esac
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,20 @@
+// The system's fonts, baked at every size the program draws, looked up by face and size.
+#pragma once
+
+struct ImFont;
+struct ImFontAtlas;
+
+namespace padloom {
+
+enum class FontFace { Regular, Strong, Mono };
+
+// Finds the system's proportional, bold and monospace fonts (fontconfig) and bakes
+// them into the atlas. False (with a note on standard error) when none is found;
+// the toolkit's own font is used then.
+bool load_fonts(ImFontAtlas& atlas);
+
+// The baked font closest to `size` for that face; the toolkit's default font when
+// nothing was baked (as in tests without a renderer). Draw with the exact size.
+ImFont* font_at(FontFace face, float size);
+
+} // namespace padloom

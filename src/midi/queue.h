@@ -1,0 +1,143 @@
+// Unbounded first-in-first-out queues between threads. Senders never wait; a
+// receive with a time limit returns as soon as a value arrives. The receiving
+// side sees the queue closed once every sender is gone and it is empty; a
+// sender sees it closed once the receiver is gone.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include <tl/expected.hpp>
+
+namespace padloom {
+
+enum class RecvError { Empty, Closed };
+
+namespace detail {
+template <class T> struct QueueState {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<T> items;
+    std::size_t senders = 1;
+    bool receiver_alive = true;
+};
+} // namespace detail
+
+template <class T> class Sender {
+  public:
+    Sender() = default;
+    explicit Sender(std::shared_ptr<detail::QueueState<T>> state) : state_(std::move(state)) {}
+    Sender(const Sender& other) : state_(other.state_) { retain(); }
+    Sender(Sender&& other) noexcept : state_(std::move(other.state_)) {}
+    Sender& operator=(Sender other) noexcept {
+        std::swap(state_, other.state_);
+        return *this;
+    }
+    ~Sender() { release(); }
+
+    // False when the receiver is gone (or this sender is empty); never waits.
+    bool send(T value) const {
+        if (!state_) return false;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (!state_->receiver_alive) return false;
+            state_->items.push_back(std::move(value));
+        }
+        state_->arrived.notify_one();
+        return true;
+    }
+
+    bool is_open() const {
+        if (!state_) return false;
+        std::lock_guard lock(state_->mutex);
+        return state_->receiver_alive;
+    }
+
+  private:
+    void retain() {
+        if (!state_) return;
+        std::lock_guard lock(state_->mutex);
+        ++state_->senders;
+    }
+    void release() {
+        if (!state_) return;
+        bool last = false;
+        {
+            std::lock_guard lock(state_->mutex);
+            last = --state_->senders == 0;
+        }
+        if (last) state_->arrived.notify_all();
+        state_.reset();
+    }
+
+    std::shared_ptr<detail::QueueState<T>> state_;
+};
+
+template <class T> class Receiver {
+  public:
+    Receiver() = default;
+    explicit Receiver(std::shared_ptr<detail::QueueState<T>> state) : state_(std::move(state)) {}
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+    Receiver(Receiver&& other) noexcept : state_(std::move(other.state_)) {}
+    Receiver& operator=(Receiver&& other) noexcept {
+        if (this != &other) {
+            close();
+            state_ = std::move(other.state_);
+        }
+        return *this;
+    }
+    ~Receiver() { close(); }
+
+    tl::expected<T, RecvError> try_recv() {
+        if (!state_) return tl::unexpected(RecvError::Closed);
+        std::lock_guard lock(state_->mutex);
+        return take_locked();
+    }
+
+    // Waits at most `limit`, returning at once when a value arrives or the last sender goes.
+    template <class Rep, class Period>
+    tl::expected<T, RecvError> recv_for(std::chrono::duration<Rep, Period> limit) {
+        if (!state_) return tl::unexpected(RecvError::Closed);
+        std::unique_lock lock(state_->mutex);
+        state_->arrived.wait_for(lock, limit, [&] {
+            return !state_->items.empty() || state_->senders == 0;
+        });
+        return take_locked();
+    }
+
+  private:
+    tl::expected<T, RecvError> take_locked() {
+        if (!state_->items.empty()) {
+            T value = std::move(state_->items.front());
+            state_->items.pop_front();
+            return value;
+        }
+        if (state_->senders == 0) return tl::unexpected(RecvError::Closed);
+        return tl::unexpected(RecvError::Empty);
+    }
+    void close() {
+        if (!state_) return;
+        std::deque<T> dropped;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->receiver_alive = false;
+            dropped.swap(state_->items);
+        }
+        state_.reset();
+    }
+
+    std::shared_ptr<detail::QueueState<T>> state_;
+};
+
+template <class T> std::pair<Sender<T>, Receiver<T>> make_queue() {
+    auto state = std::make_shared<detail::QueueState<T>>();
+    return {Sender<T>(state), Receiver<T>(state)};
+}
+
+} // namespace padloom
