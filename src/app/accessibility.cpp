@@ -1,0 +1,66 @@
+#include "accessibility.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+
+namespace padloom {
+
+namespace {
+// GUI thread only: the list being built and the last complete one.
+std::vector<ExposedItem> building;
+std::vector<ExposedItem> complete;
+std::size_t building_count = 0;
+} // namespace
+
+void begin_exposed_frame() { building_count = 0; }
+
+void end_exposed_frame() {
+    building.resize(building_count);
+    complete.swap(building);
+    building_count = 0;
+}
+
+void expose_last_item(std::string_view role, std::string_view name) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (building_count == building.size()) building.emplace_back();
+    ExposedItem& item = building[building_count++];
+    item.role.assign(role);
+    item.name.assign(name);
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    item.x0 = min.x;
+    item.y0 = min.y;
+    item.x1 = max.x;
+    item.y1 = max.y;
+    item.enabled = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
+}
+
+const std::vector<ExposedItem>& exposed_items() { return complete; }
+
+std::optional<ExposedItem> find_exposed(std::string_view name) {
+    for (const ExposedItem& item : complete)
+        if (item.name == name) return item;
+    return std::nullopt;
+}
+
+std::string exposed_items_text() {
+    std::string text;
+    char numbers[96];
+    for (const ExposedItem& item : complete) {
+        std::snprintf(numbers, sizeof numbers, "%.1f %.1f %.1f %.1f", item.x0, item.y0, item.x1,
+                      item.y1);
+        text += item.role;
+        text += '\t';
+        text += item.name;
+        text += '\t';
+        text += numbers;
+        text += '\t';
+        text += item.enabled ? '1' : '0';
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace padloom

@@ -1,0 +1,35 @@
+// A plain list of the window's named widgets and where they are, rebuilt every
+// frame. Assistive tools and scripted sessions read it (written to a file by
+// the main loop when PADLOOM_ACCESSIBILITY_FILE names one); tests query it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace padloom {
+
+struct ExposedItem {
+    std::string role; // "button", "combo", "check", "field", "row", "pad", "knob", "fader", "text"
+    std::string name; // what the user reads on or beside it
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0; // screen rectangle in points
+    bool enabled = true;
+    bool operator==(const ExposedItem&) const = default;
+};
+
+// Starts a new frame's list; the previous frame's list stays readable until end_exposed_frame.
+void begin_exposed_frame();
+void end_exposed_frame();
+
+// Records the widget just submitted to ImGui under a role and a name.
+void expose_last_item(std::string_view role, std::string_view name);
+
+// The list of the last completed frame.
+const std::vector<ExposedItem>& exposed_items();
+std::optional<ExposedItem> find_exposed(std::string_view name);
+
+// One line per item: role, tab, name, tab, x0 y0 x1 y1, tab, enabled (1/0).
+std::string exposed_items_text();
+
+} // namespace padloom

@@ -1,0 +1,66 @@
+// Frames without a screen: an ImGui context with the toolkit's font and no
+// renderer, driven by synthetic pointer input, for tests and benchmarks.
+#pragma once
+
+#include "app/accessibility.h"
+#include "app/editor_app.h"
+#include "app/frame.h"
+
+#include <imgui.h>
+
+#include <optional>
+#include <string_view>
+
+namespace padloom {
+
+// (the frame update under test is declared in app/frame.h)
+
+class HeadlessGui {
+  public:
+    explicit HeadlessGui(ImVec2 size = ImVec2(1180, 760)) {
+        context_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = size;
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        io.Fonts->AddFontDefault();
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    ~HeadlessGui() { ImGui::DestroyContext(context_); }
+    HeadlessGui(const HeadlessGui&) = delete;
+    HeadlessGui& operator=(const HeadlessGui&) = delete;
+
+    void frame(EditorApp& app) {
+        ImGui::NewFrame();
+        update(app);
+        ImGui::Render();
+    }
+
+    void move_to(ImVec2 point) { ImGui::GetIO().MousePos = point; }
+
+    // Press and release over `point`, one frame each, then one frame to settle.
+    void click_at(EditorApp& app, ImVec2 point) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = point;
+        frame(app);
+        io.MouseDown[0] = true;
+        frame(app);
+        io.MouseDown[0] = false;
+        frame(app);
+    }
+
+    // Clicks the centre of the widget exposed under `name` in the last frame.
+    bool click(EditorApp& app, std::string_view name) {
+        const std::optional<ExposedItem> item = find_exposed(name);
+        if (!item) return false;
+        click_at(app, ImVec2((item->x0 + item->x1) / 2, (item->y0 + item->y1) / 2));
+        return true;
+    }
+
+  private:
+    ImGuiContext* context_ = nullptr;
+};
+
+} // namespace padloom
