@@ -22,12 +22,13 @@ void end_exposed_frame() {
     building_count = 0;
 }
 
-void expose_last_item(std::string_view role, std::string_view name) {
+void expose_last_item(std::string_view role, std::string_view name, std::string_view value) {
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     if (building_count == building.size()) building.emplace_back();
     ExposedItem& item = building[building_count++];
     item.role.assign(role);
     item.name.assign(name);
+    item.value.assign(value);
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     item.x0 = min.x;
@@ -58,6 +59,9 @@ std::string exposed_items_text() {
         text += numbers;
         text += '\t';
         text += item.enabled ? '1' : '0';
+        text += '\t';
+        // Tabs and line breaks inside texts would break the line format.
+        for (char c : item.value) text += (c == '\t' || c == '\n') ? ' ' : c;
         text += '\n';
     }
     return text;

@@ -12,7 +12,8 @@ namespace padloom {
 
 struct ExposedItem {
     std::string role; // "button", "combo", "check", "field", "row", "pad", "knob", "fader", "text"
-    std::string name; // what the user reads on or beside it
+    std::string name;  // what the user reads on or beside it
+    std::string value; // what it currently shows, where that differs from the name
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0; // screen rectangle in points
     bool enabled = true;
     bool operator==(const ExposedItem&) const = default;
@@ -22,14 +23,14 @@ struct ExposedItem {
 void begin_exposed_frame();
 void end_exposed_frame();
 
-// Records the widget just submitted to ImGui under a role and a name.
-void expose_last_item(std::string_view role, std::string_view name);
+// Records the widget just submitted to ImGui under a role, a name and its shown value.
+void expose_last_item(std::string_view role, std::string_view name, std::string_view value = {});
 
 // The list of the last completed frame.
 const std::vector<ExposedItem>& exposed_items();
 std::optional<ExposedItem> find_exposed(std::string_view name);
 
-// One line per item: role, tab, name, tab, x0 y0 x1 y1, tab, enabled (1/0).
+// One line per item: role, name, x0 y0 x1 y1, enabled (1/0) and value, separated by tabs.
 std::string exposed_items_text();
 
 } // namespace padloom
