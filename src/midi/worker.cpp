@@ -1,14 +1,101 @@
-// Placeholder worker until the MIDI link lands: reports that no unit was found.
-#include "worker.h"
+// The "tf-midi" thread: connects at once, then runs one command at a time and
+// interprets stray messages while idle.
+
+// GCC 12 reports the vector inside a moved-out WorkerCommand as uninitialized
+// once the queue's receive is inlined here; it is a known false positive.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+#include "midi_worker.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 
 namespace padloom {
+namespace {
 
-WorkerEnds spawn_worker(RepaintFn repaint) {
+void name_this_thread() {
+#if defined(__APPLE__)
+    pthread_setname_np("tf-midi");
+#else
+    pthread_setname_np(pthread_self(), "tf-midi");
+#endif
+}
+
+void run_command(MidiWorker& worker, WorkerCommand& command) {
+    std::visit(
+        [&](auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, command::Connect>) {
+                connect(worker);
+            } else if constexpr (std::is_same_v<C, command::ReadAll>) {
+                auto bank = read_all_presets(worker);
+                if (bank)
+                    emit(worker, event::PresetsRead{*bank});
+                else
+                    emit(worker, event::Error{"Read failed: " + bank.error()});
+            } else {
+                write_presets(worker, c.presets);
+            }
+        },
+        command);
+}
+
+} // namespace
+
+void emit(MidiWorker& worker, WorkerEvent event) {
+    worker.events.send(std::move(event));
+    if (worker.repaint) worker.repaint();
+}
+
+void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
+    connect(worker);
+    while (true) {
+        auto command = commands.try_recv();
+        if (command)
+            run_command(worker, *command);
+        else if (command.error() == RecvError::Closed)
+            break;
+        if (auto message = next_incoming(worker, worker.timings.idle_slice))
+            handle_incoming(worker, *message);
+    }
+    close_connection(worker);
+}
+
+WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
+                        WorkerTimings timings) {
     auto [command_sender, command_receiver] = make_queue<WorkerCommand>();
     auto [event_sender, event_receiver] = make_queue<WorkerEvent>();
-    event_sender.send(event::NotFound{});
-    if (repaint) repaint();
+    MidiWorker worker{std::move(event_sender),
+                      std::move(repaint),
+                      std::move(backend),
+                      timings,
+                      nullptr,
+                      nullptr,
+                      std::nullopt};
+    try {
+        std::thread thread(
+            [worker = std::move(worker), commands = std::move(command_receiver)]() mutable {
+                name_this_thread();
+                run(worker, std::move(commands));
+            });
+        thread.detach();
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "midi thread could not be started: %s\n", error.what());
+        std::abort();
+    }
     return {std::move(command_sender), std::move(event_receiver)};
+}
+
+WorkerEnds spawn_worker(RepaintFn repaint) {
+    return spawn_worker(std::move(repaint), make_rtmidi_backend(), WorkerTimings{});
 }
 
 } // namespace padloom

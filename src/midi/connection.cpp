@@ -1,0 +1,129 @@
+// Finding the unit among the system's ports, connecting to it, and turning
+// pad, knob and identity messages into events.
+#include "midi_worker.h"
+
+#include <algorithm>
+#include <array>
+#include <thread>
+
+namespace padloom {
+namespace {
+
+constexpr std::array<std::uint8_t, 6> IDENTITY_REQUEST{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+constexpr std::array<std::uint8_t, 5> IDENTITY_REPLY_START{0xF0, 0x7E, 0x7F, 0x06, 0x02};
+
+// Only ASCII letters are folded: no other character lower-cases to a letter of
+// DEVICE_NAME on its own, so full Unicode lower-casing finds the same matches.
+std::string ascii_lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The Latin-1 characters with the Unicode White_Space property.
+bool is_white_space(std::uint8_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0;
+}
+
+void append_latin1_as_utf8(std::string& text, std::uint8_t c) {
+    if (c < 0x80) {
+        text.push_back(static_cast<char>(c));
+    } else {
+        text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+} // namespace
+
+std::optional<std::size_t> find_device_port(std::span<const PortName> names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] && ascii_lower(*names[i]).find(DEVICE_NAME) != std::string::npos) return i;
+    }
+    return std::nullopt;
+}
+
+void close_connection(MidiWorker& worker) {
+    worker.output.reset();
+    worker.input.reset();
+    worker.incoming.reset();
+}
+
+void connect(MidiWorker& worker) {
+    close_connection(worker);
+    auto clients = worker.backend->create_clients();
+    if (!clients) {
+        emit(worker, event::Error{CLIENT_FAILED});
+        return;
+    }
+    const auto sources = (*clients)->source_names();
+    const auto destinations = (*clients)->destination_names();
+    const auto source = find_device_port(sources);
+    const auto destination = find_device_port(destinations);
+    if (!source || !destination) {
+        emit(worker, event::NotFound{});
+        return;
+    }
+    std::string port_name = destinations[*destination].value_or("");
+
+    auto [sender, receiver] = make_queue<MidiBytes>();
+    auto input = (*clients)->open_input(*source, [sender = std::move(sender)](MidiBytes message) {
+        sender.send(std::move(message));
+    });
+    auto output = (*clients)->open_output(*destination);
+    if (!input) {
+        emit(worker, event::Error{"Could not open input: " + input.error()});
+        return; // the opened output closes here
+    }
+    if (!output) {
+        emit(worker, event::Error{"Could not open output: " + output.error()});
+        return;
+    }
+    worker.output = std::move(*output);
+    worker.input = std::move(*input);
+    worker.incoming = std::move(receiver);
+    emit(worker, event::Connected{std::move(port_name)});
+    worker.output->send(IDENTITY_REQUEST);
+}
+
+std::optional<std::string> firmware_version(std::span<const std::uint8_t> message) {
+    if (message.size() < 16 ||
+        !std::equal(IDENTITY_REPLY_START.begin(), IDENTITY_REPLY_START.end(), message.begin()))
+        return std::nullopt;
+    auto first = message.begin() + 12;
+    auto last = message.begin() + 16;
+    while (first != last && is_white_space(*first)) ++first;
+    while (last != first && is_white_space(*(last - 1))) --last;
+    std::string version;
+    for (auto it = first; it != last; ++it) {
+        if (it != first) version.push_back('.');
+        append_latin1_as_utf8(version, *it);
+    }
+    return version;
+}
+
+void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message) {
+    if (message.size() < 3) return;
+    const std::uint8_t status = message[0] >> 4;
+    const auto channel = static_cast<std::uint8_t>((message[0] & 0x0F) + 1);
+    if (status == 0xB) {
+        emit(worker, event::ControlChange{message[1], message[2], channel});
+    } else if (status == 0x9) {
+        if (message[2] != 0) emit(worker, event::NoteOn{message[1], channel});
+    } else if (auto version = firmware_version(message)) {
+        emit(worker, event::Firmware{std::move(*version)});
+    }
+}
+
+std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice) {
+    if (worker.incoming) {
+        auto message = worker.incoming->recv_for(slice);
+        if (message) return std::move(*message);
+        if (message.error() == RecvError::Empty) return std::nullopt;
+    }
+    // Nothing can arrive without an input: let the slice pass instead.
+    std::this_thread::sleep_for(slice);
+    return std::nullopt;
+}
+
+} // namespace padloom

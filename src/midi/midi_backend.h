@@ -1,0 +1,77 @@
+// The MIDI I/O layer under the worker: clients, sources and destinations listed
+// with their display names, an input that hands every whole message to a
+// callback, and an output that sends one whole message at a time. Failures come
+// back as reason texts; nothing is thrown past this layer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace padloom {
+
+// One complete MIDI message as received or sent.
+using MidiBytes = std::vector<std::uint8_t>;
+
+// Runs on the MIDI services' own thread, once per complete message.
+using MessageCallback = std::function<void(MidiBytes)>;
+
+inline constexpr const char* CLIENT_NAME = "Padloom";
+inline constexpr const char* INPUT_PORT_NAME = "tf-in";
+inline constexpr const char* OUTPUT_PORT_NAME = "tf-out";
+
+inline constexpr const char* CLIENT_FAILED = "MIDI support could not be initialized";
+inline constexpr const char* INPUT_CREATE_FAILED = "error creating MIDI input port";
+inline constexpr const char* INPUT_CONNECT_FAILED = "error connecting MIDI input port";
+inline constexpr const char* OUTPUT_CREATE_FAILED = "error creating MIDI output port";
+
+// An open input; closing it (destroying it) stops the callback.
+class MidiInput {
+  public:
+    virtual ~MidiInput() = default;
+};
+
+// An open output bound to its destination.
+class MidiOutput {
+  public:
+    virtual ~MidiOutput() = default;
+    // Sends one whole message at once; 0 means sent.
+    virtual int send(std::span<const std::uint8_t> message) = 0;
+};
+
+// A port's display name; absent when the system could not give one.
+using PortName = std::optional<std::string>;
+
+// The input-side and output-side clients created by one connect.
+class MidiClients {
+  public:
+    virtual ~MidiClients() = default;
+    // Inputs and outputs in the system's order.
+    virtual std::vector<PortName> source_names() = 0;
+    virtual std::vector<PortName> destination_names() = 0;
+    // Each is called at most once per set of clients.
+    virtual tl::expected<std::unique_ptr<MidiInput>, std::string>
+    open_input(std::size_t source, MessageCallback on_message) = 0;
+    virtual tl::expected<std::unique_ptr<MidiOutput>, std::string>
+    open_output(std::size_t destination) = 0;
+};
+
+class MidiBackend {
+  public:
+    virtual ~MidiBackend() = default;
+    // Both clients named CLIENT_NAME; the reason is CLIENT_FAILED on failure.
+    virtual tl::expected<std::unique_ptr<MidiClients>, std::string> create_clients() = 0;
+};
+
+// The system's MIDI services through RtMidi (ALSA sequencer or JACK on Linux,
+// CoreMIDI on macOS). PADLOOM_MIDI_API=alsa|jack forces the Linux choice.
+std::shared_ptr<MidiBackend> make_rtmidi_backend();
+
+} // namespace padloom

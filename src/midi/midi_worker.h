@@ -1,0 +1,71 @@
+// The MIDI worker's parts: the worker record, its time limits, connecting and
+// interpreting stray messages, and the read and write transactions.
+#pragma once
+
+#include "midi_backend.h"
+#include "worker.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include <tl/expected.hpp>
+
+namespace padloom {
+
+using std::chrono::milliseconds;
+
+// Real values by default; tests shorten them.
+struct WorkerTimings {
+    milliseconds reply_limit{1500};   // per send while writing
+    milliseconds silence_limit{2500}; // since the last block while reading
+    milliseconds idle_slice{15};
+    milliseconds write_slice{20};
+    milliseconds read_slice{50};
+};
+
+// Owned by the worker thread. output, input and incoming are all present
+// (connected) or all absent.
+struct MidiWorker {
+    Sender<WorkerEvent> events;
+    RepaintFn repaint;
+    std::shared_ptr<MidiBackend> backend;
+    WorkerTimings timings;
+    std::unique_ptr<MidiOutput> output;
+    std::unique_ptr<MidiInput> input;
+    std::optional<Receiver<MidiBytes>> incoming;
+};
+
+// Pushes the event (a closed queue is ignored), then asks for a repaint.
+void emit(MidiWorker& worker, WorkerEvent event);
+
+// The thread's main loop; returns when the command queue is closed.
+void run(MidiWorker& worker, Receiver<WorkerCommand> commands);
+
+// Starts the detached "tf-midi" thread on the given MIDI layer and time limits.
+WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
+                        WorkerTimings timings);
+
+// connection.cpp
+inline constexpr std::string_view DEVICE_NAME = "trigger finger";
+// Index of the first name that contains DEVICE_NAME in any case.
+std::optional<std::size_t> find_device_port(std::span<const PortName> names);
+void connect(MidiWorker& worker);
+void close_connection(MidiWorker& worker);
+void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message);
+// The dotted firmware text of an identity reply, UTF-8; absent for other messages.
+std::optional<std::string> firmware_version(std::span<const std::uint8_t> message);
+
+// Waits up to `slice` for one received message; sleeps the slice when no input is open.
+std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice);
+
+// read_transaction.cpp
+tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker);
+
+// write_transaction.cpp
+void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entries);
+bool presets_differ(const Preset& read_back, const Preset& written);
+
+} // namespace padloom

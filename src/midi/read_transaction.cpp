@@ -1,0 +1,52 @@
+// Reading all 16 presets: one dump request, then every block the unit sends is
+// stored and answered until 160 have been accepted or the unit falls silent.
+#include "midi_worker.h"
+
+#include "protocol/sysex.h"
+
+#include <string>
+
+namespace padloom {
+namespace {
+
+constexpr std::size_t BLOCKS_EXPECTED = 160;
+constexpr std::size_t PROGRESS_STEP = 10;
+
+} // namespace
+
+tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker) {
+    if (!worker.output) return tl::unexpected(std::string("not connected"));
+    PresetBank bank = default_bank();
+    worker.output->send(DUMP_REQUEST);
+
+    using Clock = std::chrono::steady_clock;
+    std::size_t accepted = 0;
+    auto last_block = Clock::now();
+    while (accepted < BLOCKS_EXPECTED) {
+        if (Clock::now() - last_block > worker.timings.silence_limit) {
+            return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
+                                  std::to_string(BLOCKS_EXPECTED) + " messages");
+        }
+        auto message = next_incoming(worker, worker.timings.read_slice);
+        if (!message) continue;
+        if (!is_device_message(*message)) {
+            handle_incoming(worker, *message);
+            continue;
+        }
+        if (!is_parameter_block(*message)) continue; // the unit's own replies
+        last_block = Clock::now();
+        if (auto stored = apply_message(bank, *message)) {
+            ++accepted;
+            worker.output->send(accept_reply(*stored));
+        } else {
+            worker.output->send(reject_reply((*message)[7]));
+        }
+        if (accepted % PROGRESS_STEP == 0) {
+            emit(worker, event::Status{"Reading\u2026 " + std::to_string(accepted) + " / " +
+                                       std::to_string(BLOCKS_EXPECTED)});
+        }
+    }
+    return bank;
+}
+
+} // namespace padloom

@@ -1,0 +1,206 @@
+// The MIDI I/O layer on RtMidi. Every RtMidi object gets an error callback, so
+// RtMidi neither prints nor throws past this file; a reported error turns the
+// call that caused it into a failure.
+#include "midi_backend.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+namespace padloom {
+namespace {
+
+struct ErrorSink {
+    bool failed = false;
+    std::string message;
+
+    void clear() {
+        failed = false;
+        message.clear();
+    }
+};
+
+void record_error(RtMidiError::Type, const std::string& message, void* user) {
+    auto* sink = static_cast<ErrorSink*>(user);
+    sink->failed = true;
+    sink->message = message;
+}
+
+// The RtMidi object and the sink its error callback writes to; the sink lives
+// on the heap so that moving the pair keeps the callback's pointer valid.
+template <class Port> struct RtPort {
+    std::unique_ptr<ErrorSink> sink = std::make_unique<ErrorSink>();
+    std::unique_ptr<Port> port;
+};
+
+// Linux: the ALSA sequencer, or JACK where the sequencer cannot be opened;
+// PADLOOM_MIDI_API=alsa or =jack allows only that one.
+std::vector<RtMidi::Api> candidate_apis() {
+#if defined(__APPLE__)
+    return {RtMidi::MACOSX_CORE};
+#elif defined(__linux__)
+    const char* forced = std::getenv("PADLOOM_MIDI_API");
+    const std::string_view choice = forced ? forced : "";
+    if (choice == "alsa") return {RtMidi::LINUX_ALSA};
+    if (choice == "jack") return {RtMidi::UNIX_JACK};
+    return {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK};
+#else
+    return {RtMidi::UNSPECIFIED};
+#endif
+}
+
+// RtMidi's JACK side connects lazily and only warns when no server runs, so
+// the port count is asked for at once to learn whether the client is usable.
+template <class Port> std::optional<RtPort<Port>> open_client(RtMidi::Api api) {
+    RtPort<Port> client;
+    try {
+        client.port = std::make_unique<Port>(api, CLIENT_NAME);
+        client.port->setErrorCallback(record_error, client.sink.get());
+        client.port->getPortCount();
+    } catch (const RtMidiError&) {
+        return std::nullopt;
+    }
+    if (client.sink->failed) return std::nullopt;
+    return client;
+}
+
+template <class Port> std::vector<PortName> list_names(RtPort<Port>& client) {
+    std::vector<PortName> names;
+    try {
+        client.sink->clear();
+        const unsigned count = client.port->getPortCount();
+        if (client.sink->failed) return names;
+        for (unsigned i = 0; i < count; ++i) {
+            client.sink->clear();
+            std::string name = client.port->getPortName(i);
+            names.push_back(client.sink->failed ? PortName{} : PortName{std::move(name)});
+        }
+    } catch (const RtMidiError&) {
+    }
+    return names;
+}
+
+void deliver(double, std::vector<unsigned char>* message, void* user) {
+    if (message == nullptr) return;
+    (*static_cast<MessageCallback*>(user))(MidiBytes(message->begin(), message->end()));
+}
+
+class RtInput final : public MidiInput {
+  public:
+    RtInput(MessageCallback on_message, RtPort<RtMidiIn> client)
+        : on_message_(std::move(on_message)), client_(std::move(client)) {}
+    ~RtInput() override {
+        try {
+            client_.port->cancelCallback();
+            client_.port->closePort();
+        } catch (const RtMidiError&) {
+        }
+    }
+    MessageCallback* callback() { return &on_message_; }
+    RtPort<RtMidiIn>& client() { return client_; }
+
+  private:
+    MessageCallback on_message_; // declared first: outlives the port that calls it
+    RtPort<RtMidiIn> client_;
+};
+
+class RtOutput final : public MidiOutput {
+  public:
+    explicit RtOutput(RtPort<RtMidiOut> client) : client_(std::move(client)) {}
+    ~RtOutput() override {
+        try {
+            client_.port->closePort();
+        } catch (const RtMidiError&) {
+        }
+    }
+    int send(std::span<const std::uint8_t> message) override {
+        client_.sink->clear();
+        try {
+            client_.port->sendMessage(message.data(), message.size());
+        } catch (const RtMidiError&) {
+            return 1;
+        }
+        return client_.sink->failed ? 1 : 0;
+    }
+
+  private:
+    RtPort<RtMidiOut> client_;
+};
+
+class RtClients final : public MidiClients {
+  public:
+    RtClients(RtPort<RtMidiIn> input_side, RtPort<RtMidiOut> output_side)
+        : input_side_(std::move(input_side)), output_side_(std::move(output_side)) {}
+
+    std::vector<PortName> source_names() override {
+        return input_side_ ? list_names(*input_side_) : std::vector<PortName>{};
+    }
+    std::vector<PortName> destination_names() override {
+        return output_side_ ? list_names(*output_side_) : std::vector<PortName>{};
+    }
+
+    tl::expected<std::unique_ptr<MidiInput>, std::string>
+    open_input(std::size_t source, MessageCallback on_message) override {
+        if (!input_side_) return tl::unexpected(std::string(INPUT_CREATE_FAILED));
+        auto input = std::make_unique<RtInput>(std::move(on_message), std::move(*input_side_));
+        input_side_.reset();
+        auto& client = input->client();
+        client.sink->clear();
+        try {
+            client.port->ignoreTypes(false, false, false);
+            client.port->setCallback(deliver, input->callback());
+            client.port->openPort(static_cast<unsigned>(source), INPUT_PORT_NAME);
+        } catch (const RtMidiError& error) {
+            record_error(error.getType(), error.getMessage(), client.sink.get());
+        }
+        if (!client.sink->failed && client.port->isPortOpen()) return input;
+        const bool opened = client.port->isPortOpen();
+        const bool connecting = client.sink->message.find("connect") != std::string::npos;
+        return tl::unexpected(
+            std::string(opened || connecting ? INPUT_CONNECT_FAILED : INPUT_CREATE_FAILED));
+    }
+
+    tl::expected<std::unique_ptr<MidiOutput>, std::string>
+    open_output(std::size_t destination) override {
+        if (!output_side_) return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
+        RtPort<RtMidiOut> client = std::move(*output_side_);
+        output_side_.reset();
+        client.sink->clear();
+        try {
+            client.port->openPort(static_cast<unsigned>(destination), OUTPUT_PORT_NAME);
+        } catch (const RtMidiError& error) {
+            record_error(error.getType(), error.getMessage(), client.sink.get());
+        }
+        if (client.sink->failed || !client.port->isPortOpen())
+            return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
+        return std::make_unique<RtOutput>(std::move(client));
+    }
+
+  private:
+    std::optional<RtPort<RtMidiIn>> input_side_;
+    std::optional<RtPort<RtMidiOut>> output_side_;
+};
+
+class RtBackend final : public MidiBackend {
+  public:
+    tl::expected<std::unique_ptr<MidiClients>, std::string> create_clients() override {
+        for (RtMidi::Api api : candidate_apis()) {
+            auto input_side = open_client<RtMidiIn>(api);
+            if (!input_side) continue;
+            auto output_side = open_client<RtMidiOut>(api);
+            if (!output_side) continue;
+            return std::make_unique<RtClients>(std::move(*input_side), std::move(*output_side));
+        }
+        return tl::unexpected(std::string(CLIENT_FAILED));
+    }
+};
+
+} // namespace
+
+std::shared_ptr<MidiBackend> make_rtmidi_backend() {
+    return std::make_shared<RtBackend>();
+}
+
+} // namespace padloom

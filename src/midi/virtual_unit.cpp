@@ -1,0 +1,130 @@
+// The simulated unit's protocol: dumps its memory one block per reply from the
+// program, checks and stores blocks it is sent, and answers identity requests.
+#include "virtual_unit.h"
+
+#include <algorithm>
+
+namespace padloom {
+namespace {
+
+constexpr std::array<std::uint8_t, 6> IDENTITY_REQUEST{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+constexpr std::uint8_t DUMP_COMMAND = 0x00;
+
+bool fault_hits(std::size_t setting, std::size_t count) {
+    return setting != 0 && count == setting;
+}
+
+MidiBytes identity_reply(const std::array<std::uint8_t, 4>& firmware) {
+    // Manufacturer 00 20 08, then family and model (two bytes each), then the revision.
+    MidiBytes reply{0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x00, 0x20, 0x08, 0x0B, 0x00, 0x01, 0x00};
+    reply.insert(reply.end(), firmware.begin(), firmware.end());
+    reply.push_back(0xF7);
+    return reply;
+}
+
+void check_unplug(VirtualUnit& unit) {
+    if (unit.faults.unplug_after_blocks != 0 &&
+        unit.blocks_sent + unit.blocks_received >= unit.faults.unplug_after_blocks)
+        unit.unplugged = true;
+}
+
+void answer(VirtualUnit& unit, UnitAnswer& out, MidiBytes message) {
+    if (unit.faults.chatter) {
+        out.messages.emplace_back(CHATTER_NOTE.begin(), CHATTER_NOTE.end());
+        out.messages.emplace_back(CHATTER_CONTROL.begin(), CHATTER_CONTROL.end());
+    }
+    out.messages.push_back(std::move(message));
+}
+
+void send_dump_block(VirtualUnit& unit, UnitAnswer& out) {
+    const bool stopped =
+        unit.faults.stop_after_blocks != 0 && unit.blocks_sent >= unit.faults.stop_after_blocks;
+    if (unit.dump_cursor >= unit.dump.size() || stopped) {
+        unit.dumping = false;
+        return;
+    }
+    MidiBytes block = unit.dump[unit.dump_cursor];
+    if (fault_hits(unit.faults.corrupt_block, unit.dump_cursor + 1) && !unit.corrupted) {
+        unit.corrupted = true;
+        block[block.size() - 2] ^= 0x01; // the checksum byte
+    }
+    answer(unit, out, std::move(block));
+    ++unit.blocks_sent;
+    check_unplug(unit);
+}
+
+void start_dump(VirtualUnit& unit, UnitAnswer& out) {
+    unit.dump.clear();
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
+        auto messages = encode_preset(unit.memory[i], static_cast<std::uint8_t>(i + 1));
+        std::move(messages.begin(), messages.end(), std::back_inserter(unit.dump));
+    }
+    unit.dump_cursor = 0;
+    unit.dumping = true;
+    send_dump_block(unit, out);
+}
+
+// The program's 7F or 7E to the block in flight; a rejected block is sent again.
+void continue_dump(VirtualUnit& unit, UnitAnswer& out, std::uint8_t reply) {
+    if (reply == REPLY_ACCEPT) {
+        if (fault_hits(unit.faults.repeat_block, unit.dump_cursor + 1) && !unit.repeated)
+            unit.repeated = true;
+        else
+            ++unit.dump_cursor;
+    }
+    send_dump_block(unit, out);
+}
+
+void take_block(VirtualUnit& unit, UnitAnswer& out, std::span<const std::uint8_t> block) {
+    ++unit.blocks_received;
+    check_unplug(unit);
+    if (unit.unplugged) return;
+    const std::uint8_t number = block[7];
+    if (fault_hits(unit.faults.give_up_at_block, unit.blocks_received)) {
+        answer(unit, out, MidiBytes{DEVICE_HEADER.begin(), DEVICE_HEADER.end()});
+        out.messages.back().insert(out.messages.back().end(), {REPLY_GAVE_UP, number, 0xF7});
+        return;
+    }
+    if (unit.rejected < unit.faults.reject_blocks) {
+        ++unit.rejected;
+        answer(unit, out, reject_reply(number));
+        return;
+    }
+    if (auto stored = apply_message(unit.memory, block)) {
+        answer(unit, out, accept_reply(*stored));
+        out.preset_stored = block[6] == SETTINGS_COMMAND;
+    } else {
+        answer(unit, out, reject_reply(number));
+    }
+}
+
+} // namespace
+
+UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message) {
+    UnitAnswer out;
+    if (unit.faults.silent || unit.unplugged) return out;
+    if (std::equal(message.begin(), message.end(), IDENTITY_REQUEST.begin(),
+                   IDENTITY_REQUEST.end())) {
+        answer(unit, out, identity_reply(unit.firmware));
+        return out;
+    }
+    if (!is_device_message(message)) return out;
+    const std::uint8_t command = message[6];
+    if (command == DUMP_COMMAND) {
+        start_dump(unit, out);
+    } else if (command == REPLY_ACCEPT || command == REPLY_REJECT) {
+        if (unit.dumping) continue_dump(unit, out, command);
+    } else if (is_parameter_block(message)) {
+        take_block(unit, out, message);
+    }
+    return out;
+}
+
+std::array<std::uint8_t, 4> firmware_bytes(std::string_view text) {
+    std::array<std::uint8_t, 4> bytes{' ', ' ', ' ', ' '};
+    for (std::size_t i = 0; i < bytes.size() && i < text.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(text[i]);
+    return bytes;
+}
+
+} // namespace padloom

@@ -1,0 +1,62 @@
+// A simulated Trigger Finger for tests and for trying the program without the
+// controller: the unit's side of the preset protocol as a pure state machine
+// (one received message in, the unit's answers out), with faults on demand.
+#pragma once
+
+#include "midi_backend.h"
+#include "protocol/preset.h"
+#include "protocol/sysex.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace padloom {
+
+// Counts are 1-based; 0 switches a fault off.
+struct UnitFaults {
+    bool silent = false;                 // answers nothing at all
+    std::size_t stop_after_blocks = 0;   // a dump ends after this many blocks
+    std::size_t corrupt_block = 0;       // this dump block goes out once with a bad checksum
+    std::size_t repeat_block = 0;        // this dump block is sent twice
+    std::size_t reject_blocks = 0;       // the first this-many received blocks are rejected
+    std::size_t give_up_at_block = 0;    // this received block is answered with "gave up"
+    std::size_t unplug_after_blocks = 0; // the unit vanishes after this many blocks, either way
+    bool chatter = false;                // a Note On and a Control Change before every answer
+};
+
+struct VirtualUnit {
+    PresetBank memory = default_bank();
+    std::array<std::uint8_t, 4> firmware{'1', '0', '0', '4'};
+    UnitFaults faults;
+
+    // A running dump: all blocks, and the one waiting for the program's reply.
+    std::vector<SysexMessage> dump;
+    std::size_t dump_cursor = 0;
+    bool dumping = false;
+
+    std::size_t blocks_sent = 0;
+    std::size_t blocks_received = 0;
+    std::size_t rejected = 0;
+    bool corrupted = false;
+    bool repeated = false;
+    bool unplugged = false;
+};
+
+struct UnitAnswer {
+    std::vector<MidiBytes> messages; // to the program, in order
+    bool preset_stored = false;      // a preset's last message (its settings) was taken
+};
+
+UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message);
+
+// Four revision characters, space-padded or cut: "1004" reads as 1.0.0.4.
+std::array<std::uint8_t, 4> firmware_bytes(std::string_view text);
+
+inline constexpr std::array<std::uint8_t, 3> CHATTER_NOTE{0x90, 36, 100};
+inline constexpr std::array<std::uint8_t, 3> CHATTER_CONTROL{0xB0, 1, 64};
+
+} // namespace padloom

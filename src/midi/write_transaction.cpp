@@ -1,0 +1,118 @@
+// Writing presets message by message, each confirmed by the unit before the
+// next goes out, then reading everything back and comparing.
+#include "midi_worker.h"
+
+#include "protocol/sysex.h"
+
+#include <string>
+#include <tuple>
+
+namespace padloom {
+namespace {
+
+constexpr int SENDS_PER_MESSAGE = 3;
+
+// Sends while connected; the reason is the one a failed send reports.
+tl::expected<void, std::string> send_to_unit(MidiWorker& worker, const SysexMessage& message) {
+    if (!worker.output || worker.output->send(message) != 0)
+        return tl::unexpected(std::string("the unit is not connected"));
+    return {};
+}
+
+// Sends one message and waits for the unit's verdict, repeating after a
+// rejection. Messages that are not the unit's replies are handled meanwhile.
+tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMessage& message) {
+    using Clock = std::chrono::steady_clock;
+    int sends = 1;
+    if (auto sent = send_to_unit(worker, message); !sent) return sent;
+    auto sent_at = Clock::now();
+    while (true) {
+        if (Clock::now() - sent_at > worker.timings.reply_limit)
+            return tl::unexpected(std::string("no reply from the unit"));
+        auto reply = next_incoming(worker, worker.timings.write_slice);
+        if (!reply) continue;
+        if (!is_device_message(*reply)) {
+            handle_incoming(worker, *reply);
+            continue;
+        }
+        switch ((*reply)[6]) {
+        case REPLY_ACCEPT:
+            return {};
+        case REPLY_GAVE_UP:
+            return tl::unexpected(std::string("the unit gave up"));
+        case REPLY_REJECT:
+            if (sends == SENDS_PER_MESSAGE)
+                return tl::unexpected(std::string("the unit kept rejecting the checksum"));
+            if (auto sent = send_to_unit(worker, message); !sent) return sent;
+            ++sends;
+            sent_at = Clock::now();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Refuses the whole command before anything is sent.
+std::optional<std::string> out_of_range_entry(std::span<const command::WriteEntry> entries) {
+    for (const auto& entry : entries) {
+        if (entry.index >= PRESET_COUNT)
+            return "Write failed: preset index " + std::to_string(entry.index) + " is out of range";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entries) {
+    if (auto refusal = out_of_range_entry(entries)) {
+        emit(worker, event::Error{std::move(*refusal)});
+        return;
+    }
+    for (const auto& entry : entries) {
+        const auto number = static_cast<std::uint8_t>(entry.index + 1);
+        const std::string preset_text = std::to_string(number);
+        const auto messages = encode_preset(entry.preset, number);
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            emit(worker,
+                 event::Status{"Writing preset " + preset_text + ": " + std::to_string(i + 1) +
+                               " / " + std::to_string(messages.size())});
+            if (auto confirmed = send_confirmed(worker, messages[i]); !confirmed) {
+                emit(worker, event::Error{"Write failed on preset " + preset_text + ": " +
+                                          confirmed.error()});
+                return;
+            }
+        }
+        emit(worker, event::Log{"Wrote preset " + preset_text});
+    }
+
+    emit(worker, event::Status{"Verifying\u2026"});
+    auto read_back = read_all_presets(worker);
+    if (!read_back) {
+        emit(worker, event::Error{"Written, but the read-back failed: " + read_back.error()});
+        return;
+    }
+    std::vector<std::size_t> differing;
+    for (const auto& entry : entries) {
+        if (presets_differ((*read_back)[entry.index], entry.preset))
+            differing.push_back(entry.index);
+    }
+    emit(worker, event::VerifyResult{*read_back, std::move(differing)});
+}
+
+bool presets_differ(const Preset& read_back, const Preset& written) {
+    const auto settings = [](const Preset& p) {
+        return std::tuple(p.channel, p.transpose, p.velocity_curve, p.pressure, p.velocity_mode);
+    };
+    if (settings(read_back) != settings(written)) return true;
+    for (std::size_t slot = 0; slot < CONTROL_COUNT; ++slot) {
+        ControlRecord r = read_back.controls[slot];
+        ControlRecord w = written.controls[slot];
+        // The channel of a pad's pressure layer is left out of the comparison.
+        if (slot < PAD_COUNT) r.channel = w.channel;
+        if (r != w) return true;
+    }
+    return false;
+}
+
+} // namespace padloom
