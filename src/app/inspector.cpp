@@ -1,8 +1,179 @@
-// Placeholder until the preset editor lands.
+#include "inspector.h"
+
+#include "accessibility.h"
 #include "panels.h"
+#include "protocol/labels.h"
+#include "style.h"
+#include "widgets.h"
+
+#include <imgui.h>
+
+#include <array>
+#include <cstdio>
 
 namespace padloom {
 
-void inspector_panel(EditorApp&) {}
+namespace {
+
+constexpr float SEND_POPUP_HEIGHT = 320;
+
+// Grids: field names sized to their text, widgets taking the rest of the width.
+bool begin_grid(const char* identifier) {
+    if (!ImGui::BeginTable(identifier, 2, ImGuiTableFlags_SizingFixedFit)) return false;
+    ImGui::TableSetupColumn("field", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("widget", ImGuiTableColumnFlags_WidthStretch);
+    return true;
+}
+
+struct Names {
+    std::string_view section;
+    std::array<char, 96> buffer{};
+    std::string_view operator()(std::string_view label) {
+        return item_name(buffer, section, label);
+    }
+};
+
+bool pad_body(EditorApp& app, Preset& preset, std::size_t pad) {
+    std::array<char, 48> title{};
+    const auto titled = [&](const char* what) {
+        std::snprintf(title.data(), title.size(), "Pad %zu: %s", pad + 1, what);
+        return std::string_view(title.data());
+    };
+    bool changed = false;
+
+    const std::string_view note_title = titled("note");
+    strong_title(note_title);
+    changed |= note_layer_editor(preset.controls[note_slot(pad)], app.c3_is_60, note_title);
+    hint("Velocity on/off are the fixed values used when the velocity mode is Lock, and by Note "
+         "toggle.");
+    ImGui::Separator();
+
+    const std::string_view pressure_title = titled("CC (pressure)");
+    strong_title(pressure_title);
+    changed |= continuous_editor(preset.controls[pressure_slot(pad)], "pcc", pressure_title);
+    ImGui::Separator();
+
+    const std::string_view program_title = titled("program change");
+    strong_title(program_title);
+    changed |= program_layer_editor(preset.controls[program_slot(pad)], program_title);
+    hint("Playing the pads normally sends only notes; this layer is probably used in the unit's "
+         "own program-change mode.");
+    return changed;
+}
+
+bool inspector_body(EditorApp& app) {
+    if (!app.bank_loaded) {
+        hint("Read from the unit or load a .syx, then pick a pad, knob or fader.");
+        return false;
+    }
+    if (!app.selected_control) {
+        hint("Pick a pad, knob or fader.");
+        return false;
+    }
+    Preset& preset = app.bank[app.selected_preset];
+    const SelectedControl control = *app.selected_control;
+    std::array<char, 32> title{};
+    switch (control.group) {
+    case ControlGroup::Pad:
+        if (control.index >= PAD_COUNT) return false;
+        return pad_body(app, preset, control.index);
+    case ControlGroup::Knob:
+        if (control.index >= KNOB_COUNT) return false;
+        std::snprintf(title.data(), title.size(), "Knob C%zu", control.index + 1);
+        strong_title(title.data());
+        return continuous_editor(preset.controls[knob_slot(control.index)], "kf", title.data());
+    case ControlGroup::Fader:
+        if (control.index >= FADER_COUNT) return false;
+        std::snprintf(title.data(), title.size(), "Fader F%zu", control.index + 1);
+        strong_title(title.data());
+        return continuous_editor(preset.controls[fader_slot(control.index)], "kf", title.data());
+    }
+    return false;
+}
+
+} // namespace
+
+bool continuous_editor(ControlRecord& record, const char* identifier, std::string_view section) {
+    if (!begin_grid(identifier)) return false;
+    Names name{section};
+    std::array<char, 16> send_id{};
+    std::array<char, 16> channel_id{};
+    std::snprintf(send_id.data(), send_id.size(), "##%scc", identifier);
+    std::snprintf(channel_id.data(), channel_id.size(), "##%sch", identifier);
+    bool changed = false;
+    grid_row("Send");
+    changed |= choice_box(send_id.data(), send_label(record.kind), record.kind, send_options,
+                          name("Send"), SEND_POPUP_HEIGHT);
+    grid_row("Channel");
+    changed |= channel_field(record.channel, channel_id.data(), name("Channel"));
+    grid_row("Min");
+    changed |= number_field("##min", record.low, 0, 127, name("Min"));
+    grid_row("Max");
+    changed |= number_field("##max", record.high, 0, 127, name("Max"));
+    ImGui::EndTable();
+    return changed;
+}
+
+bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view section) {
+    if (!begin_grid("pnote")) return false;
+    Names name{section};
+    bool changed = false;
+    grid_row("Mode");
+    changed |= choice_box("##pm", pad_mode_label(record.kind), record.kind, pad_mode_options,
+                          name("Mode"));
+    grid_row("Note");
+    // Leave room for the note's name on the same line.
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.5f);
+    changed |= number_field("##note", record.number, 0, 127, name("Note"));
+    ImGui::SameLine();
+    const std::string note = note_name(record.number, c3_is_60);
+    ImGui::TextDisabled("%s", note.c_str());
+    grid_row("Channel");
+    changed |= channel_field(record.channel, "##pch", name("Channel"));
+    grid_row("Velocity on");
+    changed |= number_field("##von", record.high, 0, 127, name("Velocity on"));
+    grid_row("Velocity off");
+    changed |= number_field("##voff", record.low, 0, 127, name("Velocity off"));
+    ImGui::EndTable();
+    return changed;
+}
+
+bool program_layer_editor(ControlRecord& record, std::string_view section) {
+    if (!begin_grid("pprog")) return false;
+    Names name{section};
+    bool changed = false;
+    grid_row("Mode");
+    bool ticked = record.kind == KIND_PROGRAM;
+    if (ImGui::Checkbox("Program/bank", &ticked)) {
+        record.kind = ticked ? KIND_PROGRAM : KIND_OFF;
+        changed = true;
+    }
+    outline_item_state();
+    expose_last_item("check", name("Program/bank"), ticked ? "1" : "0");
+    grid_row("Program");
+    changed |= number_field("##program", record.number, 0, 127, name("Program"));
+    grid_row("Channel");
+    changed |= channel_field(record.channel, "##pgch", name("Channel"));
+    grid_row("Bank MSB");
+    changed |= number_field("##msb", record.high, 0, 127, name("Bank MSB"));
+    grid_row("Bank LSB");
+    changed |= number_field("##lsb", record.low, 0, 127, name("Bank LSB"));
+    ImGui::EndTable();
+    return changed;
+}
+
+void inspector_panel(EditorApp& app) {
+    spaced_heading("EDIT", colour::AMBER);
+    if (inspector_body(app)) app.unwritten[app.selected_preset] = true;
+
+    add_space(12);
+    ImGui::Separator();
+    spaced_heading("QUICK EDITS \u00B7 THIS PRESET", colour::TEAL);
+    quick_edits(app);
+
+    add_space(12);
+    ImGui::Separator();
+    log_panel(app);
+}
 
 } // namespace padloom

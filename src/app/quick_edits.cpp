@@ -1,8 +1,101 @@
-// Placeholder until the preset editor lands.
+#include "quick_edits.h"
+
+#include "accessibility.h"
 #include "panels.h"
+#include "style.h"
+#include "widgets.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
 
 namespace padloom {
 
-void quick_edits(EditorApp&) {}
+namespace {
+
+std::vector<Option<std::uint8_t>> copy_target_options() {
+    std::vector<Option<std::uint8_t>> options;
+    options.reserve(PRESET_COUNT);
+    for (std::uint8_t i = 0; i < PRESET_COUNT; ++i) options.push_back({i, std::to_string(i + 1)});
+    return options;
+}
+
+void row_label(const char* label) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine();
+}
+
+bool row_button(const char* id, std::string_view name) {
+    ImGui::SameLine();
+    const bool clicked = ImGui::Button(id);
+    outline_item_state();
+    expose_last_item("button", name);
+    return clicked;
+}
+
+constexpr float FIELD_WIDTH = 56;
+constexpr float CHOICE_WIDTH = 80;
+
+} // namespace
+
+void apply_chromatic(Preset& preset, std::uint8_t start) {
+    start = std::min(start, CHROMATIC_START_MAX);
+    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
+        ControlRecord& note = preset.controls[note_slot(pad)];
+        note.number = static_cast<std::uint8_t>(start + pad);
+        if (note.kind == KIND_OFF) note.kind = KIND_NOTE;
+    }
+}
+
+void apply_all_pads_channel(Preset& preset, std::uint8_t channel) {
+    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad)
+        preset.controls[note_slot(pad)].channel = channel;
+}
+
+bool copy_preset(PresetBank& bank, std::size_t from, std::size_t to) {
+    if (from == to || from >= bank.size() || to >= bank.size()) return false;
+    bank[to] = bank[from];
+    return true;
+}
+
+void quick_edits(EditorApp& app) {
+    const bool enabled = app.bank_loaded;
+    ImGui::BeginDisabled(!enabled);
+    Preset& preset = app.bank[app.selected_preset];
+
+    row_label("Pads chromatic from");
+    ImGui::SetNextItemWidth(FIELD_WIDTH);
+    number_field("##chromatic", app.chromatic_start, 0, CHROMATIC_START_MAX, "Pads chromatic from");
+    if (row_button("Apply##chromatic", "Pads chromatic from/Apply") && enabled) {
+        apply_chromatic(preset, app.chromatic_start);
+        app.unwritten[app.selected_preset] = true;
+    }
+
+    row_label("All pads channel");
+    ImGui::SetNextItemWidth(CHOICE_WIDTH);
+    channel_field(app.all_pads_channel, "##allch", "All pads channel");
+    if (row_button("Apply##channel", "All pads channel/Apply") && enabled) {
+        apply_all_pads_channel(preset, app.all_pads_channel);
+        app.unwritten[app.selected_preset] = true;
+    }
+
+    row_label("Copy to preset");
+    ImGui::SetNextItemWidth(CHOICE_WIDTH);
+    std::uint8_t target = static_cast<std::uint8_t>(std::min(app.copy_target, PRESET_COUNT - 1));
+    std::array<char, 4> shown{};
+    std::snprintf(shown.data(), shown.size(), "%u", unsigned{target} + 1);
+    if (choice_box("##copy", shown.data(), target, copy_target_options, "Copy to preset"))
+        app.copy_target = target;
+    if (row_button("Copy##copy", "Copy to preset/Copy") && enabled &&
+        copy_preset(app.bank, app.selected_preset, app.copy_target)) {
+        app.unwritten[app.copy_target] = true;
+        app.selected_preset = app.copy_target;
+    }
+
+    ImGui::EndDisabled();
+}
 
 } // namespace padloom

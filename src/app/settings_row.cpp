@@ -1,8 +1,54 @@
-// Placeholder until the preset editor lands.
 #include "panels.h"
+#include "protocol/labels.h"
+#include "widgets.h"
+
+#include <imgui.h>
 
 namespace padloom {
 
-void settings_row(EditorApp&) {}
+namespace {
+
+constexpr float NUMBER_WIDTH = 56;
+constexpr float CHOICE_WIDTH = 80;
+
+// Starts a label-and-widget pair on this line, or on the next when it would
+// run past the right edge.
+void begin_pair(const char* label, float widget_width, bool first) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width = ImGui::CalcTextSize(label).x + style.ItemSpacing.x + widget_width;
+    if (!first) {
+        ImGui::SameLine();
+        const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
+    }
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(widget_width);
+}
+
+} // namespace
+
+void settings_row(EditorApp& app) {
+    ImGui::BeginDisabled(!app.bank_loaded);
+    Preset& preset = app.bank[app.selected_preset];
+    bool changed = false;
+
+    begin_pair("Channel", CHOICE_WIDTH, true);
+    changed |= choice_box("##gch", preset_channel_label(preset.channel), preset.channel,
+                          preset_channel_options, "Preset/Channel");
+    begin_pair("Transpose", NUMBER_WIDTH, false);
+    changed |= number_field("##transpose", preset.transpose, -24, 24, "Preset/Transpose");
+    begin_pair("Vel. curve", NUMBER_WIDTH, false);
+    changed |= number_field("##curve", preset.velocity_curve, 1, 12, "Preset/Vel. curve");
+    begin_pair("Pressure", NUMBER_WIDTH, false);
+    changed |= number_field("##pressure", preset.pressure, 1, 3, "Preset/Pressure");
+    begin_pair("Vel. mode", CHOICE_WIDTH, false);
+    changed |= choice_box("##vm", velocity_mode_label(preset.velocity_mode), preset.velocity_mode,
+                          velocity_mode_options, "Preset/Vel. mode");
+
+    ImGui::EndDisabled();
+    if (changed) app.unwritten[app.selected_preset] = true;
+}
 
 } // namespace padloom

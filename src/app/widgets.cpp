@@ -1,0 +1,184 @@
+#include "widgets.h"
+
+#include "accessibility.h"
+#include "style.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
+
+namespace padloom {
+
+namespace {
+
+ImU32 im(Rgb colour) {
+    return packed(colour);
+}
+
+template <class Byte>
+bool drag_number(const char* id, ImGuiDataType type, Byte& value, int min, int max,
+                 std::string_view name) {
+    const Byte before = value;
+    const Byte low = static_cast<Byte>(min);
+    const Byte high = static_cast<Byte>(max);
+    // Values from the unit or a file may lie outside the range the editor allows.
+    value = std::clamp(value, low, high);
+    ImGui::DragScalar(id, type, &value, 0.25f, &low, &high, "%d", ImGuiSliderFlags_AlwaysClamp);
+    outline_item_state();
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%d", static_cast<int>(value));
+    expose_last_item("field", name, shown);
+    return value != before;
+}
+
+} // namespace
+
+ImFont* font_for(FontFace face, float size) {
+    ImFont* font = font_at(face, size);
+    return font ? font : ImGui::GetFont();
+}
+
+void add_space(float height) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height);
+}
+
+void indent_line(float width) {
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + width);
+}
+
+void spaced_heading(std::string_view text, Rgb colour) {
+    constexpr float size = 11;
+    constexpr float letter_spacing = 1.2f;
+    ImFont* font = font_for(FontFace::Strong, size);
+    const float scale = size / font->FontSize;
+    ImDrawList& draw_list = *ImGui::GetWindowDrawList();
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    float x = origin.x;
+    const char* glyph = text.data();
+    const char* const end = text.data() + text.size();
+    while (glyph < end) {
+        unsigned int c = 0;
+        const int length = ImTextCharFromUtf8(&c, glyph, end);
+        if (length <= 0) break;
+        draw_list.AddText(font, size, ImVec2(x, origin.y), im(colour), glyph, glyph + length);
+        x += font->GetCharAdvance(static_cast<ImWchar>(c)) * scale + letter_spacing;
+        glyph += length;
+    }
+    ImGui::Dummy(ImVec2(std::max(x - origin.x - letter_spacing, 0.0f), size));
+}
+
+void strong_title(std::string_view text) {
+    ImFont* font = font_for(FontFace::Strong, ImGui::GetFontSize());
+    ImGui::PushFont(font);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopFont();
+}
+
+void hint(std::string_view text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
+float text_width(FontFace face, float size, std::string_view text) {
+    return font_for(face, size)
+        ->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size())
+        .x;
+}
+
+void draw_text(ImDrawList& draw_list, FontFace face, float size, float x, float y, Anchor anchor,
+               Rgb colour, std::string_view text) {
+    ImFont* font = font_for(face, size);
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
+    ImVec2 at(x, y);
+    switch (anchor) {
+    case Anchor::LeftTop:
+        break;
+    case Anchor::LeftCentre:
+        at.y -= extent.y / 2;
+        break;
+    case Anchor::LeftBottom:
+        at.y -= extent.y;
+        break;
+    case Anchor::Centre:
+        at.x -= extent.x / 2;
+        at.y -= extent.y / 2;
+        break;
+    }
+    draw_list.AddText(font, size, at, im(colour), begin, end);
+}
+
+std::string_view item_name(std::span<char> buffer, std::string_view section,
+                           std::string_view label) {
+    std::size_t used = 0;
+    const auto append = [&](std::string_view part) {
+        const std::size_t n = std::min(part.size(), buffer.size() - used);
+        std::memcpy(buffer.data() + used, part.data(), n);
+        used += n;
+    };
+    if (!section.empty()) {
+        append(section);
+        append("/");
+    }
+    append(label);
+    return std::string_view(buffer.data(), used);
+}
+
+bool number_field(const char* id, std::uint8_t& value, int min, int max, std::string_view name) {
+    return drag_number(id, ImGuiDataType_U8, value, min, max, name);
+}
+
+bool number_field(const char* id, std::int8_t& value, int min, int max, std::string_view name) {
+    return drag_number(id, ImGuiDataType_S8, value, min, max, name);
+}
+
+bool choice_box(const char* id, std::string_view preview, std::uint8_t& value, ByteOptions options,
+                std::string_view name, float max_popup_height) {
+    // The preview must end in a terminator; labels are short.
+    char shown[64];
+    const std::size_t n = std::min(preview.size(), sizeof shown - 1);
+    std::memcpy(shown, preview.data(), n);
+    shown[n] = '\0';
+    if (max_popup_height > 0)
+        ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, max_popup_height));
+    const bool open = ImGui::BeginCombo(id, shown);
+    outline_item_state();
+    expose_last_item("combo", name, shown);
+    if (!open) return false;
+    bool changed = false;
+    const std::vector<Option<std::uint8_t>> choices = options();
+    for (const Option<std::uint8_t>& choice : choices) {
+        const bool current = choice.value == value;
+        if (ImGui::Selectable(choice.label.c_str(), current) && !current) {
+            value = choice.value;
+            changed = true;
+        }
+        expose_last_item("option", choice.label);
+        if (current) ImGui::SetItemDefaultFocus();
+    }
+    ImGui::EndCombo();
+    return changed;
+}
+
+bool channel_field(std::uint8_t& channel, const char* id, std::string_view name) {
+    return choice_box(id, channel_label(channel), channel, channel_options, name);
+}
+
+void grid_row(std::string_view label) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label.data(), label.data() + label.size());
+    ImGui::TableNextColumn();
+    ImGui::SetNextItemWidth(-FLT_MIN);
+}
+
+} // namespace padloom
