@@ -17,6 +17,10 @@ const ParameterBlock* find_block(std::uint8_t command) {
     return nullptr;
 }
 
+std::uint8_t unpack_pair(std::uint8_t high, std::uint8_t low) {
+    return static_cast<std::uint8_t>((high << 4) | (low & 0x0F));
+}
+
 SysexMessage short_message(std::uint8_t command, std::uint8_t argument) {
     SysexMessage message(DEVICE_HEADER.begin(), DEVICE_HEADER.end());
     message.push_back(command);
@@ -100,7 +104,7 @@ std::vector<std::uint8_t> unpack_nibbles(std::span<const std::uint8_t> halves) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(halves.size() / 2);
     for (std::size_t i = 0; i + 1 < halves.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>((halves[i] << 4) | (halves[i + 1] & 0x0F)));
+        bytes.push_back(unpack_pair(halves[i], halves[i + 1]));
     }
     return bytes;
 }
@@ -156,29 +160,29 @@ tl::expected<std::uint8_t, MessageError> apply_message(std::span<Preset> bank,
     const auto data = message.subspan(9, length);
     Preset& preset = bank[preset_number - 1];
 
+    // Values are unpacked in place: received blocks are stored without allocating.
     if (command == SETTINGS_COMMAND) {
-        const auto settings = unpack_nibbles(data);
-        if (settings.size() < 5) return tl::unexpected(MessageError::BadFrame);
-        preset.channel = settings[0];
-        preset.transpose = static_cast<std::int8_t>(settings[1]);
-        preset.velocity_curve = settings[2];
-        preset.pressure = settings[3];
-        preset.velocity_mode = settings[4];
+        if (data.size() / 2 < 5) return tl::unexpected(MessageError::BadFrame);
+        const auto setting = [&](std::size_t i) {
+            return unpack_pair(data[2 * i], data[2 * i + 1]);
+        };
+        preset.channel = setting(0);
+        preset.transpose = static_cast<std::int8_t>(setting(1));
+        preset.velocity_curve = setting(2);
+        preset.pressure = setting(3);
+        preset.velocity_mode = setting(4);
         return preset_number;
     }
 
     const ParameterBlock* block = find_block(command);
     if (block == nullptr) return tl::unexpected(MessageError::BadCommand);
 
-    std::vector<std::uint8_t> unpacked;
-    std::span<const std::uint8_t> values = data;
-    if (block->packed) {
-        unpacked = unpack_nibbles(data);
-        values = unpacked;
-    }
-    const std::size_t count = std::min(block->slot_count, values.size());
+    const std::size_t available = block->packed ? data.size() / 2 : data.size();
+    const std::size_t count = std::min(block->slot_count, available);
     for (std::size_t i = 0; i < count; ++i) {
-        set_field(preset.controls[block->first_slot + i], block->field, values[i]);
+        const std::uint8_t value =
+            block->packed ? unpack_pair(data[2 * i], data[2 * i + 1]) : data[i];
+        set_field(preset.controls[block->first_slot + i], block->field, value);
     }
     return preset_number;
 }

@@ -1,0 +1,89 @@
+// Properties that must hold for any input to the protocol library. Shared by
+// the libFuzzer targets and the unit test that replays their kept inputs.
+#pragma once
+
+#include "protocol/preset.h"
+#include "protocol/sysex.h"
+#include "protocol/syx_file.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace padloom::fuzzing {
+
+// No preset equal to the default and no two alike, so a store into the wrong
+// preset, slot or field is visible.
+inline PresetBank distinct_bank() {
+    PresetBank bank;
+    for (std::size_t p = 0; p < bank.size(); ++p) {
+        Preset& preset = bank[p];
+        for (std::size_t slot = 0; slot < CONTROL_COUNT; ++slot) {
+            const auto seed = static_cast<std::uint8_t>(p * 61 + slot * 5);
+            preset.controls[slot] = {
+                seed, static_cast<std::uint8_t>(seed + 1), static_cast<std::uint8_t>(seed + 2),
+                static_cast<std::uint8_t>(seed + 3), static_cast<std::uint8_t>(seed + 4)};
+        }
+        preset.channel = static_cast<std::uint8_t>(p + 100);
+        preset.transpose = static_cast<std::int8_t>(-static_cast<int>(p));
+        preset.velocity_curve = static_cast<std::uint8_t>(p + 30);
+        preset.pressure = static_cast<std::uint8_t>(p + 60);
+        preset.velocity_mode = static_cast<std::uint8_t>(p + 90);
+    }
+    return bank;
+}
+
+// Empty when the message was handled soundly, otherwise what went wrong.
+inline std::string check_apply_message(std::span<const std::uint8_t> message) {
+    const PresetBank before = distinct_bank();
+    PresetBank bank = before;
+    const auto result = apply_message(bank, message);
+    if (!result) {
+        return bank == before ? "" : "a refused message changed the bank";
+    }
+    const std::uint8_t number = *result;
+    if (number < 1 || number > PRESET_COUNT) return "accepted with a preset number out of range";
+    if (!is_parameter_block(message)) return "accepted a message that is no parameter block";
+    if (message[7] != number) return "reported another preset than the message names";
+    for (std::size_t i = 0; i < bank.size(); ++i) {
+        if (i + 1 != number && bank[i] != before[i]) return "changed a preset it did not name";
+    }
+    PresetBank again = bank;
+    if (apply_message(again, message) != result || again != bank) {
+        return "applying the same message twice gave another result";
+    }
+    return "";
+}
+
+// Empty when the scan was sound, otherwise what went wrong.
+inline std::string check_parse_syx(std::span<const std::uint8_t> bytes) {
+    const SyxContents contents = parse_syx(bytes);
+    std::size_t ends = 0;
+    for (std::uint8_t byte : bytes) ends += byte == 0xF7 ? 1 : 0;
+    if (contents.accepted + contents.rejected > ends) return "counted more blocks than messages";
+    if (contents.accepted == 0 && contents.presets != default_bank()) {
+        return "presets changed although no block was accepted";
+    }
+    for (const auto& preset : contents.presets) {
+        for (std::size_t slot = 0; slot < 28; ++slot) {
+            if (preset.controls[slot].number != 0) return "a continuous slot received a number";
+        }
+    }
+    // A scanned bank saves and loads back whole, but for the top bits that
+    // plain fields lose on the wire.
+    const SyxContents saved = parse_syx(bank_to_syx(contents.presets));
+    if (saved.accepted != 160 || saved.rejected != 0) return "a saved bank did not load whole";
+    PresetBank expected = contents.presets;
+    for (auto& preset : expected) {
+        for (auto& record : preset.controls) {
+            record.channel &= 0x7F;
+            record.high &= 0x7F;
+            record.low &= 0x7F;
+            record.number &= 0x7F;
+        }
+    }
+    if (saved.presets != expected) return "a saved bank came back changed";
+    return "";
+}
+
+} // namespace padloom::fuzzing
