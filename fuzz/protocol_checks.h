@@ -7,6 +7,8 @@
 #include "protocol/syx_file.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
 
@@ -84,6 +86,13 @@ inline std::string check_parse_syx(std::span<const std::uint8_t> bytes) {
     }
     if (saved.presets != expected) return "a saved bank came back changed";
     return "";
+}
+
+// Stops the fuzzer with the fault so that it keeps the input.
+inline void stop_on_fault(const char* target, const std::string& fault) {
+    if (fault.empty()) return;
+    std::fprintf(stderr, "%s: %s\n", target, fault.c_str());
+    std::abort();
 }
 
 } // namespace padloom::fuzzing

@@ -10,6 +10,65 @@ constexpr std::size_t SHORT_MESSAGE_SIZE = 9;
 constexpr std::size_t FRAME_OVERHEAD = 11; // header, command, preset, length, checksum, F7
 constexpr std::uint8_t SYSEX_END = 0xF7;
 
+// Indexed by RecordField, which numbers the fields in record order.
+constexpr std::array<std::uint8_t ControlRecord::*, 5> FIELD_MEMBERS{
+    &ControlRecord::channel, &ControlRecord::kind, &ControlRecord::high, &ControlRecord::low,
+    &ControlRecord::number};
+
+// The longest data of any message: 32 kinds of the pad layers, packed.
+constexpr std::size_t MAX_DATA = 64;
+using DataBuffer = std::array<std::uint8_t, MAX_DATA>;
+
+std::size_t pack_into(std::span<const std::uint8_t> bytes, DataBuffer& buffer) {
+    std::size_t size = 0;
+    for (std::uint8_t byte : bytes) {
+        buffer[size++] = static_cast<std::uint8_t>(byte >> 4);
+        buffer[size++] = static_cast<std::uint8_t>(byte & 0x0F);
+    }
+    return size;
+}
+
+// Calls emit(command, data) for the ten messages of a preset in sending order.
+// The data lives in one buffer that each call overwrites.
+template <class Emit> void for_each_message(const Preset& preset, Emit emit) {
+    DataBuffer data;
+    std::array<std::uint8_t, 32> values;
+    for (const auto& block : PARAMETER_BLOCKS) {
+        const auto member = FIELD_MEMBERS[static_cast<std::size_t>(block.field)];
+        for (std::size_t i = 0; i < block.slot_count; ++i) {
+            values[i] = preset.controls[block.first_slot + i].*member;
+        }
+        const std::span<const std::uint8_t> fields(values.data(), block.slot_count);
+        if (block.packed) {
+            emit(block.command,
+                 std::span<const std::uint8_t>(data.data(), pack_into(fields, data)));
+        } else {
+            for (std::size_t i = 0; i < fields.size(); ++i) data[i] = fields[i] & 0x7F;
+            emit(block.command, std::span<const std::uint8_t>(data.data(), fields.size()));
+        }
+    }
+    const std::array<std::uint8_t, 5> settings{
+        preset.channel, static_cast<std::uint8_t>(preset.transpose), preset.velocity_curve,
+        preset.pressure, preset.velocity_mode};
+    emit(SETTINGS_COMMAND, std::span<const std::uint8_t>(data.data(), pack_into(settings, data)));
+}
+
+void append_frame(std::vector<std::uint8_t>& bytes, std::uint8_t command,
+                  std::uint8_t preset_number, std::span<const std::uint8_t> data) {
+    const std::size_t start = bytes.size();
+    bytes.resize(start + data.size() + FRAME_OVERHEAD);
+    std::uint8_t* out = bytes.data() + start;
+    out = std::copy(DEVICE_HEADER.begin(), DEVICE_HEADER.end(), out);
+    std::uint8_t* const covered = out;
+    *out++ = command;
+    *out++ = preset_number;
+    *out++ = static_cast<std::uint8_t>(data.size());
+    out = std::copy(data.begin(), data.end(), out);
+    const std::uint8_t sum = checksum({covered, out});
+    out[0] = sum;
+    out[1] = SYSEX_END;
+}
+
 const ParameterBlock* find_block(std::uint8_t command) {
     for (const auto& block : PARAMETER_BLOCKS) {
         if (block.command == command) return &block;
@@ -33,39 +92,11 @@ SysexMessage short_message(std::uint8_t command, std::uint8_t argument) {
 } // namespace
 
 std::uint8_t get_field(const ControlRecord& record, RecordField field) {
-    switch (field) {
-    case RecordField::Channel:
-        return record.channel;
-    case RecordField::Kind:
-        return record.kind;
-    case RecordField::High:
-        return record.high;
-    case RecordField::Low:
-        return record.low;
-    case RecordField::Number:
-        return record.number;
-    }
-    return 0;
+    return record.*FIELD_MEMBERS[static_cast<std::size_t>(field)];
 }
 
 void set_field(ControlRecord& record, RecordField field, std::uint8_t value) {
-    switch (field) {
-    case RecordField::Channel:
-        record.channel = value;
-        return;
-    case RecordField::Kind:
-        record.kind = value;
-        return;
-    case RecordField::High:
-        record.high = value;
-        return;
-    case RecordField::Low:
-        record.low = value;
-        return;
-    case RecordField::Number:
-        record.number = value;
-        return;
-    }
+    record.*FIELD_MEMBERS[static_cast<std::size_t>(field)] = value;
 }
 
 std::uint8_t checksum(std::span<const std::uint8_t> covered) {
@@ -76,17 +107,8 @@ std::uint8_t checksum(std::span<const std::uint8_t> covered) {
 
 SysexMessage frame_message(std::uint8_t command, std::uint8_t preset_number,
                            std::span<const std::uint8_t> data) {
-    // Sized once and filled in place: the whole frame is known up front.
-    SysexMessage message(data.size() + FRAME_OVERHEAD);
-    auto out = std::copy(DEVICE_HEADER.begin(), DEVICE_HEADER.end(), message.begin());
-    *out++ = command;
-    *out++ = preset_number;
-    *out++ = static_cast<std::uint8_t>(data.size());
-    out = std::copy(data.begin(), data.end(), out);
-    const auto covered =
-        std::span<const std::uint8_t>(message).subspan(DEVICE_HEADER.size(), data.size() + 3);
-    *out++ = checksum(covered);
-    *out = SYSEX_END;
+    SysexMessage message;
+    append_frame(message, command, preset_number, data);
     return message;
 }
 
@@ -112,24 +134,17 @@ std::vector<std::uint8_t> unpack_nibbles(std::span<const std::uint8_t> halves) {
 std::vector<SysexMessage> encode_preset(const Preset& preset, std::uint8_t preset_number) {
     std::vector<SysexMessage> messages;
     messages.reserve(PARAMETER_BLOCKS.size() + 1);
-    std::vector<std::uint8_t> values;
-    for (const auto& block : PARAMETER_BLOCKS) {
-        values.clear();
-        for (std::size_t i = 0; i < block.slot_count; ++i) {
-            values.push_back(get_field(preset.controls[block.first_slot + i], block.field));
-        }
-        if (block.packed) {
-            messages.push_back(frame_message(block.command, preset_number, pack_nibbles(values)));
-        } else {
-            for (auto& value : values) value &= 0x7F;
-            messages.push_back(frame_message(block.command, preset_number, values));
-        }
-    }
-    const std::array<std::uint8_t, 5> settings{
-        preset.channel, static_cast<std::uint8_t>(preset.transpose), preset.velocity_curve,
-        preset.pressure, preset.velocity_mode};
-    messages.push_back(frame_message(SETTINGS_COMMAND, preset_number, pack_nibbles(settings)));
+    for_each_message(preset, [&](std::uint8_t command, std::span<const std::uint8_t> data) {
+        messages.push_back(frame_message(command, preset_number, data));
+    });
     return messages;
+}
+
+void append_preset(std::vector<std::uint8_t>& bytes, const Preset& preset,
+                   std::uint8_t preset_number) {
+    for_each_message(preset, [&](std::uint8_t command, std::span<const std::uint8_t> data) {
+        append_frame(bytes, command, preset_number, data);
+    });
 }
 
 bool is_device_message(std::span<const std::uint8_t> message) {
@@ -177,12 +192,16 @@ tl::expected<std::uint8_t, MessageError> apply_message(std::span<Preset> bank,
     const ParameterBlock* block = find_block(command);
     if (block == nullptr) return tl::unexpected(MessageError::BadCommand);
 
-    const std::size_t available = block->packed ? data.size() / 2 : data.size();
-    const std::size_t count = std::min(block->slot_count, available);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t value =
-            block->packed ? unpack_pair(data[2 * i], data[2 * i + 1]) : data[i];
-        set_field(preset.controls[block->first_slot + i], block->field, value);
+    const auto member = FIELD_MEMBERS[static_cast<std::size_t>(block->field)];
+    ControlRecord* const slots = &preset.controls[block->first_slot];
+    if (block->packed) {
+        const std::size_t count = std::min(block->slot_count, data.size() / 2);
+        for (std::size_t i = 0; i < count; ++i) {
+            slots[i].*member = unpack_pair(data[2 * i], data[2 * i + 1]);
+        }
+    } else {
+        const std::size_t count = std::min(block->slot_count, data.size());
+        for (std::size_t i = 0; i < count; ++i) slots[i].*member = data[i];
     }
     return preset_number;
 }

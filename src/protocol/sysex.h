@@ -65,6 +65,9 @@ std::vector<std::uint8_t> unpack_nibbles(std::span<const std::uint8_t> halves);
 
 // The ten messages of one preset in sending order; preset_number is index + 1.
 std::vector<SysexMessage> encode_preset(const Preset& preset, std::uint8_t preset_number);
+// The same ten messages appended back to back, as a .syx file holds them.
+void append_preset(std::vector<std::uint8_t>& bytes, const Preset& preset,
+                   std::uint8_t preset_number);
 
 bool is_device_message(std::span<const std::uint8_t> message);
 bool is_parameter_block(std::span<const std::uint8_t> message);
