@@ -68,6 +68,8 @@ struct EditorApp {
     std::shared_ptr<FileChooser> files;
     // Earliest time the GUI loop must draw again without input (pad flashes).
     std::optional<Instant> repaint_at;
+    // Width of the right panel, chosen by the user with its splitter; kept between runs.
+    float right_panel_width = 300.0f;
 };
 
 } // namespace padloom

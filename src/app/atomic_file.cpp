@@ -1,0 +1,102 @@
+#include "atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace padloom {
+
+namespace {
+
+std::string system_error(int code) {
+    return std::strerror(code);
+}
+
+// Closes the descriptor on every path out.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Mode for a new file: what open(0666) would give under the current umask.
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+tl::expected<std::vector<std::uint8_t>, std::string>
+read_whole_file(const std::filesystem::path& path) {
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return tl::unexpected(system_error(errno));
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return tl::unexpected(system_error(errno));
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return bytes;
+}
+
+tl::expected<void, std::string> replace_file(const std::filesystem::path& requested,
+                                             std::span<const std::uint8_t> bytes) {
+    // Through a symbolic link, the file it points at is replaced, not the link.
+    std::error_code ignored;
+    std::filesystem::path path = requested;
+    if (std::filesystem::is_symlink(requested, ignored)) {
+        const std::filesystem::path target = std::filesystem::canonical(requested, ignored);
+        if (!ignored) path = target;
+    }
+
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) return tl::unexpected(system_error(EISDIR));
+
+    std::string temp_name = path.string() + ".XXXXXX";
+    Descriptor temp{::mkostemp(temp_name.data(), O_CLOEXEC)};
+    if (temp.fd < 0) return tl::unexpected(system_error(errno));
+
+    auto fail = [&](int code) -> tl::expected<void, std::string> {
+        ::unlink(temp_name.c_str());
+        return tl::unexpected(system_error(code));
+    };
+    const mode_t mode = exists ? (existing.st_mode & 07777) : new_file_mode();
+    if (::fchmod(temp.fd, mode) != 0) return fail(errno);
+    if (!write_all(temp.fd, bytes)) return fail(errno);
+    if (::fsync(temp.fd) != 0) return fail(errno);
+    const int fd = temp.fd;
+    temp.fd = -1;
+    if (::close(fd) != 0) return fail(errno);
+    if (::rename(temp_name.c_str(), path.c_str()) != 0) return fail(errno);
+
+    // The new name must reach the disk too.
+    const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+    Descriptor dir{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0) ::fsync(dir.fd);
+    return {};
+}
+
+} // namespace padloom

@@ -1,0 +1,102 @@
+#include "accessibility.h"
+#include "editor_colours.h"
+#include "fonts.h"
+#include "panels.h"
+#include "protocol/drumkit.h"
+#include "style.h"
+#include "toolbar.h"
+
+#include <imgui.h>
+
+#include <cfloat>
+#include <numeric>
+
+namespace padloom {
+
+namespace {
+
+constexpr float DIALOG_CONTENT_WIDTH = 380.0f;
+
+struct ConfirmationText {
+    const char* title;
+    const char* text;
+};
+
+ConfirmationText text_of(Confirmation confirmation) {
+    if (confirmation == Confirmation::WriteAll)
+        return {"Write all presets?", "All 16 presets on the unit will be replaced. Save a .syx "
+                                      "first if you want to keep what is there."};
+    return {"Write Drumkit presets?",
+            "Presets 1-6 on the unit become Drumkit banks A-F: pads on notes 36-131 (bank F "
+            "stops at 127), channel 10, knobs on CC 28-35 and faders on CC 102-105 for the kit's "
+            "effects. What is in presets 1-6 now is replaced."};
+}
+
+void run_confirmed(EditorApp& app, Confirmation confirmation) {
+    std::vector<std::size_t> indices;
+    if (confirmation == Confirmation::WriteAll) {
+        indices.resize(PRESET_COUNT);
+    } else {
+        indices.resize(DRUMKIT_BASE_NOTES.size());
+        for (std::size_t k = 0; k < DRUMKIT_BASE_NOTES.size(); ++k) {
+            app.bank[k] = drumkit_preset(DRUMKIT_BASE_NOTES[k]);
+            app.unwritten[k] = true;
+        }
+    }
+    std::iota(indices.begin(), indices.end(), std::size_t{0});
+    send_write(app, indices);
+}
+
+bool dialog_button(const char* label, FontFace face) {
+    ImGui::PushFont(font_at(face, TEXT_BUTTON));
+    const bool clicked = ImGui::Button(label);
+    ImGui::PopFont();
+    outline_item_state();
+    expose_last_item("button", label);
+    return clicked;
+}
+
+} // namespace
+
+void confirm_dialog(EditorApp& app) {
+    if (!app.confirm) return;
+    const Confirmation confirmation = *app.confirm;
+    const ConfirmationText text = text_of(confirmation);
+    bool open = true;
+    bool confirmed = false;
+    bool cancelled = false;
+
+    const ImGuiViewport& viewport = *ImGui::GetMainViewport();
+    const float padding = ImGui::GetStyle().WindowPadding.x;
+    ImGui::SetNextWindowPos(viewport.GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(DIALOG_CONTENT_WIDTH + 2 * padding, 0),
+                                        ImVec2(DIALOG_CONTENT_WIDTH + 2 * padding, FLT_MAX));
+    // The title bar takes the heading size; the content goes back to the body text.
+    ImGui::PushFont(font_at(FontFace::Regular, TEXT_HEADING));
+    const bool visible = ImGui::Begin(
+        text.title, &open,
+        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+            ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+    expose_last_item("dialog", text.title);
+    ImGui::PopFont();
+    if (visible) {
+        ImGui::PushStyleColor(ImGuiCol_Text, packed(colour::MUTED));
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(text.text);
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+        expose_last_item("text", text.text);
+        confirmed = dialog_button("Write", FontFace::Strong);
+        ImGui::SameLine();
+        cancelled = dialog_button("Cancel", FontFace::Regular);
+    }
+    ImGui::End();
+
+    if (!open || cancelled) app.confirm.reset();
+    if (confirmed) {
+        app.confirm.reset();
+        run_confirmed(app, confirmation);
+    }
+}
+
+} // namespace padloom

@@ -1,0 +1,172 @@
+#include "fonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <imgui.h>
+#include <imgui_freetype.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace padloom {
+
+namespace {
+
+// Latin-1 (with the middle dot), the dashes, quotes and the ellipsis.
+constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018,
+                                    0x201D, 0x2026, 0x2026, 0};
+
+// Every size drawn anywhere: small labels and knob texts 8..12 in half steps,
+// body 13.5, pad notes 14..21, headings 19 and 22.
+std::vector<float> sizes_for(FontFace face) {
+    std::vector<float> sizes;
+    for (float s = 8.0f; s <= 12.0f; s += 0.5f) sizes.push_back(s);
+    sizes.push_back(13.0f);
+    sizes.push_back(13.5f);
+    if (face == FontFace::Mono) return sizes;
+    for (float s = 14.0f; s <= 22.0f; s += 1.0f) sizes.push_back(s);
+    return sizes;
+}
+
+struct Baked {
+    FontFace face;
+    float size;
+    ImFont* font;
+};
+
+// GUI thread only. The atlas the table belongs to, so a table left over from
+// another ImGui context is never used.
+std::vector<Baked> baked;
+const ImFontAtlas* baked_atlas = nullptr;
+
+std::optional<std::string> match_font(const char* pattern_text) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text));
+    if (!pattern) return std::nullopt;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    std::optional<std::string> path;
+    FcChar8* file = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+        path = reinterpret_cast<const char*>(file);
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return path;
+}
+
+// The font file's bytes, only when FreeType can open them (ImGui would assert otherwise).
+std::optional<std::vector<unsigned char>> read_usable_font(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    if (bytes.empty()) return std::nullopt;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return std::nullopt;
+    FT_Face face = nullptr;
+    const bool usable = FT_New_Memory_Face(library, bytes.data(),
+                                           static_cast<FT_Long>(bytes.size()), 0, &face) == 0 &&
+                        FT_IS_SCALABLE(face);
+    if (face) FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!usable) return std::nullopt;
+    return bytes;
+}
+
+struct FaceSource {
+    FontFace face;
+    const char* pattern;
+};
+
+constexpr std::array<FaceSource, 3> FACE_SOURCES{{
+    {FontFace::Regular, "sans-serif:weight=regular"},
+    {FontFace::Strong, "sans-serif:weight=bold"},
+    {FontFace::Mono, "monospace:weight=regular"},
+}};
+
+void bake_face(ImFontAtlas& atlas, FontFace face, const std::vector<unsigned char>& bytes,
+               unsigned builder_flags) {
+    for (float size : sizes_for(face)) {
+        // The atlas frees the data it owns, so each font gets its own copy.
+        void* data = IM_ALLOC(bytes.size());
+        std::memcpy(data, bytes.data(), bytes.size());
+        ImFontConfig config;
+        config.FontBuilderFlags = builder_flags;
+        std::snprintf(config.Name, sizeof config.Name, "face%d %.1f", static_cast<int>(face),
+                      static_cast<double>(size));
+        ImFont* font = atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size,
+                                                  &config, GLYPH_RANGES);
+        if (font) baked.push_back({face, size, font});
+    }
+}
+
+bool fall_back(ImFontAtlas& atlas, const char* reason) {
+    std::fprintf(stderr, "padloom: %s; using the toolkit's built-in font\n", reason);
+    atlas.Clear();
+    baked.clear();
+    baked_atlas = nullptr;
+    atlas.FontBuilderIO = nullptr;
+    atlas.AddFontDefault();
+    return false;
+}
+
+} // namespace
+
+bool load_fonts(ImFontAtlas& atlas) {
+    atlas.Clear();
+    baked.clear();
+    baked_atlas = &atlas;
+    if (!FcInit()) return fall_back(atlas, "fontconfig could not be initialised");
+
+    std::optional<std::vector<unsigned char>> regular;
+    for (const FaceSource& source : FACE_SOURCES) {
+        const std::optional<std::string> path = match_font(source.pattern);
+        std::optional<std::vector<unsigned char>> bytes;
+        if (path) bytes = read_usable_font(*path);
+        unsigned flags = 0;
+        if (!bytes && regular) {
+            // No bold or monospace file: the regular face stands in, emboldened for Strong.
+            bytes = regular;
+            if (source.face == FontFace::Strong) flags = ImGuiFreeTypeBuilderFlags_Bold;
+        }
+        if (!bytes) return fall_back(atlas, "no usable system font found");
+        if (source.face == FontFace::Regular) regular = bytes;
+        bake_face(atlas, source.face, *bytes, flags);
+    }
+
+    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+    if (!atlas.Build()) return fall_back(atlas, "the system fonts could not be baked");
+    ImGui::GetIO().FontDefault = font_at(FontFace::Regular, 13.5f);
+    return true;
+}
+
+ImFont* font_at(FontFace face, float size) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (baked_atlas != io.Fonts || baked.empty())
+        return io.FontDefault ? io.FontDefault : ImGui::GetFont();
+    ImFont* best = nullptr;
+    float best_distance = 0.0f;
+    for (const Baked& entry : baked) {
+        if (entry.face != face) continue;
+        const float distance = std::fabs(entry.size - size);
+        // On a tie the larger size wins: shrinking blurs less than enlarging.
+        if (!best || distance < best_distance ||
+            (distance == best_distance && entry.size > best->FontSize)) {
+            best = entry.font;
+            best_distance = distance;
+        }
+    }
+    return best ? best : ImGui::GetFont();
+}
+
+} // namespace padloom

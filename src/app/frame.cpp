@@ -1,0 +1,294 @@
+#include "frame.h"
+
+#include "accessibility.h"
+#include "editor_colours.h"
+#include "panels.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <type_traits>
+
+namespace padloom {
+
+namespace {
+
+// ---- Worker events ---------------------------------------------------------
+
+void set_status(EditorApp& app, std::string text, StatusTone tone) {
+    app.status_text = std::move(text);
+    app.status_tone = tone;
+}
+
+std::uint8_t effective_channel(const Preset& preset, const ControlRecord& record) {
+    return record.channel == GLOBAL_CHANNEL ? preset.channel : record.channel;
+}
+
+void apply_verify(EditorApp& app, event::VerifyResult& result) {
+    if (!result.differing.empty()) {
+        const std::string presets = preset_list_text(result.differing);
+        set_status(app, "Read-back differs for " + presets + ". Your edits are kept here.",
+                   StatusTone::Failure);
+        push_log(app, "Verify failed: " + presets);
+        return;
+    }
+    const std::vector<std::size_t> written = std::move(app.pending_write);
+    const std::vector<Preset> sent = std::move(app.pending_copies);
+    app.pending_write.clear();
+    app.pending_copies.clear();
+
+    // A preset keeps the user's version when it was not written, or when it was
+    // edited again after its copy was sent (the unit holds the older copy then).
+    auto edited_since_sent = [&](std::size_t index) {
+        for (std::size_t k = 0; k < written.size(); ++k)
+            if (written[k] == index) return k >= sent.size() || !(app.bank[index] == sent[k]);
+        return true;
+    };
+    std::vector<std::pair<std::size_t, Preset>> kept;
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+        if (app.unwritten[i] && edited_since_sent(i)) kept.emplace_back(i, app.bank[i]);
+
+    app.bank = result.presets;
+    app.bank_loaded = true;
+    app.unwritten.fill(false);
+    for (auto& [index, preset] : kept) {
+        app.bank[index] = std::move(preset);
+        app.unwritten[index] = true;
+    }
+    set_status(app,
+               "Written and verified: " + preset_list_text(written) + ". Reselect it on the unit.",
+               StatusTone::Success);
+}
+
+void apply_note_on(EditorApp& app, const event::NoteOn& note) {
+    const Preset& preset = app.bank[app.selected_preset];
+    const Instant now = std::chrono::steady_clock::now();
+    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
+        const ControlRecord& record = preset.controls[note_slot(pad)];
+        if (record.kind != KIND_OFF && record.number == note.note &&
+            effective_channel(preset, record) == note.channel)
+            app.pad_hit_times[pad] = now;
+    }
+}
+
+void apply_control_change(EditorApp& app, const event::ControlChange& change) {
+    const Preset& preset = app.bank[app.selected_preset];
+    for (std::size_t k = 0; k < LIVE_VALUE_COUNT; ++k) {
+        const ControlRecord& record = preset.controls[fader_slot(0) + k];
+        if (record.kind != change.controller || record.kind >= 128 ||
+            effective_channel(preset, record) != change.channel)
+            continue;
+        const float lo = std::min(record.high, record.low);
+        const float hi = std::max(record.high, record.low);
+        float f = 0.0f;
+        if (hi > lo)
+            f = std::clamp((static_cast<float>(change.value) - lo) / (hi - lo), 0.0f, 1.0f);
+        if (record.low > record.high) f = 1.0f - f;
+        app.live_values[k] = f;
+    }
+}
+
+// ---- Panels ----------------------------------------------------------------
+
+constexpr float LEFT_WIDTH = 160.0f;
+constexpr float RIGHT_MIN_WIDTH = 96.0f;
+constexpr float CENTRAL_MIN_WIDTH = 120.0f;
+constexpr float TOP_MIN_HEIGHT = 20.0f;
+constexpr float SPLITTER_GRAB = 6.0f;
+
+struct PanelFrame {
+    Rgb fill;
+    ImVec2 margin;
+    bool outline;
+};
+
+constexpr ImGuiWindowFlags PANEL_FLAGS = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                         ImGuiWindowFlags_NoSavedSettings |
+                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+// Begins a panel window; End() must follow whatever this returns.
+void begin_panel(const char* id, const PanelFrame& frame, ImGuiWindowFlags extra) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, frame.margin);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, frame.outline ? 1.0f : 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, packed(frame.fill));
+    ImGui::Begin(id, nullptr, PANEL_FLAGS | extra);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+}
+
+// A line along one edge of the current window, outside its content clipping.
+void edge_line(ImVec2 from, ImVec2 to, Rgb colour) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->DrawList->PushClipRect(window->Rect().Min, window->Rect().Max, false);
+    window->DrawList->AddLine(from, to, packed(colour), 1.0f);
+    window->DrawList->PopClipRect();
+}
+
+float top_panel(EditorApp& app, const ImGuiViewport& viewport) {
+    ImGui::SetNextWindowPos(viewport.WorkPos);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(viewport.WorkSize.x, TOP_MIN_HEIGHT),
+                                        ImVec2(viewport.WorkSize.x, viewport.WorkSize.y));
+    begin_panel("##top_panel", {colour::PANEL, ImVec2(14, 8), true},
+                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoScrollbar);
+    top_bar(app);
+    const ImVec2 pos = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    const float bottom = pos.y + size.y - 0.5f;
+    edge_line(ImVec2(pos.x, bottom), ImVec2(pos.x + size.x, bottom), colour::RULE);
+    ImGui::End();
+    return size.y;
+}
+
+void left_panel(EditorApp& app, ImVec2 pos, float height) {
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize(ImVec2(LEFT_WIDTH, height));
+    begin_panel("##left_panel", {colour::PANEL, ImVec2(10, 8), false},
+                ImGuiWindowFlags_NoScrollbar);
+    preset_list_panel(app);
+    const float right = pos.x + LEFT_WIDTH - 0.5f;
+    edge_line(ImVec2(right, pos.y), ImVec2(right, pos.y + height), colour::RULE);
+    ImGui::End();
+}
+
+// The right panel's left edge doubles as a splitter the user drags.
+void right_panel_splitter(EditorApp& app, ImVec2 pos, float height, float max_width) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImRect grab(pos.x, pos.y, pos.x + SPLITTER_GRAB, pos.y + height);
+    const ImGuiID id = window->GetID("##right_splitter");
+    ImGui::PushClipRect(window->Rect().Min, window->Rect().Max, false);
+    bool hovered = false;
+    bool held = false;
+    if (ImGui::ItemAdd(grab, id, nullptr, ImGuiItemFlags_NoNav))
+        ImGui::ButtonBehavior(grab, id, &hovered, &held, ImGuiButtonFlags_None);
+    ImGui::PopClipRect();
+    if (hovered || held) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    if (held) {
+        app.right_panel_width = std::clamp(app.right_panel_width - ImGui::GetIO().MouseDelta.x,
+                                           RIGHT_MIN_WIDTH, max_width);
+    }
+    const Rgb line = held ? colour::AMBER : hovered ? colour::BRASS : colour::RULE;
+    edge_line(ImVec2(pos.x + 0.5f, pos.y), ImVec2(pos.x + 0.5f, pos.y + height), line);
+}
+
+void right_panel(EditorApp& app, ImVec2 pos, ImVec2 size, float max_width) {
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize(size);
+    begin_panel("##right_panel", {colour::PANEL, ImVec2(14, 10), false}, 0);
+    inspector_panel(app);
+    right_panel_splitter(app, pos, size.y, max_width);
+    ImGui::End();
+}
+
+void central_panel(EditorApp& app, ImVec2 pos, ImVec2 size) {
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize(size);
+    begin_panel("##central_panel", {colour::BACKDROP, ImVec2(20, 14), false},
+                ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    preset_header(app);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2.0f);
+    ImGui::BeginDisabled(!app.bank_loaded);
+    settings_row(app);
+    ImGui::EndDisabled();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 12.0f);
+    ImGui::BeginChild("##surface", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
+    surface_view(app);
+    ImGui::EndChild();
+    ImGui::End();
+}
+
+} // namespace
+
+void push_log(EditorApp& app, std::string text) {
+    app.log.push_back(std::move(text));
+    while (app.log.size() > LOG_LIMIT) app.log.pop_front();
+}
+
+std::string preset_list_text(const std::vector<std::size_t>& indices) {
+    std::string text;
+    for (std::size_t index : indices) {
+        if (!text.empty()) text += ", ";
+        text += "preset " + std::to_string(index + 1);
+    }
+    return text;
+}
+
+void apply_event(EditorApp& app, WorkerEvent event) {
+    std::visit(
+        [&](auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, event::Connected>) {
+                set_status(app, "Connected to " + e.port_name, StatusTone::Success);
+                push_log(app, "Connected: " + e.port_name);
+                app.connected_port = std::move(e.port_name);
+            } else if constexpr (std::is_same_v<E, event::NotFound>) {
+                app.connected_port.reset();
+                set_status(app, "Trigger Finger not found. Plug it in, then press Connect.",
+                           StatusTone::Failure);
+            } else if constexpr (std::is_same_v<E, event::Firmware>) {
+                push_log(app, "Firmware " + e.version);
+                app.firmware_version = std::move(e.version);
+            } else if constexpr (std::is_same_v<E, event::Status>) {
+                set_status(app, std::move(e.text), StatusTone::Neutral);
+            } else if constexpr (std::is_same_v<E, event::PresetsRead>) {
+                app.bank = e.presets;
+                app.bank_loaded = true;
+                app.busy = false;
+                app.unwritten.fill(false);
+                set_status(app, "Read all 16 presets.", StatusTone::Success);
+                push_log(app, "Read all presets");
+            } else if constexpr (std::is_same_v<E, event::VerifyResult>) {
+                app.busy = false;
+                apply_verify(app, e);
+            } else if constexpr (std::is_same_v<E, event::Error>) {
+                app.busy = false;
+                push_log(app, e.text);
+                set_status(app, std::move(e.text), StatusTone::Failure);
+            } else if constexpr (std::is_same_v<E, event::NoteOn>) {
+                apply_note_on(app, e);
+            } else if constexpr (std::is_same_v<E, event::ControlChange>) {
+                apply_control_change(app, e);
+            } else {
+                static_assert(std::is_same_v<E, event::Log>);
+                push_log(app, std::move(e.text));
+            }
+        },
+        event);
+}
+
+void top_bar(EditorApp& app) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4.0f);
+    toolbar(app, app.connected_port.has_value());
+    status_row(app);
+    // 2 points below the status row, counted into the panel's height.
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 2.0f);
+    ImGui::Dummy(ImVec2(0, 0));
+}
+
+void update(EditorApp& app) {
+    begin_exposed_frame();
+    for (;;) {
+        auto received = app.event_receiver.try_recv();
+        if (!received) break; // empty, or the worker is gone
+        apply_event(app, std::move(*received));
+    }
+
+    const ImGuiViewport& viewport = *ImGui::GetMainViewport();
+    const float top = top_panel(app, viewport);
+    const ImVec2 origin(viewport.WorkPos.x, viewport.WorkPos.y + top);
+    const ImVec2 rest(viewport.WorkSize.x, std::max(viewport.WorkSize.y - top, 1.0f));
+    const float max_right = std::max(RIGHT_MIN_WIDTH, rest.x - LEFT_WIDTH - CENTRAL_MIN_WIDTH);
+    // The shown width respects the window; the chosen one is kept for a wider window.
+    const float right = std::clamp(app.right_panel_width, RIGHT_MIN_WIDTH, max_right);
+
+    left_panel(app, origin, rest.y);
+    right_panel(app, ImVec2(origin.x + rest.x - right, origin.y), ImVec2(right, rest.y), max_right);
+    central_panel(app, ImVec2(origin.x + LEFT_WIDTH, origin.y),
+                  ImVec2(std::max(rest.x - LEFT_WIDTH - right, 1.0f), rest.y));
+    confirm_dialog(app);
+    end_exposed_frame();
+}
+
+} // namespace padloom

@@ -1,0 +1,238 @@
+// Entry point: opens the window, builds the application state and runs the
+// frame loop until the window is closed.
+#include "accessibility.h"
+#include "app_state.h"
+#include "atomic_file.h"
+#include "fonts.h"
+#include "frame.h"
+#include "settings.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace padloom;
+
+namespace {
+
+constexpr int INITIAL_WIDTH = 1180;
+constexpr int INITIAL_HEIGHT = 760;
+constexpr int MIN_WIDTH = 900;
+constexpr int MIN_HEIGHT = 600;
+constexpr float SETTINGS_SAVE_SECONDS = 30.0f;
+// Frames drawn after input so that widgets that react one frame late settle.
+constexpr int SETTLE_FRAMES = 3;
+// While a text field has the keyboard, its caret blinks.
+constexpr double CARET_BLINK_SECONDS = 0.5;
+
+// GUI thread only: set by GLFW's callbacks, which run inside glfwPollEvents/WaitEvents.
+std::string last_glfw_error;
+bool input_seen = false;
+WindowGeometry geometry;
+
+void remember_error(int, const char* description) {
+    last_glfw_error = description ? description : "unknown GLFW error";
+}
+
+int fail(const std::string& reason) {
+    std::fprintf(stderr, "Error: %s\n", reason.c_str());
+    return 1;
+}
+
+void note_input() {
+    input_seen = true;
+}
+
+// Installed before the ImGui backend, which chains to them.
+void install_callbacks(GLFWwindow* window) {
+    glfwSetCursorPosCallback(window, [](GLFWwindow*, double, double) { note_input(); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { note_input(); });
+    glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { note_input(); });
+    glfwSetKeyCallback(window, [](GLFWwindow*, int, int, int, int) { note_input(); });
+    glfwSetCharCallback(window, [](GLFWwindow*, unsigned int) { note_input(); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { note_input(); });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { note_input(); });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { note_input(); });
+    glfwSetWindowPosCallback(window, [](GLFWwindow*, int x, int y) {
+        geometry.x = x;
+        geometry.y = y;
+        note_input();
+    });
+    glfwSetWindowSizeCallback(window, [](GLFWwindow*, int width, int height) {
+        geometry.width = width;
+        geometry.height = height;
+        note_input();
+    });
+}
+
+// A remembered place is used only while its top edge is on some monitor.
+bool on_a_monitor(const WindowGeometry& g) {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        int x = 0, y = 0, w = 0, h = 0;
+        glfwGetMonitorWorkarea(monitors[i], &x, &y, &w, &h);
+        if (g.x < x + w && g.x + g.width > x && g.y >= y && g.y < y + h) return true;
+    }
+    return false;
+}
+
+// How long the loop may sleep before it has to draw without input.
+double idle_timeout(const EditorApp& app, const ImGuiIO& io) {
+    double timeout = -1.0; // none: wait for input or a worker event
+    auto limit = [&](double seconds) {
+        seconds = std::max(seconds, 0.0);
+        timeout = timeout < 0.0 ? seconds : std::min(timeout, seconds);
+    };
+    if (app.repaint_at)
+        limit(std::chrono::duration<double>(*app.repaint_at - std::chrono::steady_clock::now())
+                  .count());
+    if (io.WantTextInput) limit(CARET_BLINK_SECONDS);
+    if (GImGui->SettingsDirtyTimer > 0.0f) limit(GImGui->SettingsDirtyTimer);
+    return timeout;
+}
+
+class AccessibilityFile {
+  public:
+    AccessibilityFile() {
+        if (const char* path = std::getenv("PADLOOM_ACCESSIBILITY_FILE"); path && *path)
+            path_ = path;
+    }
+    void publish() {
+        if (path_.empty()) return;
+        std::string text = exposed_items_text();
+        if (text == written_) return;
+        const auto bytes = std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        if (replace_file(path_, bytes)) written_ = std::move(text);
+    }
+
+  private:
+    std::filesystem::path path_;
+    std::string written_ = "\n"; // never equal to a real list, so the first one is written
+};
+
+void draw_frame(GLFWwindow* window, EditorApp& app) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    app.repaint_at.reset(); // the surface asks again while a flash is showing
+    update(app);
+    ImGui::Render();
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+}
+
+} // namespace
+
+int main() {
+    // A full disk or a file size limit shows up as a failed write, not a dead program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    glfwSetErrorCallback(remember_error);
+    if (!glfwInit()) return fail("cannot start the window system: " + last_glfw_error);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // saved by the loop, atomically, in the configuration folder
+    io.IniSavingRate = SETTINGS_SAVE_SECONDS;
+    StoredSettings stored;
+    register_settings_handler(stored);
+    const std::optional<std::filesystem::path> folder = settings_folder();
+    std::optional<std::filesystem::path> settings_file;
+    if (folder) {
+        settings_file = *folder / SETTINGS_FILE_NAME;
+        std::error_code ignored;
+        std::filesystem::create_directories(*folder, ignored);
+        load_settings_file(*settings_file);
+    } else {
+        std::fprintf(stderr, "padloom: no configuration folder; settings are not kept\n");
+        ImGui::LoadIniSettingsFromMemory("", 0);
+    }
+
+    geometry = {0, 0, INITIAL_WIDTH, INITIAL_HEIGHT};
+    if (stored.window) {
+        geometry.width = std::max(stored.window->width, MIN_WIDTH);
+        geometry.height = std::max(stored.window->height, MIN_HEIGHT);
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_SAMPLES, 0);
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window =
+        glfwCreateWindow(geometry.width, geometry.height, "Padloom", nullptr, nullptr);
+    if (!window) return fail("cannot open the window: " + last_glfw_error);
+    glfwSetWindowSizeLimits(window, MIN_WIDTH, MIN_HEIGHT, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    if (stored.window) {
+        const WindowGeometry wanted{stored.window->x, stored.window->y, geometry.width,
+                                    geometry.height};
+        if (on_a_monitor(wanted)) glfwSetWindowPos(window, wanted.x, wanted.y);
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+    glEnable(GL_DITHER);
+    install_callbacks(window);
+    glfwShowWindow(window);
+    glfwGetWindowPos(window, &geometry.x, &geometry.y);
+    glfwGetWindowSize(window, &geometry.width, &geometry.height);
+
+    if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 130"))
+        return fail("cannot set up OpenGL drawing");
+    load_fonts(*io.Fonts);
+
+    {
+        EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
+        if (stored.right_panel_width) app.right_panel_width = *stored.right_panel_width;
+        AccessibilityFile accessibility;
+
+        int frames_due = SETTLE_FRAMES;
+        while (!glfwWindowShouldClose(window)) {
+            if (frames_due > 0) {
+                glfwPollEvents();
+            } else {
+                const double timeout = idle_timeout(app, io);
+                if (timeout < 0.0)
+                    glfwWaitEvents();
+                else
+                    glfwWaitEventsTimeout(timeout);
+                frames_due = 1; // a worker event, a timer or input: draw
+            }
+            if (input_seen) {
+                input_seen = false;
+                frames_due = SETTLE_FRAMES;
+            }
+            save_settings(app, geometry, stored);
+            draw_frame(window, app);
+            --frames_due;
+            if (io.WantSaveIniSettings && settings_file) write_settings_file(*settings_file);
+            accessibility.publish();
+        }
+
+        save_settings(app, geometry, stored);
+        if (settings_file) write_settings_file(*settings_file);
+    } // the application state goes here, closing the worker's command queue
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    // GLFW stays initialised: the detached worker may still ask for a repaint
+    // (glfwPostEmptyEvent) until the process ends.
+    return 0;
+}

@@ -1,0 +1,56 @@
+#include "syx_io.h"
+
+#include "atomic_file.h"
+#include "file_chooser.h"
+#include "protocol/syx_file.h"
+
+#include <string>
+
+namespace padloom {
+
+namespace {
+
+void report(EditorApp& app, std::string text, StatusTone tone) {
+    app.status_text = std::move(text);
+    app.status_tone = tone;
+}
+
+} // namespace
+
+void save_syx(EditorApp& app) {
+    if (!app.files) return;
+    const FilePick pick = app.files->pick_save_path(SUGGESTED_SYX_NAME);
+    if (!pick) return report(app, "Could not save: " + pick.error(), StatusTone::Failure);
+    if (!*pick) return;
+    const std::filesystem::path& path = **pick;
+    const std::vector<std::uint8_t> bytes = bank_to_syx(app.bank);
+    const auto saved = replace_file(path, bytes);
+    if (!saved) return report(app, "Could not save: " + saved.error(), StatusTone::Failure);
+    report(app, "Saved " + path.string(), StatusTone::Success);
+}
+
+void load_syx(EditorApp& app) {
+    if (!app.files) return;
+    const FilePick pick = app.files->pick_open_path();
+    if (!pick) return report(app, "Could not read the file: " + pick.error(), StatusTone::Failure);
+    if (!*pick) return;
+    const auto bytes = read_whole_file(**pick);
+    if (!bytes)
+        return report(app, "Could not read the file: " + bytes.error(), StatusTone::Failure);
+
+    SyxContents contents = parse_syx(*bytes);
+    if (contents.accepted == 0)
+        return report(app, "No Trigger Finger presets in that file.", StatusTone::Failure);
+
+    app.bank = contents.presets;
+    app.bank_loaded = true;
+    app.unwritten.fill(true);
+    std::string text = "Loaded " + std::to_string(contents.accepted) + " messages";
+    if (contents.rejected != 0)
+        text += ", " + std::to_string(contents.rejected) + " with bad checksums skipped";
+    text += ". Write all to send them to the unit.";
+    report(app, std::move(text),
+           contents.rejected == 0 ? StatusTone::Success : StatusTone::Failure);
+}
+
+} // namespace padloom

@@ -1,0 +1,172 @@
+#include "toolbar.h"
+
+#include "accessibility.h"
+#include "editor_colours.h"
+#include "fonts.h"
+#include "panels.h"
+#include "protocol/labels.h"
+#include "style.h"
+#include "syx_io.h"
+#include "widgets.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string>
+
+namespace padloom {
+
+namespace {
+
+constexpr const char* DRUMKIT_HOVER_TEXT =
+    "Presets 1-6 play Drumkit banks A-F on channel 10, with the knobs and faders on the kit's "
+    "effects";
+constexpr float NAME_SIZE = 19.0f;
+constexpr float COMBO_MIN_WIDTH = 100.0f;
+
+// Lays items out left to right and starts a new line when the next item would
+// cross the row's right edge, so a narrow window wraps the toolbar.
+class FlowRow {
+  public:
+    FlowRow() : right_(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x) {}
+
+    // Call before each item with its width and any gap wanted beyond the item spacing.
+    void next(float width, float extra_gap = 0.0f) {
+        if (!first_) {
+            ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + extra_gap);
+            if (ImGui::GetCursorScreenPos().x + width > right_) ImGui::NewLine();
+        }
+        first_ = false;
+    }
+
+  private:
+    float right_;
+    bool first_ = true;
+};
+
+float button_width(const char* label) {
+    return ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+}
+
+// A toolbar button; true when clicked while enabled.
+bool tool_button(FlowRow& row, const char* label, bool enabled, float extra_gap = 0.0f,
+                 const char* hover_text = nullptr) {
+    row.next(button_width(label), extra_gap);
+    ImGui::BeginDisabled(!enabled);
+    const bool clicked = ImGui::Button(label);
+    outline_item_state();
+    if (hover_text && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover_text);
+    expose_last_item("button", label);
+    ImGui::EndDisabled();
+    return clicked && enabled;
+}
+
+// "Read from unit": strong ink text on an amber fill, no outline, in every state.
+bool primary_button(FlowRow& row, const char* label, bool enabled) {
+    ImGui::PushFont(font_at(FontFace::Strong, TEXT_BUTTON));
+    ImGui::PushStyleColor(ImGuiCol_Button, packed(colour::AMBER));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, packed(colour::AMBER));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, packed(colour::AMBER));
+    ImGui::PushStyleColor(ImGuiCol_Text, packed(colour::INK));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+    row.next(button_width(label));
+    ImGui::BeginDisabled(!enabled);
+    const bool clicked = ImGui::Button(label);
+    expose_last_item("button", label);
+    ImGui::EndDisabled();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(4);
+    ImGui::PopFont();
+    return clicked && enabled;
+}
+
+void program_name(FlowRow& row) {
+    constexpr const char* name = "Padloom";
+    const float width = text_width(FontFace::Strong, NAME_SIZE, name);
+    const float height = ImGui::GetFrameHeight();
+    row.next(width);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(width, height));
+    draw_text(*ImGui::GetWindowDrawList(), FontFace::Strong, NAME_SIZE, at.x, at.y + height / 2,
+              Anchor::LeftCentre, colour::AMBER, name);
+}
+
+void vertical_separator(FlowRow& row) {
+    row.next(1.0f);
+    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+}
+
+void naming_selector(FlowRow& row, EditorApp& app) {
+    const std::string shown = naming_label(app.c3_is_60, true);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width =
+        std::max(COMBO_MIN_WIDTH, ImGui::CalcTextSize(shown.c_str()).x +
+                                      2.0f * style.FramePadding.x + ImGui::GetFrameHeight());
+    row.next(width);
+
+    // An open box is drawn with the hovered fill and the amber outline.
+    const ImGuiID popup_id = ImHashStr("##ComboPopup", 0, ImGui::GetID("##naming"));
+    const bool was_open = ImGui::IsPopupOpen(popup_id, ImGuiPopupFlags_None);
+    if (was_open) {
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, packed(colour::HOVER));
+        ImGui::PushStyleColor(ImGuiCol_Border, packed(colour::AMBER));
+    }
+    ImGui::SetNextItemWidth(width);
+    const bool open = ImGui::BeginCombo("##naming", shown.c_str());
+    if (was_open) ImGui::PopStyleColor(2);
+    if (open) {
+        for (const Option<bool>& option : naming_options()) {
+            const bool selected = option.value == app.c3_is_60;
+            if (ImGui::Selectable(option.label.c_str(), selected)) app.c3_is_60 = option.value;
+            expose_last_item("option", option.label);
+            if (selected) ImGui::SetItemDefaultFocus();
+        }
+        ImGui::EndCombo();
+    }
+    if (!was_open) outline_item_state();
+    expose_last_item("combo", "naming", shown);
+}
+
+} // namespace
+
+void send_write(EditorApp& app, const std::vector<std::size_t>& indices) {
+    command::Write write;
+    app.pending_copies.clear();
+    for (std::size_t index : indices) {
+        write.presets.push_back({index, app.bank[index]});
+        app.pending_copies.push_back(app.bank[index]);
+    }
+    app.pending_write = indices;
+    app.busy = true;
+    app.command_sender.send(std::move(write));
+}
+
+void toolbar(EditorApp& app, bool connected) {
+    FlowRow row;
+    program_name(row);
+
+    constexpr float NAME_GAP = 8.0f;
+    if (tool_button(row, "Connect", !app.busy, NAME_GAP))
+        app.command_sender.send(command::Connect{});
+    if (primary_button(row, "Read from unit", connected && !app.busy)) {
+        app.busy = true;
+        app.status_text = "Reading\u2026";
+        app.status_tone = StatusTone::Neutral;
+        app.command_sender.send(command::ReadAll{});
+    }
+    const bool can_write = connected && !app.busy && app.bank_loaded;
+    if (tool_button(row, "Write preset", can_write)) send_write(app, {app.selected_preset});
+    if (tool_button(row, "Write all\u2026", can_write)) app.confirm = Confirmation::WriteAll;
+    if (tool_button(row, "Drumkit presets\u2026", connected && !app.busy, 0.0f, DRUMKIT_HOVER_TEXT))
+        app.confirm = Confirmation::DrumkitPresets;
+
+    vertical_separator(row);
+    if (tool_button(row, "Save .syx\u2026", app.bank_loaded)) save_syx(app);
+    if (tool_button(row, "Load .syx\u2026", true)) load_syx(app);
+
+    vertical_separator(row);
+    naming_selector(row, app);
+}
+
+} // namespace padloom
