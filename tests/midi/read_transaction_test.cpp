@@ -1,0 +1,146 @@
+#include "worker_harness.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace padloom::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+VirtualUnit unit_holding(const PresetBank& memory) {
+    VirtualUnit unit;
+    unit.memory = memory;
+    return unit;
+}
+
+std::vector<WorkerEvent> read_all(WorkerHarness& harness) {
+    harness.started();
+    harness.send(command::ReadAll{});
+    return without_live(harness.until_closing());
+}
+
+TEST(ReadAll, RebuildsEveryPresetAndReportsEveryTenthBlock) {
+    const PresetBank memory = distinct_bank();
+    WorkerHarness harness(unit_holding(memory));
+    auto events = read_all(harness);
+    auto expected = reading_lines();
+    expected.push_back("PresetsRead");
+    EXPECT_THAT(describe(events), ElementsAreArray(expected));
+    ASSERT_TRUE(std::holds_alternative<event::PresetsRead>(events.back()));
+    EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, memory);
+}
+
+TEST(ReadAll, AnswersEveryBlockWithAnAcceptForItsPreset) {
+    WorkerHarness harness;
+    read_all(harness);
+    auto received = harness.received();
+    ASSERT_EQ(received.size(), 2u + 160u); // identity request, dump request, replies
+    EXPECT_EQ(received[1], MidiBytes(DUMP_REQUEST.begin(), DUMP_REQUEST.end()));
+    for (std::size_t i = 0; i < 160; ++i)
+        EXPECT_EQ(received[2 + i], accept_reply(static_cast<std::uint8_t>(i / 10 + 1))) << i;
+}
+
+struct CorruptCase {
+    std::size_t block;
+    std::optional<std::string> repeated_line; // the count at the rejection is a multiple of 10
+};
+
+class CorruptBlock : public ::testing::TestWithParam<CorruptCase> {};
+
+// The unit sends a rejected block again, so the read still completes.
+TEST_P(CorruptBlock, IsRejectedWithItsPresetNumberAndNotCounted) {
+    VirtualUnit unit = unit_holding(distinct_bank());
+    unit.faults.corrupt_block = GetParam().block;
+    WorkerHarness harness(unit);
+    auto events = read_all(harness);
+
+    auto expected = reading_lines();
+    if (const auto& line = GetParam().repeated_line) {
+        auto at = std::find(expected.begin(), expected.end(), *line);
+        expected.insert(at == expected.end() ? expected.begin() : at, *line); // count 0 comes first
+    }
+    expected.push_back("PresetsRead");
+    EXPECT_THAT(describe(events), ElementsAreArray(expected));
+    EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, distinct_bank());
+
+    const auto preset_number = static_cast<std::uint8_t>((GetParam().block - 1) / 10 + 1);
+    auto received = harness.received();
+    ASSERT_GT(received.size(), 1 + GetParam().block);
+    EXPECT_EQ(received[1 + GetParam().block], reject_reply(preset_number));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, CorruptBlock,
+                         ::testing::Values(CorruptCase{1, "Status: Reading\u2026 0 / 160"},
+                                           CorruptCase{11, "Status: Reading\u2026 10 / 160"},
+                                           CorruptCase{25, std::nullopt},
+                                           CorruptCase{151, "Status: Reading\u2026 150 / 160"},
+                                           CorruptCase{160, std::nullopt}));
+
+TEST(ReadAll, StopsWhenTheUnitFallsSilentAndCountsWhatWasAccepted) {
+    VirtualUnit unit;
+    unit.faults.stop_after_blocks = 25;
+    WorkerHarness harness(unit);
+    auto events = read_all(harness);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(describe(events.back()), "Error: Read failed: timed out after 25 of 160 messages");
+    EXPECT_EQ(describe(events[events.size() - 2]), "Status: Reading\u2026 20 / 160");
+}
+
+TEST(ReadAll, CountsAcceptancesNotDistinctBlocks) {
+    VirtualUnit unit = unit_holding(distinct_bank());
+    unit.faults.repeat_block = 5;
+    WorkerHarness harness(unit);
+    auto events = read_all(harness);
+    auto expected = reading_lines();
+    expected.push_back("PresetsRead");
+    EXPECT_THAT(describe(events), ElementsAreArray(expected));
+    // The 160th acceptance is the one before the last block: preset 16 keeps default settings.
+    const Preset& last = std::get<event::PresetsRead>(events.back()).presets[15];
+    EXPECT_EQ(last.controls, distinct_bank()[15].controls);
+    EXPECT_EQ(last.channel, default_preset().channel);
+}
+
+TEST(ReadAll, PadAndKnobTrafficDuringTheDumpStillArrives) {
+    VirtualUnit unit = unit_holding(distinct_bank());
+    unit.faults.chatter = true;
+    WorkerHarness harness(unit);
+    harness.started();
+    harness.send(command::ReadAll{});
+    auto events = harness.until_closing();
+    std::size_t notes = 0;
+    std::size_t controls = 0;
+    for (const auto& event : events) {
+        notes += std::holds_alternative<event::NoteOn>(event);
+        controls += std::holds_alternative<event::ControlChange>(event);
+    }
+    EXPECT_GE(notes, 160u);
+    EXPECT_GE(controls, 160u);
+    ASSERT_TRUE(std::holds_alternative<event::PresetsRead>(events.back()));
+    EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, distinct_bank());
+}
+
+// Replies that the unit sends on its own are not blocks: they neither count
+// nor keep a silent dump alive.
+TEST(ReadAll, IgnoresTheUnitsOwnRepliesDuringADump) {
+    VirtualUnit unit;
+    unit.faults.stop_after_blocks = 12;
+    WorkerHarness harness(unit);
+    harness.started();
+    MessageCallback play;
+    for (auto& report : harness.reports())
+        if (auto* input = std::get_if<unit_report::InputOpened>(&report)) play = input->play;
+    ASSERT_TRUE(play);
+    harness.send(command::ReadAll{});
+    while (auto event = harness.next_event()) {
+        if (describe(*event) == "Status: Reading\u2026 10 / 160") break;
+    }
+    for (std::uint8_t kind : {REPLY_ACCEPT, REPLY_REJECT, REPLY_GAVE_UP})
+        play(MidiBytes{0xF0, 0x00, 0x20, 0x08, 0x10, 0x7F, kind, 0x01, 0xF7});
+    auto events = without_live(harness.until_closing());
+    EXPECT_EQ(describe(events.back()), "Error: Read failed: timed out after 12 of 160 messages");
+}
+
+} // namespace
+} // namespace padloom::testing

@@ -1,0 +1,148 @@
+#include "worker_harness.h"
+
+#include <type_traits>
+
+namespace padloom::testing {
+
+std::string describe(const WorkerEvent& event) {
+    return std::visit(
+        [](const auto& e) -> std::string {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, event::Connected>) return "Connected: " + e.port_name;
+            if constexpr (std::is_same_v<E, event::NotFound>) return "NotFound";
+            if constexpr (std::is_same_v<E, event::Firmware>) return "Firmware: " + e.version;
+            if constexpr (std::is_same_v<E, event::Status>) return "Status: " + e.text;
+            if constexpr (std::is_same_v<E, event::PresetsRead>) return "PresetsRead";
+            if constexpr (std::is_same_v<E, event::VerifyResult>) {
+                std::string text = "VerifyResult [";
+                for (std::size_t i = 0; i < e.differing.size(); ++i)
+                    text += (i ? " " : "") + std::to_string(e.differing[i]);
+                return text + "]";
+            }
+            if constexpr (std::is_same_v<E, event::Error>) return "Error: " + e.text;
+            if constexpr (std::is_same_v<E, event::NoteOn>)
+                return "NoteOn " + std::to_string(e.note) + " ch " + std::to_string(e.channel);
+            if constexpr (std::is_same_v<E, event::ControlChange>)
+                return "ControlChange " + std::to_string(e.controller) + "=" +
+                       std::to_string(e.value) + " ch " + std::to_string(e.channel);
+            if constexpr (std::is_same_v<E, event::Log>) return "Log: " + e.text;
+        },
+        event);
+}
+
+std::vector<std::string> describe(const std::vector<WorkerEvent>& events) {
+    std::vector<std::string> lines;
+    for (const auto& event : events) lines.push_back(describe(event));
+    return lines;
+}
+
+bool is_closing(const WorkerEvent& event) {
+    return std::holds_alternative<event::Connected>(event) ||
+           std::holds_alternative<event::NotFound>(event) ||
+           std::holds_alternative<event::Error>(event) ||
+           std::holds_alternative<event::PresetsRead>(event) ||
+           std::holds_alternative<event::VerifyResult>(event);
+}
+
+bool is_live(const WorkerEvent& event) {
+    return std::holds_alternative<event::NoteOn>(event) ||
+           std::holds_alternative<event::ControlChange>(event) ||
+           std::holds_alternative<event::Firmware>(event);
+}
+
+std::vector<WorkerEvent> without_live(const std::vector<WorkerEvent>& events) {
+    std::vector<WorkerEvent> kept;
+    for (const auto& event : events)
+        if (!is_live(event)) kept.push_back(event);
+    return kept;
+}
+
+std::vector<std::string> reading_lines() {
+    std::vector<std::string> lines;
+    for (int count = 10; count <= 160; count += 10)
+        lines.push_back("Status: Reading\u2026 " + std::to_string(count) + " / 160");
+    return lines;
+}
+
+std::vector<std::string> writing_lines(std::size_t preset_number) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 10; ++i)
+        lines.push_back("Status: Writing preset " + std::to_string(preset_number) + ": " +
+                        std::to_string(i) + " / 10");
+    return lines;
+}
+
+PresetBank distinct_bank() {
+    PresetBank bank = default_bank();
+    for (std::size_t i = 0; i < bank.size(); ++i) {
+        auto n = static_cast<std::uint8_t>(i + 1);
+        bank[i].channel = n;
+        bank[i].velocity_mode = static_cast<std::uint8_t>(i % 4);
+        for (std::size_t slot = 0; slot < CONTROL_COUNT; ++slot) {
+            auto& record = bank[i].controls[slot];
+            record.channel = static_cast<std::uint8_t>((slot + i) % 17);
+            record.kind = static_cast<std::uint8_t>(slot < 28 ? slot + i : KIND_NOTE);
+            record.high = static_cast<std::uint8_t>(100 + i);
+            record.low = static_cast<std::uint8_t>(slot);
+            record.number = static_cast<std::uint8_t>(slot >= 28 ? 36 + i : 0);
+        }
+    }
+    return bank;
+}
+
+WorkerHarness::WorkerHarness(VirtualUnit unit, InProcessSetup setup, WorkerTimings timings) {
+    auto in_process = make_in_process_unit(std::move(unit), std::move(setup));
+    reports_ = std::move(in_process.reports);
+    ends_ = spawn_worker(nullptr, std::move(in_process.backend), timings);
+}
+
+WorkerHarness::~WorkerHarness() {
+    ends_.command_sender = Sender<WorkerCommand>{};
+    // The worker drops its event sender as its thread ends.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto event = ends_.event_receiver.recv_for(1s);
+        if (!event && event.error() == RecvError::Closed) return;
+    }
+    ADD_FAILURE() << "the worker did not end after its command queue closed";
+}
+
+void WorkerHarness::send(WorkerCommand command) {
+    ends_.command_sender.send(std::move(command));
+}
+
+std::optional<WorkerEvent> WorkerHarness::next_event(std::chrono::milliseconds limit) {
+    auto event = ends_.event_receiver.recv_for(limit);
+    if (!event) return std::nullopt;
+    return std::move(*event);
+}
+
+std::vector<WorkerEvent> WorkerHarness::until_closing() {
+    std::vector<WorkerEvent> events;
+    while (auto event = next_event()) {
+        events.push_back(std::move(*event));
+        if (is_closing(events.back())) return events;
+    }
+    ADD_FAILURE() << "no closing event after: " << ::testing::PrintToString(describe(events));
+    return events;
+}
+
+std::vector<WorkerEvent> WorkerHarness::started() {
+    return until_closing();
+}
+
+std::vector<UnitReport> WorkerHarness::reports() {
+    std::vector<UnitReport> reports;
+    while (auto report = reports_.try_recv()) reports.push_back(std::move(*report));
+    return reports;
+}
+
+std::vector<MidiBytes> WorkerHarness::received() {
+    std::vector<MidiBytes> messages;
+    for (auto& report : reports())
+        if (auto* received = std::get_if<unit_report::Received>(&report))
+            messages.push_back(std::move(received->message));
+    return messages;
+}
+
+} // namespace padloom::testing

@@ -1,0 +1,70 @@
+// Runs a real worker thread against the in-process virtual unit and collects
+// its events, with short time limits so that fault cases finish quickly.
+#pragma once
+
+#include "midi/in_process_unit.h"
+#include "midi/midi_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace padloom::testing {
+
+using namespace std::chrono_literals;
+
+inline WorkerTimings fast_timings() {
+    WorkerTimings timings;
+    timings.reply_limit = 100ms;
+    timings.silence_limit = 150ms;
+    timings.idle_slice = 2ms;
+    timings.write_slice = 2ms;
+    timings.read_slice = 2ms;
+    return timings;
+}
+
+// One line per event, so that whole sequences compare readably.
+std::string describe(const WorkerEvent& event);
+std::vector<std::string> describe(const std::vector<WorkerEvent>& events);
+
+bool is_closing(const WorkerEvent& event);
+bool is_live(const WorkerEvent& event); // NoteOn, ControlChange, Firmware
+std::vector<WorkerEvent> without_live(const std::vector<WorkerEvent>& events);
+
+// Lines "Reading… 10 / 160" up to "Reading… 160 / 160".
+std::vector<std::string> reading_lines();
+std::vector<std::string> writing_lines(std::size_t preset_number);
+
+// A bank in which every preset differs from the default and from the others.
+PresetBank distinct_bank();
+
+class WorkerHarness {
+  public:
+    explicit WorkerHarness(VirtualUnit unit = {}, InProcessSetup setup = {},
+                           WorkerTimings timings = fast_timings());
+    ~WorkerHarness(); // drops the command sender and waits for the thread to end
+    WorkerHarness(const WorkerHarness&) = delete;
+    WorkerHarness& operator=(const WorkerHarness&) = delete;
+
+    void send(WorkerCommand command);
+    std::optional<WorkerEvent> next_event(std::chrono::milliseconds limit = 10s);
+    // Events up to and including the next closing event; fails the test on a time-out.
+    std::vector<WorkerEvent> until_closing();
+    // The start-up connect's events.
+    std::vector<WorkerEvent> started();
+    // Reports of the unit so far.
+    std::vector<UnitReport> reports();
+    // Messages the program sent to the unit so far.
+    std::vector<MidiBytes> received();
+    Sender<WorkerCommand>& commands() { return ends_.command_sender; }
+    Receiver<WorkerEvent>& events() { return ends_.event_receiver; }
+
+  private:
+    Receiver<UnitReport> reports_;
+    WorkerEnds ends_;
+};
+
+} // namespace padloom::testing

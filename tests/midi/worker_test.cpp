@@ -1,0 +1,134 @@
+#include "worker_harness.h"
+
+#include <gmock/gmock.h>
+
+#include <dirent.h>
+
+#include <fstream>
+
+namespace padloom::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(Worker, CommandsSentBackToBackRunInOrderWithoutInterleaving) {
+    VirtualUnit unit;
+    unit.faults.chatter = true;
+    WorkerHarness harness(unit);
+    harness.send(command::ReadAll{});
+    harness.send(command::Write{{{3, default_preset()}}});
+    harness.send(command::Connect{});
+    harness.send(command::ReadAll{});
+    std::vector<std::vector<std::string>> runs;
+    for (int i = 0; i < 5; ++i) {
+        auto run = without_live(harness.until_closing());
+        // Exactly one closing event per command: its last.
+        for (std::size_t j = 0; j + 1 < run.size(); ++j) EXPECT_FALSE(is_closing(run[j]));
+        runs.push_back(describe(run));
+    }
+    EXPECT_THAT(runs[0], ElementsAre("Connected: Trigger Finger"));
+    EXPECT_EQ(runs[1].size(), 17u);
+    EXPECT_EQ(runs[1].back(), "PresetsRead");
+    EXPECT_EQ(runs[2].front(), "Status: Writing preset 4: 1 / 10");
+    EXPECT_EQ(runs[2].back(), "VerifyResult []");
+    EXPECT_THAT(runs[3], ElementsAre("Connected: Trigger Finger"));
+    EXPECT_EQ(runs[4].back(), "PresetsRead");
+    while (auto event = harness.next_event(100ms)) EXPECT_TRUE(is_live(*event)) << describe(*event);
+}
+
+TEST(Worker, AFailedReadLeavesTheWorkerResponsive) {
+    VirtualUnit unit;
+    unit.faults.stop_after_blocks = 3;
+    WorkerHarness harness(unit);
+    harness.started();
+    harness.send(command::ReadAll{});
+    EXPECT_EQ(describe(without_live(harness.until_closing()).back()),
+              "Error: Read failed: timed out after 3 of 160 messages");
+    harness.send(command::Connect{});
+    EXPECT_THAT(describe(without_live(harness.until_closing())),
+                ElementsAre("Connected: Trigger Finger"));
+}
+
+TEST(Worker, AsksForARepaintAfterEveryEvent) {
+    auto [repaint_sender, repaints] = make_queue<int>();
+    auto in_process = make_in_process_unit({});
+    auto ends =
+        spawn_worker([s = repaint_sender] { s.send(1); }, in_process.backend, fast_timings());
+    ends.command_sender.send(command::ReadAll{});
+    std::size_t events = 0;
+    bool read = false;
+    while (!read) {
+        auto event = ends.event_receiver.recv_for(10s);
+        ASSERT_TRUE(event);
+        ++events;
+        read = std::holds_alternative<event::PresetsRead>(*event);
+        // The repaint follows the event it belongs to.
+        ASSERT_TRUE(repaints.recv_for(10s)) << describe(*event);
+    }
+    EXPECT_GE(events, 18u); // Connected, 16 progress lines, PresetsRead, maybe Firmware
+    ends.command_sender = Sender<WorkerCommand>{};
+    while (ends.event_receiver.recv_for(10s)) {
+    }
+}
+
+std::vector<std::string> thread_names() {
+    std::vector<std::string> names;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return names;
+    while (dirent* entry = readdir(tasks)) {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name)) names.push_back(name);
+    }
+    closedir(tasks);
+    return names;
+}
+
+TEST(Worker, RunsOnAThreadNamedTfMidiThatEndsWhenCommandsClose) {
+    {
+        WorkerHarness harness;
+        harness.started();
+        EXPECT_THAT(thread_names(), ::testing::Contains("tf-midi"));
+    } // the harness waits for the event queue to close, which the thread's end does
+    EXPECT_THAT(thread_names(), ::testing::Not(::testing::Contains("tf-midi")));
+}
+
+TEST(Worker, EndsAfterTheRunningTransaction) {
+    VirtualUnit unit;
+    unit.faults.stop_after_blocks = 4;
+    auto in_process = make_in_process_unit(unit);
+    auto ends = spawn_worker(nullptr, in_process.backend, fast_timings());
+    ends.command_sender.send(command::ReadAll{});
+    ends.command_sender = Sender<WorkerCommand>{};
+    std::vector<WorkerEvent> events;
+    while (true) {
+        auto event = ends.event_receiver.recv_for(10s);
+        if (!event) {
+            EXPECT_EQ(event.error(), RecvError::Closed);
+            break;
+        }
+        events.push_back(std::move(*event));
+    }
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(describe(without_live(events).back()),
+              "Error: Read failed: timed out after 4 of 160 messages");
+}
+
+// The one check on the real time limit: a unit that never answers a dump.
+TEST(Worker, SilentUnitFailsTheReadAfterTheRealSilenceLimit) {
+    VirtualUnit unit;
+    unit.faults.silent = true;
+    WorkerHarness harness(unit, {}, WorkerTimings{});
+    harness.started();
+    const auto start = std::chrono::steady_clock::now();
+    harness.send(command::ReadAll{});
+    auto events = harness.until_closing();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_THAT(describe(events),
+                ElementsAre("Error: Read failed: timed out after 0 of 160 messages"));
+    EXPECT_GE(took, 2500ms);
+    EXPECT_LT(took, 4s);
+}
+
+} // namespace
+} // namespace padloom::testing
