@@ -19,6 +19,21 @@ struct ExposedItem {
     bool operator==(const ExposedItem&) const = default;
 };
 
+// Names the preset editor exposes (value in brackets):
+// - preset list: row "Preset 1".."Preset 16" [note range, empty before a read or load];
+// - surface: knob "C1".."C8" and fader "F1".."F4" [their label, e.g. "CC28 Reverb"],
+//   pad "Pad 1".."Pad 16" ["Off", or the note name, a newline and the bottom line];
+// - settings row: "Preset/Channel", "Preset/Transpose", "Preset/Vel. curve",
+//   "Preset/Pressure", "Preset/Vel. mode";
+// - inspector: section title, "/", row label: "Pad 5: note/Mode", "Pad 5: note/Note",
+//   "Pad 5: CC (pressure)/Send", "Pad 5: program change/Program/bank" (check, [1/0]),
+//   "Knob C3/Min", "Fader F2/Channel", ...; fields and boxes show their value;
+// - open choice boxes: role "option", named by the option's label ("Note toggle", "Ch 3");
+// - quick edits: "Pads chromatic from" (field), "All pads channel", "Copy to preset"
+//   (combos), buttons "Pads chromatic from/Apply", "All pads channel/Apply",
+//   "Copy to preset/Copy";
+// - log: role "text", one per shown line, named by the line.
+
 // Starts a new frame's list; the previous frame's list stays readable until end_exposed_frame.
 void begin_exposed_frame();
 void end_exposed_frame();

@@ -8,8 +8,8 @@ namespace padloom {
 
 namespace {
 
-constexpr float NUMBER_WIDTH = 56;
-constexpr float CHOICE_WIDTH = 80;
+constexpr float NUMBER_WIDTH = 48;
+constexpr float CHOICE_WIDTH = 72;
 
 // Starts a label-and-widget pair on this line, or on the next when it would
 // run past the right edge.

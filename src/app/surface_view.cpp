@@ -143,8 +143,20 @@ void draw_pad(EditorApp& app, std::size_t i, float unit, Instant now) {
     const ImVec2 max(min.x + unit, min.y + unit);
     const bool off = note.kind == KIND_OFF;
     const std::string note_text = off ? std::string("Off") : note_name(note.number, app.c3_is_60);
+    std::array<char, 48> bottom{};
+    if (!off) {
+        const std::string channel = channel_label(note.channel);
+        std::snprintf(bottom.data(), bottom.size(), "%u \u00B7 %s%s", unsigned{note.number},
+                      channel.c_str(), note.kind == KIND_NOTE_TOGGLE ? " \u00B7 toggle" : "");
+    }
+    // Exposed as the two text lines, so scripts read what the pad shows.
+    std::array<char, 64> shown{};
+    if (off)
+        std::snprintf(shown.data(), shown.size(), "%s", note_text.c_str());
+    else
+        std::snprintf(shown.data(), shown.size(), "%s\n%s", note_text.c_str(), bottom.data());
     const bool hovered =
-        reserve(app, name.data(), "pad", note_text, ImVec2(unit, unit), ControlGroup::Pad, i);
+        reserve(app, name.data(), "pad", shown.data(), ImVec2(unit, unit), ControlGroup::Pad, i);
     const bool selected = is_selected(app, ControlGroup::Pad, i);
     const std::optional<Instant>& hit = app.pad_hit_times[i];
     const bool flashing = hit && now - *hit < PAD_FLASH;
@@ -171,10 +183,6 @@ void draw_pad(EditorApp& app, std::size_t i, float unit, Instant now) {
     draw_text(draw_list, FontFace::Regular, pad_middle_text_size(unit), min.x + 10, middle_y,
               Anchor::LeftCentre, look.middle, note_text);
     if (!off) {
-        const std::string channel = channel_label(note.channel);
-        std::array<char, 48> bottom{};
-        std::snprintf(bottom.data(), bottom.size(), "%u \u00B7 %s%s", unsigned{note.number},
-                      channel.c_str(), note.kind == KIND_NOTE_TOGGLE ? " \u00B7 toggle" : "");
         draw_text(draw_list, FontFace::Regular, 10.5f, min.x + 10, max.y - 10, Anchor::LeftBottom,
                   look.bottom, bottom.data());
     }

@@ -1,0 +1,342 @@
+// The editor driven through whole frames with synthetic pointer input.
+#include "app/surface_geometry.h"
+#include "headless_gui.h"
+#include "protocol/drumkit.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+namespace padloom {
+namespace {
+
+PresetBank drumkit_bank() {
+    PresetBank bank = default_bank();
+    for (std::size_t i = 0; i < DRUMKIT_BASE_NOTES.size(); ++i)
+        bank[i] = drumkit_preset(DRUMKIT_BASE_NOTES[i]);
+    return bank;
+}
+
+class Editor : public testing::Test {
+  protected:
+    // Tall enough that the quick edits and the log are on screen without scrolling.
+    HeadlessGui gui{ImVec2(1180, 1400)};
+    EditorApp app;
+
+    void SetUp() override { settle(); }
+    void settle() {
+        gui.frame(app);
+        gui.frame(app);
+    }
+    void load(const PresetBank& bank) {
+        app.bank = bank;
+        app.bank_loaded = true;
+        settle();
+    }
+    ExposedItem item(std::string_view name) {
+        const std::optional<ExposedItem> found = find_exposed(name);
+        if (!found) ADD_FAILURE() << "not exposed: " << name;
+        return found.value_or(ExposedItem{});
+    }
+    // A click is handled in the frame of the release; panels drawn earlier in that
+    // frame show it in the next one.
+    void click(std::string_view name) {
+        ASSERT_TRUE(gui.click(app, name)) << name;
+        gui.frame(app);
+    }
+    void choose(std::string_view box, std::string_view option) {
+        click(box);
+        click(option);
+    }
+    // Press on the widget, move by dx in steps, release.
+    void drag(std::string_view name, float dx) {
+        const ExposedItem field = item(name);
+        ImGuiIO& io = ImGui::GetIO();
+        ImVec2 at((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
+        io.MousePos = at;
+        gui.frame(app);
+        io.MouseDown[0] = true;
+        gui.frame(app);
+        for (int step = 0; step < 20; ++step) {
+            at.x += dx / 20;
+            io.MousePos = at;
+            gui.frame(app);
+        }
+        io.MouseDown[0] = false;
+        gui.frame(app);
+    }
+};
+
+TEST_F(Editor, ClickingAPresetRowSelectsIt) {
+    click("Preset 5");
+    EXPECT_EQ(app.selected_preset, 4u);
+    click("Preset 16");
+    EXPECT_EQ(app.selected_preset, 15u);
+}
+
+TEST_F(Editor, ClickingAControlOnTheSurfaceSelectsIt) {
+    click("Pad 5");
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 4}));
+    click("C3");
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Knob, 2}));
+    click("F2");
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Fader, 1}));
+    click("Pad 16");
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 15}));
+}
+
+TEST_F(Editor, PadGridRunsFromPadOneBottomLeftToSixteenTopRight) {
+    const ExposedItem pad1 = item("Pad 1"), pad2 = item("Pad 2"), pad5 = item("Pad 5"),
+                      pad13 = item("Pad 13"), pad16 = item("Pad 16");
+    const float unit = pad1.x1 - pad1.x0;
+    EXPECT_FLOAT_EQ(pad1.y1 - pad1.y0, unit);
+    EXPECT_GE(unit, UNIT_MIN);
+    EXPECT_LE(unit, UNIT_MAX);
+    EXPECT_FLOAT_EQ(pad2.x0 - pad1.x0, unit + PAD_GAP);
+    EXPECT_FLOAT_EQ(pad1.y0 - pad5.y0, unit + PAD_GAP);
+    EXPECT_FLOAT_EQ(pad13.x0, pad1.x0);
+    EXPECT_FLOAT_EQ(pad1.y0 - pad13.y0, 3 * (unit + PAD_GAP));
+    EXPECT_FLOAT_EQ(pad16.y0, pad13.y0);
+    EXPECT_GT(pad16.x0, pad13.x0);
+
+    // Faders span the grid's height; knobs keep the pads' pitch, the upper row
+    // half a pad to the right of the lower one.
+    const ExposedItem f1 = item("F1"), c1 = item("C1"), c2 = item("C2"), c5 = item("C5");
+    EXPECT_FLOAT_EQ(f1.y1 - f1.y0, 4 * unit + 24);
+    EXPECT_FLOAT_EQ(f1.y0, pad13.y0);
+    EXPECT_FLOAT_EQ(f1.x1 - f1.x0, FADER_WIDTH);
+    const float knob = c1.x1 - c1.x0;
+    EXPECT_FLOAT_EQ(knob, std::min(unit - 6, KNOB_SIZE_MAX));
+    EXPECT_FLOAT_EQ(c2.x0 - c1.x0, knob + 8 + snap32(unit - knob));
+    EXPECT_FLOAT_EQ(c5.x0 - c1.x0, snap32(KNOB_ROW_INDENT + unit / 2) - KNOB_ROW_INDENT);
+    EXPECT_LT(c5.y0, c1.y0);
+    EXPECT_LT(c1.y1, f1.y0);
+}
+
+TEST_F(Editor, BeforeAnyReadOnlyHintsAndDisabledRows) {
+    click("Pad 5");
+    EXPECT_FALSE(find_exposed("Pad 5: note/Mode"));
+    EXPECT_FALSE(item("Preset/Transpose").enabled);
+    EXPECT_FALSE(item("Preset/Channel").enabled);
+    EXPECT_FALSE(item("Pads chromatic from/Apply").enabled);
+    EXPECT_FALSE(item("Copy to preset/Copy").enabled);
+    EXPECT_EQ(item("Preset 1").value, ""); // no note ranges yet
+
+    const PresetBank before = app.bank;
+    click("Pads chromatic from/Apply");
+    click("All pads channel/Apply");
+    click("Copy to preset/Copy");
+    EXPECT_TRUE(app.bank == before);
+    EXPECT_EQ(app.unwritten, (std::array<bool, PRESET_COUNT>{}));
+    EXPECT_EQ(app.selected_preset, 0u);
+}
+
+TEST_F(Editor, RowsShowNoteRangesOnceLoaded) {
+    load(drumkit_bank());
+    EXPECT_EQ(item("Preset 1").value, "C1\u2013D#2");
+    EXPECT_EQ(item("Preset 6").value, "G#7\u2013G8");
+    EXPECT_EQ(item("Preset 7").value, ""); // every pad off
+}
+
+TEST_F(Editor, ChoosingNoteToggleSetsTheKindAndMarksThePreset) {
+    load(drumkit_bank());
+    click("Preset 3");
+    click("Pad 5");
+    EXPECT_EQ(item("Pad 5: note/Mode").value, "Note");
+    choose("Pad 5: note/Mode", "Note toggle");
+    EXPECT_EQ(app.bank[2].controls[32].kind, KIND_NOTE_TOGGLE);
+    EXPECT_TRUE(app.unwritten[2]);
+    EXPECT_FALSE(app.unwritten[0]);
+    gui.frame(app);
+    EXPECT_EQ(item("Pad 5").value, "C4\n72 \u00B7 Global \u00B7 toggle");
+}
+
+TEST_F(Editor, ProgramBankBoxStoresProgramOrOff) {
+    load(drumkit_bank());
+    ControlRecord& program = app.bank[0].controls[program_slot(0)];
+    program.channel = 5;
+    program.high = 12;
+    program.low = 34;
+    program.number = 56;
+    click("Pad 1");
+    EXPECT_EQ(item("Pad 1: program change/Program/bank").value, "0");
+    click("Pad 1: program change/Program/bank");
+    EXPECT_EQ(program.kind, KIND_PROGRAM);
+    EXPECT_TRUE(app.unwritten[0]);
+    click("Pad 1: program change/Program/bank");
+    EXPECT_EQ(program.kind, KIND_OFF);
+    EXPECT_EQ(program.channel, 5);
+    EXPECT_EQ(program.high, 12);
+    EXPECT_EQ(program.low, 34);
+    EXPECT_EQ(program.number, 56);
+}
+
+TEST_F(Editor, TheMarkStaysWithThePresetThatWasEdited) {
+    load(drumkit_bank());
+    click("Pad 2");
+    choose("Pad 2: note/Channel", "Ch 3");
+    EXPECT_EQ(app.bank[0].controls[note_slot(1)].channel, 3);
+    click("Preset 7");
+    EXPECT_TRUE(app.unwritten[0]);
+    EXPECT_FALSE(app.unwritten[6]);
+    // The same pad of the new preset is in the inspector.
+    EXPECT_EQ(item("Pad 2: note/Channel").value, "Global");
+}
+
+TEST_F(Editor, ContinuousEditorLeavesTheUnusedByteAlone) {
+    PresetBank bank = drumkit_bank();
+    bank[0].controls[knob_slot(0)].number = 77;
+    load(bank);
+    click("C1");
+    EXPECT_EQ(item("Knob C1/Send").value, "CC 28");
+    choose("Knob C1/Send", "CC 30");
+    const ControlRecord& knob = app.bank[0].controls[knob_slot(0)];
+    EXPECT_EQ(knob.kind, 30);
+    EXPECT_EQ(knob.number, 77);
+    EXPECT_TRUE(app.unwritten[0]);
+}
+
+TEST_F(Editor, SendPopupIsLimitedTo320Points) {
+    load(drumkit_bank());
+    click("F1");
+    click("Fader F1/Send");
+    ASSERT_TRUE(find_exposed("CC 102"));
+    float popup_height = 0;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if ((window->Flags & ImGuiWindowFlags_Popup) && window->Active)
+            popup_height = window->Size.y;
+    EXPECT_LE(popup_height, 320);
+    EXPECT_GT(popup_height, 250); // taller than the toolkit's eight-item default
+}
+
+TEST_F(Editor, OutOfRangeValuesMoveToTheBoundWhenShown) {
+    PresetBank bank = drumkit_bank();
+    bank[2].velocity_curve = 0;
+    bank[3].velocity_curve = 0;
+    bank[2].controls[note_slot(0)].high = 200;
+    load(bank);
+    EXPECT_FALSE(app.unwritten[2]);
+    click("Preset 3");
+    EXPECT_EQ(app.bank[2].velocity_curve, 1);
+    EXPECT_TRUE(app.unwritten[2]);
+    EXPECT_EQ(app.bank[3].velocity_curve, 0);
+    EXPECT_FALSE(app.unwritten[3]);
+    EXPECT_EQ(app.bank[2].controls[note_slot(0)].high, 200); // not shown yet
+    click("Pad 1");
+    EXPECT_EQ(app.bank[2].controls[note_slot(0)].high, 127);
+}
+
+TEST_F(Editor, UnknownVelocityModeShowsAQuestionMarkUntilChosen) {
+    PresetBank bank = drumkit_bank();
+    bank[0].velocity_mode = 3;
+    load(bank);
+    EXPECT_EQ(item("Preset/Vel. mode").value, "?");
+    EXPECT_EQ(app.bank[0].velocity_mode, 3);
+    EXPECT_FALSE(app.unwritten[0]);
+    choose("Preset/Vel. mode", "Lock");
+    EXPECT_EQ(app.bank[0].velocity_mode, 4);
+    EXPECT_TRUE(app.unwritten[0]);
+}
+
+TEST_F(Editor, TransposeDraggedFarDownStopsAtMinus24) {
+    load(drumkit_bank());
+    drag("Preset/Transpose", -300);
+    EXPECT_EQ(app.bank[0].transpose, -24);
+    EXPECT_EQ(static_cast<std::uint8_t>(app.bank[0].transpose), 0xE8);
+    EXPECT_TRUE(app.unwritten[0]);
+}
+
+TEST_F(Editor, DraggingMovesAQuarterPerPoint) {
+    load(drumkit_bank());
+    click("Pad 1");
+    drag("Pad 1: note/Velocity off", 40);
+    EXPECT_NEAR(app.bank[0].controls[note_slot(0)].low, 10, 2);
+}
+
+TEST_F(Editor, QuickEditsChangeTheSelectedPresetAndMarkIt) {
+    load(default_bank());
+    click("Preset 2");
+    click("Pads chromatic from/Apply");
+    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
+        EXPECT_EQ(app.bank[1].controls[note_slot(pad)].kind, KIND_NOTE);
+        EXPECT_EQ(app.bank[1].controls[note_slot(pad)].number, 36 + pad);
+    }
+    EXPECT_TRUE(app.unwritten[1]);
+    EXPECT_TRUE(app.bank[0] == default_preset());
+
+    choose("All pads channel", "Ch 6");
+    EXPECT_EQ(app.all_pads_channel, 6);
+    EXPECT_EQ(app.bank[1].controls[note_slot(0)].channel, 0); // only the button applies it
+    click("All pads channel/Apply");
+    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad)
+        EXPECT_EQ(app.bank[1].controls[note_slot(pad)].channel, 6);
+}
+
+TEST_F(Editor, CopyMarksAndSelectsTheTarget) {
+    PresetBank bank = drumkit_bank();
+    load(bank);
+    choose("Copy to preset", "9");
+    EXPECT_EQ(app.copy_target, 8u);
+    EXPECT_FALSE(app.unwritten[8]);
+    click("Copy to preset/Copy");
+    EXPECT_TRUE(app.bank[8] == bank[0]);
+    EXPECT_TRUE(app.unwritten[8]);
+    EXPECT_FALSE(app.unwritten[0]);
+    EXPECT_EQ(app.selected_preset, 8u);
+
+    // Onto itself: nothing changes, nothing is marked.
+    click("Preset 10");
+    choose("Copy to preset", "10");
+    const PresetBank before = app.bank;
+    click("Copy to preset/Copy");
+    EXPECT_TRUE(app.bank == before);
+    EXPECT_FALSE(app.unwritten[9]);
+    EXPECT_EQ(app.selected_preset, 9u);
+}
+
+TEST_F(Editor, LogShowsTheLastTwelveNewestFirst) {
+    for (int i = 1; i <= 13; ++i) push_log(app, "line " + std::to_string(i));
+    settle();
+    EXPECT_FALSE(find_exposed("line 1"));
+    const ExposedItem newest = item("line 13");
+    const ExposedItem older = item("line 12");
+    const ExposedItem oldest = item("line 2");
+    EXPECT_LT(newest.y0, older.y0);
+    EXPECT_LT(older.y0, oldest.y0);
+
+    for (int i = 14; i <= 250; ++i) push_log(app, "line " + std::to_string(i));
+    settle();
+    EXPECT_EQ(app.log.size(), LOG_LIMIT);
+    EXPECT_TRUE(find_exposed("line 250"));
+    EXPECT_TRUE(find_exposed("line 239"));
+    EXPECT_FALSE(find_exposed("line 238"));
+}
+
+TEST_F(Editor, LongLogLinesWrap) {
+    push_log(app, "short");
+    const std::string long_line(400, 'x');
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "word ";
+    push_log(app, words);
+    settle();
+    const ExposedItem one = item("short");
+    const ExposedItem wrapped = item(words);
+    EXPECT_GT(wrapped.y1 - wrapped.y0, 3 * (one.y1 - one.y0));
+}
+
+TEST_F(Editor, RepaintIsAskedOnlyWhileAFlashMayShow) {
+    const Instant now = std::chrono::steady_clock::now();
+    app.pad_hit_times[3] = now - std::chrono::milliseconds(300);
+    app.repaint_at.reset();
+    gui.frame(app);
+    EXPECT_FALSE(app.repaint_at);
+
+    app.pad_hit_times[7] = now - std::chrono::milliseconds(120);
+    gui.frame(app);
+    ASSERT_TRUE(app.repaint_at);
+    EXPECT_GE(*app.repaint_at, now + std::chrono::milliseconds(30));
+}
+
+} // namespace
+} // namespace padloom
