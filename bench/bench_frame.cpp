@@ -1,0 +1,92 @@
+// One whole frame of the window without a renderer: every panel, a pad selected
+// with its three editors, live values on every knob and fader, a full log.
+// Besides time it reports the heap allocations per frame, counted by replacing
+// the global operator new and the toolkit's allocator.
+#include "../tests/app/headless_gui.h"
+#include "protocol/drumkit.h"
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+std::atomic<long> new_calls{0};
+std::atomic<long> toolkit_allocs{0};
+
+void* toolkit_alloc(std::size_t size, void*) {
+    ++toolkit_allocs;
+    return std::malloc(size);
+}
+void toolkit_free(void* p, void*) {
+    std::free(p);
+}
+// Out of line, so the compiler does not pair operator delete with malloc and warn.
+[[gnu::noinline]] void release(void* p) noexcept {
+    std::free(p);
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    ++new_calls;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    release(p);
+}
+
+namespace padloom {
+namespace {
+
+void prepare(EditorApp& app) {
+    for (std::size_t i = 0; i < DRUMKIT_BASE_NOTES.size(); ++i)
+        app.bank[i] = drumkit_preset(DRUMKIT_BASE_NOTES[i]);
+    app.bank_loaded = true;
+    app.selected_preset = 0;
+    app.selected_control = SelectedControl{ControlGroup::Pad, 4};
+    app.unwritten[0] = true;
+    app.unwritten[5] = true;
+    for (std::size_t k = 0; k < LIVE_VALUE_COUNT; ++k)
+        app.live_values[k] = static_cast<float>(k + 1) / LIVE_VALUE_COUNT;
+    app.pad_hit_times[2] = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i)
+        push_log(app, "Wrote preset " + std::to_string(i % 16 + 1) +
+                          ": the unit accepted every message of this preset");
+}
+
+void BM_FullFrame(benchmark::State& state) {
+    ImGui::SetAllocatorFunctions(toolkit_alloc, toolkit_free);
+    HeadlessGui gui;
+    EditorApp app;
+    prepare(app);
+    gui.move_to(ImVec2(600, 500)); // over a pad: hover fill and tooltip
+    for (int warm = 0; warm < 10; ++warm) gui.frame(app);
+
+    // The counter must see the program's own allocations, or its zero means nothing.
+    const long probe_before = new_calls.load();
+    auto probe = std::make_unique<std::string>(100, 'x');
+    benchmark::DoNotOptimize(probe);
+    if (new_calls.load() == probe_before) state.SkipWithError("operator new is not counted");
+
+    const long new_before = new_calls.load();
+    const long toolkit_before = toolkit_allocs.load();
+    for (auto _ : state) gui.frame(app);
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["new_per_frame"] = static_cast<double>(new_calls.load() - new_before) / frames;
+    state.counters["toolkit_allocs_per_frame"] =
+        static_cast<double>(toolkit_allocs.load() - toolkit_before) / frames;
+}
+BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+} // namespace padloom
+
+BENCHMARK_MAIN();
