@@ -19,13 +19,17 @@ constexpr std::array<std::uint8_t ControlRecord::*, 5> FIELD_MEMBERS{
 constexpr std::size_t MAX_DATA = 64;
 using DataBuffer = std::array<std::uint8_t, MAX_DATA>;
 
-std::size_t pack_into(std::span<const std::uint8_t> bytes, DataBuffer& buffer) {
-    std::size_t size = 0;
+// Writes two halves per byte, high half first; returns the end of what it wrote.
+std::uint8_t* pack_to(std::span<const std::uint8_t> bytes, std::uint8_t* out) {
     for (std::uint8_t byte : bytes) {
-        buffer[size++] = static_cast<std::uint8_t>(byte >> 4);
-        buffer[size++] = static_cast<std::uint8_t>(byte & 0x0F);
+        *out++ = static_cast<std::uint8_t>(byte >> 4);
+        *out++ = static_cast<std::uint8_t>(byte & 0x0F);
     }
-    return size;
+    return out;
+}
+
+std::size_t pack_into(std::span<const std::uint8_t> bytes, DataBuffer& buffer) {
+    return static_cast<std::size_t>(pack_to(bytes, buffer.data()) - buffer.data());
 }
 
 // Calls emit(command, data) for the ten messages of a preset in sending order.
@@ -113,12 +117,8 @@ SysexMessage frame_message(std::uint8_t command, std::uint8_t preset_number,
 }
 
 std::vector<std::uint8_t> pack_nibbles(std::span<const std::uint8_t> bytes) {
-    std::vector<std::uint8_t> halves;
-    halves.reserve(bytes.size() * 2);
-    for (std::uint8_t byte : bytes) {
-        halves.push_back(static_cast<std::uint8_t>(byte >> 4));
-        halves.push_back(static_cast<std::uint8_t>(byte & 0x0F));
-    }
+    std::vector<std::uint8_t> halves(bytes.size() * 2);
+    pack_to(bytes, halves.data());
     return halves;
 }
 
