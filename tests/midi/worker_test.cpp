@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <fstream>
+#include <thread>
 
 namespace padloom::testing {
 namespace {
@@ -84,13 +86,21 @@ std::vector<std::string> thread_names() {
     return names;
 }
 
+bool has_worker_thread() {
+    auto names = thread_names();
+    return std::find(names.begin(), names.end(), "tf-midi") != names.end();
+}
+
 TEST(Worker, RunsOnAThreadNamedTfMidiThatEndsWhenCommandsClose) {
     {
         WorkerHarness harness;
         harness.started();
-        EXPECT_THAT(thread_names(), ::testing::Contains("tf-midi"));
-    } // the harness waits for the event queue to close, which the thread's end does
-    EXPECT_THAT(thread_names(), ::testing::Not(::testing::Contains("tf-midi")));
+        EXPECT_TRUE(has_worker_thread());
+    } // the harness has seen the event queue close; the thread ends right after
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (has_worker_thread() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(has_worker_thread());
 }
 
 TEST(Worker, EndsAfterTheRunningTransaction) {

@@ -1,0 +1,261 @@
+// padloom-virtual-unit: a simulated Trigger Finger on the system's MIDI
+// services, for trying Padloom without the controller and for end-to-end tests.
+// It publishes one input and one output port under a name containing
+// "Trigger Finger", answers like the unit, and stops cleanly on SIGTERM/SIGINT.
+#include "midi/queue.h"
+#include "midi/virtual_unit.h"
+#include "protocol/syx_file.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include <pthread.h>
+
+namespace padloom {
+namespace {
+
+struct Options {
+    std::optional<RtMidi::Api> api;
+    std::string name = "Trigger Finger (virtual)";
+    std::string load;
+    std::string dump;
+    std::string firmware = "1004";
+    UnitFaults faults;
+};
+
+const char* const USAGE =
+    "usage: padloom-virtual-unit [options]\n"
+    "  --api alsa|jack            MIDI services to publish on (default: ALSA, else JACK;\n"
+    "                             PADLOOM_MIDI_API=alsa|jack chooses too)\n"
+    "  --name NAME                client and port name (default \"Trigger Finger (virtual)\")\n"
+    "  --load FILE.syx            initial memory (default: 16 default presets)\n"
+    "  --dump FILE.syx            memory written here after every preset written and on exit\n"
+    "  --firmware REV             four revision characters (default 1004)\n"
+    "  --silent                   answer nothing\n"
+    "  --stop-after-blocks N      a dump stops after N blocks\n"
+    "  --corrupt-block K          dump block K goes out once with a bad checksum\n"
+    "  --repeat-block K           dump block K is sent twice\n"
+    "  --reject-blocks N          reject the first N blocks received\n"
+    "  --give-up-at-block K       answer received block K with 'gave up'\n"
+    "  --unplug-after-blocks N    remove the ports after N blocks sent or received\n"
+    "  --chatter                  a Note On and a Control Change before every answer\n";
+
+std::optional<std::size_t> count_value(const char* text) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0') return std::nullopt;
+    return value;
+}
+
+std::optional<Options> parse_options(int argc, char** argv) {
+    Options options;
+    if (const char* forced = std::getenv("PADLOOM_MIDI_API")) {
+        if (std::strcmp(forced, "alsa") == 0) options.api = RtMidi::LINUX_ALSA;
+        if (std::strcmp(forced, "jack") == 0) options.api = RtMidi::UNIX_JACK;
+    }
+    const std::pair<const char*, std::size_t UnitFaults::*> counts[] = {
+        {"--stop-after-blocks", &UnitFaults::stop_after_blocks},
+        {"--corrupt-block", &UnitFaults::corrupt_block},
+        {"--repeat-block", &UnitFaults::repeat_block},
+        {"--reject-blocks", &UnitFaults::reject_blocks},
+        {"--give-up-at-block", &UnitFaults::give_up_at_block},
+        {"--unplug-after-blocks", &UnitFaults::unplug_after_blocks},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--silent") {
+            options.faults.silent = true;
+            continue;
+        }
+        if (arg == "--chatter") {
+            options.faults.chatter = true;
+            continue;
+        }
+        if (value == nullptr) return std::nullopt;
+        ++i;
+        if (arg == "--api" && std::strcmp(value, "alsa") == 0) {
+            options.api = RtMidi::LINUX_ALSA;
+        } else if (arg == "--api" && std::strcmp(value, "jack") == 0) {
+            options.api = RtMidi::UNIX_JACK;
+        } else if (arg == "--name" && *value != '\0') {
+            options.name = value;
+        } else if (arg == "--load") {
+            options.load = value;
+        } else if (arg == "--dump") {
+            options.dump = value;
+        } else if (arg == "--firmware") {
+            options.firmware = value;
+        } else {
+            bool known = false;
+            for (const auto& [flag, field] : counts) {
+                if (arg != flag) continue;
+                auto count = count_value(value);
+                if (!count) return std::nullopt;
+                options.faults.*field = *count;
+                known = true;
+            }
+            if (!known) return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::optional<PresetBank> load_bank(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
+    return parse_syx(bytes).presets;
+}
+
+// Written beside the target and renamed over it, so readers never see half a file.
+bool dump_bank(const std::string& path, const PresetBank& bank) {
+    if (path.empty()) return true;
+    const std::string temporary = path + ".tmp";
+    const auto bytes = bank_to_syx(bank);
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        if (!file.flush()) return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+struct Stop {};
+using Input = std::variant<MidiBytes, Stop>;
+
+// Warnings (such as JACK's "server not running?") are followed by an error
+// when they matter, so only errors are shown and counted.
+void report_error(RtMidiError::Type type, const std::string& message, void* failed) {
+    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
+    std::cerr << "padloom-virtual-unit: " << message << '\n';
+    *static_cast<bool*>(failed) = true;
+}
+
+void deliver(double, std::vector<unsigned char>* message, void* user) {
+    if (message == nullptr) return;
+    static_cast<Sender<Input>*>(user)->send(MidiBytes(message->begin(), message->end()));
+}
+
+// The published ports; destroying them makes the unit vanish from the system.
+struct Ports {
+    Sender<Input> to_main;
+    bool failed = false;
+    std::unique_ptr<RtMidiIn> in;
+    std::unique_ptr<RtMidiOut> out;
+
+    ~Ports() {
+        if (in) in->cancelCallback();
+    }
+};
+
+std::unique_ptr<Ports> publish(RtMidi::Api api, const std::string& name, Sender<Input> to_main) {
+    auto ports = std::make_unique<Ports>();
+    ports->to_main = std::move(to_main);
+    try {
+        ports->in = std::make_unique<RtMidiIn>(api, name);
+        ports->in->setErrorCallback(report_error, &ports->failed);
+        ports->in->ignoreTypes(false, false, false);
+        ports->in->setCallback(deliver, &ports->to_main);
+        ports->in->openVirtualPort(name);
+        ports->out = std::make_unique<RtMidiOut>(api, name);
+        ports->out->setErrorCallback(report_error, &ports->failed);
+        ports->out->openVirtualPort(name);
+    } catch (const RtMidiError& error) {
+        std::cerr << "padloom-virtual-unit: " << error.getMessage() << '\n';
+        return nullptr;
+    }
+    if (ports->failed) return nullptr;
+    return ports;
+}
+
+std::unique_ptr<Ports> publish_anywhere(const Options& options, const Sender<Input>& to_main) {
+    if (options.api) return publish(*options.api, options.name, to_main);
+    for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK})
+        if (auto ports = publish(api, options.name, to_main)) return ports;
+    return nullptr;
+}
+
+int run(const Options& options) {
+    VirtualUnit unit;
+    unit.firmware = firmware_bytes(options.firmware);
+    unit.faults = options.faults;
+    if (!options.load.empty()) {
+        auto bank = load_bank(options.load);
+        if (!bank) {
+            std::cerr << "padloom-virtual-unit: cannot read " << options.load << '\n';
+            return 1;
+        }
+        unit.memory = *bank;
+    }
+
+    // Signals are taken by one thread with sigwait and arrive as a Stop in the queue.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    auto [to_main, inputs] = make_queue<Input>();
+    std::thread([stop_signals, sender = to_main] {
+        int signal = 0;
+        sigwait(&stop_signals, &signal);
+        sender.send(Stop{});
+    }).detach();
+
+    auto ports = publish_anywhere(options, to_main);
+    if (!ports) {
+        std::cerr << "padloom-virtual-unit: the MIDI ports could not be published\n";
+        return 1;
+    }
+    std::cout << "ready " << RtMidi::getApiName(ports->in->getCurrentApi()) << std::endl;
+
+    while (true) {
+        auto input = inputs.recv_for(std::chrono::hours(1));
+        if (!input) continue;
+        if (std::holds_alternative<Stop>(*input)) break;
+        UnitAnswer answer = unit_receive(unit, std::get<MidiBytes>(*input));
+        for (const auto& message : answer.messages)
+            if (ports) ports->out->sendMessage(message.data(), message.size());
+        if (answer.preset_stored && !dump_bank(options.dump, unit.memory))
+            std::cerr << "padloom-virtual-unit: cannot write " << options.dump << '\n';
+        if (unit.unplugged && ports) ports.reset();
+    }
+    ports.reset();
+    if (!dump_bank(options.dump, unit.memory)) {
+        std::cerr << "padloom-virtual-unit: cannot write " << options.dump << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace padloom
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << padloom::USAGE;
+            return 0;
+        }
+    }
+    auto options = padloom::parse_options(argc, argv);
+    if (!options) {
+        std::cerr << padloom::USAGE;
+        return 2;
+    }
+    return padloom::run(*options);
+}
