@@ -4,6 +4,10 @@
 #include "midi_backend.h"
 
 #include <rtmidi/RtMidi.h>
+#if defined(PADLOOM_HAVE_JACK)
+#include <jack/jack.h>
+#endif
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
@@ -49,6 +53,33 @@ std::vector<RtMidi::Api> candidate_apis() {
 #else
     return {RtMidi::UNSPECIFIED};
 #endif
+}
+
+// RtMidi reports a service it cannot open (and the system libraries complain)
+// on standard error before an error callback can be set, so the service is
+// looked at before RtMidi is asked to open it.
+#if defined(PADLOOM_HAVE_JACK)
+void ignore_jack_message(const char*) {}
+
+bool jack_server_running() {
+    jack_set_error_function(ignore_jack_message);
+    jack_set_info_function(ignore_jack_message);
+    jack_status_t status{};
+    jack_client_t* probe = jack_client_open(CLIENT_NAME, JackNoStartServer, &status);
+    if (probe == nullptr) return false;
+    jack_client_close(probe);
+    return true;
+}
+#else
+bool jack_server_running() {
+    return true;
+}
+#endif
+
+bool service_available(RtMidi::Api api) {
+    if (api == RtMidi::LINUX_ALSA) return access("/dev/snd/seq", R_OK | W_OK) == 0;
+    if (api == RtMidi::UNIX_JACK) return jack_server_running();
+    return true;
 }
 
 // RtMidi's JACK side connects lazily and only warns when no server runs, so
@@ -187,6 +218,7 @@ class RtBackend final : public MidiBackend {
   public:
     tl::expected<std::unique_ptr<MidiClients>, std::string> create_clients() override {
         for (RtMidi::Api api : candidate_apis()) {
+            if (!service_available(api)) continue;
             auto input_side = open_client<RtMidiIn>(api);
             if (!input_side) continue;
             auto output_side = open_client<RtMidiOut>(api);
