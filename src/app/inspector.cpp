@@ -17,10 +17,15 @@ namespace {
 
 constexpr float SEND_POPUP_HEIGHT = 320;
 
-// Grids: field names sized to their text, widgets taking the rest of the width.
+// Grids: field names in a column as wide as the longest name of any grid, so the
+// three grids of a pad line up; widgets take the rest of the width.
 bool begin_grid(const char* identifier) {
-    if (!ImGui::BeginTable(identifier, 2, ImGuiTableFlags_SizingFixedFit)) return false;
-    ImGui::TableSetupColumn("field", ImGuiTableColumnFlags_WidthFixed);
+    constexpr ImGuiTableFlags flags =
+        ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
+    if (!ImGui::BeginTable(identifier, 2, flags)) return false;
+    ImGui::TableSetupColumn("field",
+                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize,
+                            ImGui::CalcTextSize("Velocity off").x);
     ImGui::TableSetupColumn("widget", ImGuiTableColumnFlags_WidthStretch);
     return true;
 }
