@@ -273,6 +273,17 @@ TEST_F(Editor, QuickEditsChangeTheSelectedPresetAndMarkIt) {
         EXPECT_EQ(app.bank[1].controls[note_slot(pad)].channel, 6);
 }
 
+TEST_F(Editor, ChromaticStartStopsAt112AndChangesNothingByItself) {
+    load(default_bank());
+    drag("Pads chromatic from", 600);
+    EXPECT_EQ(app.chromatic_start, 112);
+    EXPECT_TRUE(app.bank == default_bank());
+    EXPECT_FALSE(app.unwritten[0]);
+    click("Pads chromatic from/Apply");
+    EXPECT_EQ(app.bank[0].controls[note_slot(0)].number, 112);
+    EXPECT_EQ(app.bank[0].controls[note_slot(15)].number, 127);
+}
+
 TEST_F(Editor, CopyMarksAndSelectsTheTarget) {
     PresetBank bank = drumkit_bank();
     load(bank);
