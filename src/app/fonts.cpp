@@ -47,6 +47,13 @@ struct Baked {
 std::vector<Baked> baked;
 const ImFontAtlas* baked_atlas = nullptr;
 
+// A later atlas may reuse the address of a destroyed one; its fonts then differ.
+bool table_matches(const ImFontAtlas* atlas) {
+    return atlas == baked_atlas && !baked.empty() &&
+           atlas->Fonts.Size == static_cast<int>(baked.size()) &&
+           atlas->Fonts[0] == baked.front().font && atlas->Fonts.back() == baked.back().font;
+}
+
 std::optional<std::string> match_font(const char* pattern_text) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text));
     if (!pattern) return std::nullopt;
@@ -152,8 +159,7 @@ bool load_fonts(ImFontAtlas& atlas) {
 
 ImFont* font_at(FontFace face, float size) {
     ImGuiIO& io = ImGui::GetIO();
-    if (baked_atlas != io.Fonts || baked.empty())
-        return io.FontDefault ? io.FontDefault : ImGui::GetFont();
+    if (!table_matches(io.Fonts)) return io.FontDefault ? io.FontDefault : ImGui::GetFont();
     ImFont* best = nullptr;
     float best_distance = 0.0f;
     for (const Baked& entry : baked) {

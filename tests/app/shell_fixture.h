@@ -1,0 +1,112 @@
+// An application state wired to queues the test holds, with a headless ImGui
+// context, and file dialogs that answer from a script.
+#pragma once
+
+#include "app/app_state.h"
+#include "app/file_chooser.h"
+#include "headless_gui.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace padloom {
+
+class ScriptedChooser final : public FileChooser {
+  public:
+    std::deque<FilePick> answers; // taken in order; cancelled when none is left
+    std::vector<std::string> save_suggestions;
+    int open_calls = 0;
+
+    FilePick pick_save_path(std::string_view suggested_name) override {
+        save_suggestions.emplace_back(suggested_name);
+        return next();
+    }
+    FilePick pick_open_path() override {
+        ++open_calls;
+        return next();
+    }
+
+  private:
+    FilePick next() {
+        if (answers.empty()) return std::optional<std::filesystem::path>{};
+        FilePick answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+};
+
+struct ShellHarness {
+    explicit ShellHarness(const std::optional<std::string>& stored_c3_is_60 = std::nullopt)
+        : app(make(stored_c3_is_60)) {
+        app.files = chooser;
+    }
+
+    HeadlessGui gui;
+    std::shared_ptr<ScriptedChooser> chooser = std::make_shared<ScriptedChooser>();
+    Receiver<WorkerCommand> commands;
+    Sender<WorkerEvent> events;
+    EditorApp app;
+
+    // Every command sent since the last call.
+#pragma GCC diagnostic push
+    // GCC 12 wrongly sees the moved-out Write's vector as uninitialised here.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    std::vector<WorkerCommand> sent() {
+        std::vector<WorkerCommand> all;
+        for (;;) {
+            tl::expected<WorkerCommand, RecvError> command = commands.try_recv();
+            if (!command) return all;
+            all.push_back(std::move(*command));
+        }
+    }
+#pragma GCC diagnostic pop
+
+    // One frame, checking that the update leaves every ImGui stack as it found it.
+    void checked_frame() {
+        ImGui::NewFrame();
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        update(app);
+        EXPECT_EQ(g.CurrentWindowStack.Size, 1);
+        EXPECT_EQ(g.CurrentWindow->IDStack.Size, 1);
+        EXPECT_EQ(g.ColorStack.Size, 0);
+        EXPECT_EQ(g.StyleVarStack.Size, 0);
+        EXPECT_EQ(g.FontStack.Size, 0);
+        EXPECT_EQ(g.GroupStack.Size, 0);
+        EXPECT_EQ(g.BeginPopupStack.Size, 0);
+        EXPECT_EQ(g.ItemFlagsStack.Size, 1);
+        EXPECT_EQ(g.DisabledStackSize, 0);
+        ImGui::Render();
+    }
+
+    // The state of a widget exposed in the last frame; fails the test when absent.
+    ExposedItem item(std::string_view name) {
+        const std::optional<ExposedItem> found = find_exposed(name);
+        if (!found) ADD_FAILURE() << "no widget named " << name;
+        return found.value_or(ExposedItem{});
+    }
+    bool enabled(std::string_view name) {
+        return item(name).enabled;
+    }
+    // The same, for a name that several roles share.
+    std::optional<ExposedItem> find(std::string_view role, std::string_view name) {
+        for (const ExposedItem& item : exposed_items())
+            if (item.role == role && item.name == name) return item;
+        return std::nullopt;
+    }
+
+  private:
+    EditorApp make(const std::optional<std::string>& stored) {
+        auto [command_sender, command_receiver] = make_queue<WorkerCommand>();
+        auto [event_sender, event_receiver] = make_queue<WorkerEvent>();
+        commands = std::move(command_receiver);
+        events = std::move(event_sender);
+        return app_with_queues(std::move(command_sender), std::move(event_receiver), stored);
+    }
+};
+
+} // namespace padloom

@@ -1,0 +1,62 @@
+// The system's fonts baked at the sizes the window draws.
+#include "app/fonts.h"
+#include "headless_gui.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+namespace padloom {
+namespace {
+
+class FontsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        atlas = ImGui::GetIO().Fonts;
+        loaded = load_fonts(*atlas);
+    }
+    HeadlessGui gui;
+    ImFontAtlas* atlas = nullptr;
+    bool loaded = false;
+};
+
+TEST_F(FontsTest, BakesEveryFaceAtTheSizesInUse) {
+    if (!loaded) GTEST_SKIP() << "no system fonts on this machine";
+    ASSERT_TRUE(atlas->IsBuilt());
+    struct Case {
+        FontFace face;
+        float asked, baked;
+    };
+    const Case cases[] = {
+        {FontFace::Regular, 13.5f, 13.5f}, {FontFace::Regular, 11.0f, 11.0f},
+        {FontFace::Regular, 8.4f, 8.5f},   {FontFace::Regular, 17.2f, 17.0f},
+        {FontFace::Strong, 22.0f, 22.0f},  {FontFace::Strong, 19.0f, 19.0f},
+        {FontFace::Mono, 13.0f, 13.0f},    {FontFace::Mono, 10.0f, 10.0f},
+        {FontFace::Regular, 40.0f, 22.0f}, {FontFace::Regular, 2.0f, 8.0f},
+    };
+    for (const Case& c : cases) {
+        const ImFont* font = font_at(c.face, c.asked);
+        ASSERT_TRUE(font);
+        EXPECT_FLOAT_EQ(font->FontSize, c.baked) << static_cast<int>(c.face) << " " << c.asked;
+    }
+    EXPECT_NE(font_at(FontFace::Regular, 13.5f), font_at(FontFace::Strong, 13.5f));
+    EXPECT_NE(font_at(FontFace::Regular, 13.0f), font_at(FontFace::Mono, 13.0f));
+    EXPECT_EQ(ImGui::GetIO().FontDefault, font_at(FontFace::Regular, 13.5f));
+}
+
+TEST_F(FontsTest, HasTheTypographicCharacters) {
+    if (!loaded) GTEST_SKIP() << "no system fonts on this machine";
+    for (FontFace face : {FontFace::Regular, FontFace::Strong, FontFace::Mono})
+        for (ImWchar c : {ImWchar(0x2026), ImWchar(0x2013), ImWchar(0x00B7)})
+            EXPECT_TRUE(font_at(face, 12.0f)->FindGlyphNoFallback(c))
+                << static_cast<int>(face) << " U+" << std::hex << c;
+}
+
+TEST(FontsWithoutBaking, FallBackToTheContextsFont) {
+    HeadlessGui gui;
+    ImGui::NewFrame();
+    EXPECT_EQ(font_at(FontFace::Strong, 19.0f), ImGui::GetFont());
+    ImGui::EndFrame();
+}
+
+} // namespace
+} // namespace padloom

@@ -1,0 +1,256 @@
+// Saving and loading .syx files through the toolbar's operations, with the
+// file dialog answered by the test.
+#include "app/syx_io.h"
+#include "protocol/sysex.h"
+#include "protocol/syx_file.h"
+#include "shell_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace padloom {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class SyxIoTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("padloom-syx-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const fs::path& path, const Bytes& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    Bytes read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    void answer(const fs::path& path) { shell.chooser->answers.push_back(path); }
+
+    // A bank the user might have: a few fields changed in a few presets.
+    static PresetBank sample_bank() {
+        PresetBank bank = default_bank();
+        bank[0].controls[note_slot(0)] = ControlRecord{GLOBAL_CHANNEL, KIND_NOTE, 127, 0, 36};
+        bank[2].transpose = -12;
+        bank[15].controls[knob_slot(7)] = ControlRecord{3, 74, 100, 20, 0};
+        return bank;
+    }
+
+    // Marks that tell whether the state changed.
+    void mark_state() {
+        app.bank[4].transpose = 9;
+        app.unwritten = {};
+        app.unwritten[4] = true;
+        app.bank_loaded = false;
+    }
+    void expect_state_unchanged() {
+        EXPECT_EQ(app.bank[4].transpose, 9);
+        EXPECT_TRUE(app.unwritten[4]);
+        EXPECT_FALSE(app.unwritten[0]);
+        EXPECT_FALSE(app.bank_loaded);
+    }
+
+    fs::path dir;
+    ShellHarness shell;
+    EditorApp& app = shell.app;
+};
+
+TEST_F(SyxIoTest, SavedFileLoadsBackEqual) {
+    app.bank = sample_bank();
+    app.bank_loaded = true;
+    app.unwritten[2] = true;
+    const fs::path path = dir / "kit.syx";
+    answer(path);
+    save_syx(app);
+    EXPECT_EQ(shell.chooser->save_suggestions, std::vector<std::string>{"triggerfinger.syx"});
+    EXPECT_EQ(app.status_text, "Saved " + path.string());
+    EXPECT_EQ(app.status_tone, StatusTone::Success);
+    EXPECT_EQ(read(path).size(), 7232u);
+    EXPECT_TRUE(app.unwritten[2]) << "saving leaves the marks";
+    EXPECT_FALSE(app.unwritten[0]);
+
+    app.bank = default_bank();
+    app.unwritten = {};
+    answer(path);
+    load_syx(app);
+    EXPECT_EQ(app.status_text, "Loaded 160 messages. Write all to send them to the unit.");
+    EXPECT_EQ(app.status_tone, StatusTone::Success);
+    EXPECT_TRUE(app.bank_loaded);
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
+        EXPECT_TRUE(app.unwritten[i]) << "nothing of the file is on the unit yet";
+        EXPECT_EQ(app.bank[i].transpose, sample_bank()[i].transpose);
+        EXPECT_EQ(app.bank[i].controls[note_slot(0)], sample_bank()[i].controls[note_slot(0)]);
+    }
+    EXPECT_EQ(app.bank[15].controls[knob_slot(7)].kind, 74);
+    EXPECT_TRUE(app.log.empty());
+    EXPECT_FALSE(app.busy);
+}
+
+TEST_F(SyxIoTest, LoadReportsEveryKindOfContent) {
+    const Bytes good = bank_to_syx(sample_bank());
+    Bytes preset3;
+    append_preset(preset3, sample_bank()[2], 3);
+    Bytes two_bad = good;
+    {
+        // Break the checksums (the byte before F7) of two messages.
+        int broken = 0;
+        for (std::size_t i = 1; i < two_bad.size() && broken < 2; ++i)
+            if (two_bad[i] == 0xF7) {
+                two_bad[i - 1] ^= 0x01;
+                ++broken;
+                i += 40;
+            }
+    }
+    const Bytes other_maker{0xF0, 0x41, 0x10, 0x42, 0x12, 0x00, 0xF7,
+                            0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+    Bytes preset17;
+    append_preset(preset17, default_preset(), 17);
+
+    struct Case {
+        const char* name;
+        Bytes content;
+        std::string status;
+        StatusTone tone;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"whole bank", good, "Loaded 160 messages. Write all to send them to the unit.",
+         StatusTone::Success, true},
+        {"one preset", preset3, "Loaded 10 messages. Write all to send them to the unit.",
+         StatusTone::Success, true},
+        {"two bad checksums", two_bad,
+         "Loaded 158 messages, 2 with bad checksums skipped. Write all to send them to the unit.",
+         StatusTone::Failure, true},
+        {"other makers only", other_maker, "No Trigger Finger presets in that file.",
+         StatusTone::Failure, false},
+        {"empty", {}, "No Trigger Finger presets in that file.", StatusTone::Failure, false},
+        {"every block refused", preset17, "No Trigger Finger presets in that file.",
+         StatusTone::Failure, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.bank = default_bank();
+        mark_state();
+        const fs::path path = dir / "in.syx";
+        write(path, c.content);
+        answer(path);
+        load_syx(app);
+        EXPECT_EQ(app.status_text, c.status);
+        EXPECT_EQ(app.status_tone, c.tone);
+        if (c.replaced) {
+            EXPECT_TRUE(app.bank_loaded);
+            EXPECT_EQ(app.unwritten, (std::array<bool, PRESET_COUNT>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                                     1, 1, 1, 1, 1, 1}));
+            EXPECT_EQ(app.bank[4].transpose, c.content == preset3 ? 0 : sample_bank()[4].transpose);
+        } else {
+            expect_state_unchanged();
+        }
+    }
+    EXPECT_EQ(shell.chooser->open_calls, 6);
+}
+
+TEST_F(SyxIoTest, OnePresetFileGivesDefaultsElsewhere) {
+    Bytes preset3;
+    append_preset(preset3, sample_bank()[2], 3);
+    write(dir / "p3.syx", preset3);
+    answer(dir / "p3.syx");
+    app.bank = sample_bank();
+    load_syx(app);
+    EXPECT_EQ(app.bank[2].transpose, -12);
+    EXPECT_EQ(app.bank[0], default_preset());
+    EXPECT_EQ(app.bank[15], default_preset());
+}
+
+TEST_F(SyxIoTest, UnreadablePathsLeaveTheBank) {
+    for (const fs::path& path : {dir / "missing.syx", dir}) {
+        SCOPED_TRACE(path.string());
+        mark_state();
+        answer(path);
+        load_syx(app);
+        EXPECT_EQ(app.status_text.rfind("Could not read the file: ", 0), 0u) << app.status_text;
+        EXPECT_GT(app.status_text.size(), std::string("Could not read the file: ").size());
+        EXPECT_EQ(app.status_tone, StatusTone::Failure);
+        expect_state_unchanged();
+    }
+}
+
+TEST_F(SyxIoTest, CancelledDialogsDoNothing) {
+    app.status_text = "before";
+    mark_state();
+    save_syx(app); // no answer queued: cancelled
+    load_syx(app);
+    EXPECT_EQ(app.status_text, "before");
+    expect_state_unchanged();
+}
+
+TEST_F(SyxIoTest, DialogThatCannotOpenIsReported) {
+    shell.chooser->answers.push_back(tl::unexpected(std::string("no display")));
+    shell.chooser->answers.push_back(tl::unexpected(std::string("no display")));
+    save_syx(app);
+    EXPECT_EQ(app.status_text, "Could not save: no display");
+    EXPECT_EQ(app.status_tone, StatusTone::Failure);
+    load_syx(app);
+    EXPECT_EQ(app.status_text, "Could not read the file: no display");
+}
+
+TEST_F(SyxIoTest, SaveIntoAMissingFolderFails) {
+    answer(dir / "no-such-folder" / "x.syx");
+    save_syx(app);
+    EXPECT_EQ(app.status_text.rfind("Could not save: ", 0), 0u) << app.status_text;
+    EXPECT_EQ(app.status_tone, StatusTone::Failure);
+    EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
+}
+
+// A save that fails half-way (here: the file size limit stops the write) must
+// leave the user's old file as it was, and no temporary file beside it.
+TEST_F(SyxIoTest, FailedSaveLeavesTheOldFileIntact) {
+    const fs::path path = dir / "keep.syx";
+    const Bytes old = bank_to_syx(sample_bank());
+    write(path, old);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096; // below the 7232 bytes of a bank
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    answer(path);
+    save_syx(app);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(app.status_text.rfind("Could not save: ", 0), 0u) << app.status_text;
+    EXPECT_EQ(app.status_tone, StatusTone::Failure);
+    EXPECT_EQ(read(path), old);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1u) << "the temporary file is removed";
+}
+
+TEST_F(SyxIoTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
+    const fs::path path = dir / "old.syx";
+    write(path, Bytes(100, 0x55));
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    answer(path);
+    save_syx(app);
+    EXPECT_EQ(read(path), bank_to_syx(app.bank));
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+} // namespace
+} // namespace padloom
