@@ -23,14 +23,6 @@ TEST(StoredNaming, TrueExactlyForTheTextOne) {
 
 class SettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("padloom-settings-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Reads `text` in a fresh context, as at start-up.
     static StoredSettings read(const std::string& text) {
         HeadlessGui gui;
@@ -40,7 +32,8 @@ class SettingsTest : public ::testing::Test {
         return settings;
     }
 
-    fs::path dir;
+    ScratchDir scratch{"padloom-settings-"};
+    const fs::path& dir = scratch.path;
 };
 
 TEST_F(SettingsTest, ReadsTheProgramsSection) {
@@ -78,7 +71,7 @@ TEST_F(SettingsTest, DamagedTextGivesDefaults) {
 }
 
 TEST_F(SettingsTest, WrittenSettingsComeBackAtTheNextStart) {
-    const fs::path file = dir / "Padloom" / SETTINGS_FILE_NAME;
+    const fs::path file = dir / "new-folder" / "Padloom" / SETTINGS_FILE_NAME;
     {
         ShellHarness shell;
         StoredSettings settings;

@@ -21,15 +21,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 class SyxIoTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("padloom-syx-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     void write(const fs::path& path, const Bytes& bytes) {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -64,7 +55,8 @@ class SyxIoTest : public ::testing::Test {
         EXPECT_FALSE(app.bank_loaded);
     }
 
-    fs::path dir;
+    ScratchDir scratch{"padloom-syx-"};
+    const fs::path& dir = scratch.path;
     ShellHarness shell;
     EditorApp& app = shell.app;
 };
