@@ -1,9 +1,11 @@
 // Reading all 16 presets: one dump request, then every block the unit sends is
-// stored and answered until 160 have been accepted or the unit falls silent.
+// stored and answered until each of the 160 blocks has been accepted or the
+// unit falls silent.
 #include "midi_worker.h"
 
 #include "protocol/sysex.h"
 
+#include <bitset>
 #include <string>
 
 namespace padloom {
@@ -11,6 +13,14 @@ namespace {
 
 constexpr std::size_t BLOCKS_EXPECTED = 160;
 constexpr std::size_t PROGRESS_STEP = 10;
+constexpr std::size_t BLOCKS_PER_PRESET = 10;
+constexpr std::uint8_t FIRST_BLOCK_COMMAND = 2;
+
+// Which of the 160 blocks an accepted message was: preset number 1..16 and
+// command 2..11, both already checked by apply_message.
+std::size_t block_slot(std::uint8_t preset_number, std::uint8_t command) {
+    return (preset_number - 1u) * BLOCKS_PER_PRESET + (command - FIRST_BLOCK_COMMAND);
+}
 
 } // namespace
 
@@ -20,6 +30,9 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker) {
     worker.output->send(DUMP_REQUEST);
 
     using Clock = std::chrono::steady_clock;
+    // A block the unit sends twice is stored and answered again but counted
+    // once, so the read never ends with a block still missing.
+    std::bitset<BLOCKS_EXPECTED> seen;
     std::size_t accepted = 0;
     auto last_block = Clock::now();
     while (accepted < BLOCKS_EXPECTED) {
@@ -36,7 +49,11 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker) {
         if (!is_parameter_block(*message)) continue; // the unit's own replies
         last_block = Clock::now();
         if (auto stored = apply_message(bank, *message)) {
-            ++accepted;
+            const std::size_t slot = block_slot(*stored, (*message)[6]);
+            if (!seen.test(slot)) {
+                seen.set(slot);
+                ++accepted;
+            }
             worker.output->send(accept_reply(*stored));
         } else {
             worker.output->send(reject_reply((*message)[7]));

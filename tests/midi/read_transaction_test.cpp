@@ -88,7 +88,9 @@ TEST(ReadAll, StopsWhenTheUnitFallsSilentAndCountsWhatWasAccepted) {
     EXPECT_EQ(describe(events[events.size() - 2]), "Status: Reading\u2026 20 / 160");
 }
 
-TEST(ReadAll, CountsAcceptancesNotDistinctBlocks) {
+// Counting every acceptance would end the read one block early and hand back
+// preset 16 with default settings as if it had been read.
+TEST(ReadAll, ABlockSentTwiceIsAnsweredTwiceButCountedOnce) {
     VirtualUnit unit = unit_holding(distinct_bank());
     unit.faults.repeat_block = 5;
     WorkerHarness harness(unit);
@@ -96,10 +98,11 @@ TEST(ReadAll, CountsAcceptancesNotDistinctBlocks) {
     auto expected = reading_lines();
     expected.push_back("PresetsRead");
     EXPECT_THAT(describe(events), ElementsAreArray(expected));
-    // The 160th acceptance is the one before the last block: preset 16 keeps default settings.
-    const Preset& last = std::get<event::PresetsRead>(events.back()).presets[15];
-    EXPECT_EQ(last.controls, distinct_bank()[15].controls);
-    EXPECT_EQ(last.channel, default_preset().channel);
+    EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, distinct_bank());
+    auto received = harness.received();
+    ASSERT_EQ(received.size(), 2u + 161u);
+    EXPECT_EQ(received[2 + 4], accept_reply(1));
+    EXPECT_EQ(received[2 + 5], accept_reply(1));
 }
 
 TEST(ReadAll, PadAndKnobTrafficDuringTheDumpStillArrives) {
