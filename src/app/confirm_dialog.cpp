@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <numeric>
 
@@ -62,7 +63,7 @@ void confirm_dialog(EditorApp& app) {
     if (!app.confirm) return;
     const Confirmation confirmation = *app.confirm;
     const ConfirmationText text = text_of(confirmation);
-    bool open = true;
+    bool closed = false;
     bool confirmed = false;
     bool cancelled = false;
 
@@ -71,15 +72,29 @@ void confirm_dialog(EditorApp& app) {
     ImGui::SetNextWindowPos(viewport.GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(DIALOG_CONTENT_WIDTH + 2 * padding, 0),
                                         ImVec2(DIALOG_CONTENT_WIDTH + 2 * padding, FLT_MAX));
-    // The title bar takes the heading size; the content goes back to the body text.
-    ImGui::PushFont(font_at(FontFace::Regular, TEXT_HEADING));
+    // The title row is drawn inside the window: the toolkit sizes its own title bar
+    // from whatever font is current at each step, so a heading-sized title bar
+    // would disagree with the body text beneath it and leave a stray scroll bar.
     const bool visible = ImGui::Begin(
-        text.title, &open,
-        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-            ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
-    expose_last_item("dialog", text.title);
-    ImGui::PopFont();
+        text.title, nullptr,
+        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
+            ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
+            ImGuiWindowFlags_NoSavedSettings);
     if (visible) {
+        ImGui::PushFont(font_at(FontFace::Regular, TEXT_HEADING));
+        ImGui::TextUnformatted(text.title);
+        ImGui::PopFont();
+        expose_last_item("dialog", text.title);
+        // The close button sits at the right end of the title row.
+        const float side = ImGui::GetFrameHeight();
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(),
+                                      ImGui::GetWindowContentRegionMax().x - side));
+        closed = ImGui::Button("\u00D7##close", ImVec2(side, side));
+        expose_last_item("button", "Close");
+        ImGui::Separator();
+
+        ImGui::Dummy(ImVec2(DIALOG_CONTENT_WIDTH, 0));
         ImGui::PushStyleColor(ImGuiCol_Text, packed(colour::MUTED));
         ImGui::PushTextWrapPos(0.0f);
         ImGui::TextUnformatted(text.text);
@@ -92,7 +107,7 @@ void confirm_dialog(EditorApp& app) {
     }
     ImGui::End();
 
-    if (!open || cancelled) app.confirm.reset();
+    if (closed || cancelled) app.confirm.reset();
     if (confirmed) {
         app.confirm.reset();
         run_confirmed(app, confirmation);

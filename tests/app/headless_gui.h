@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -27,6 +28,10 @@ class HeadlessGui {
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        // A renderer gives the atlas a texture; with one set, the toolkit checks that
+        // every text lands on a draw list bound to it (a font pushed on one window
+        // and popped on another breaks that).
+        io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
     }
     ~HeadlessGui() { ImGui::DestroyContext(context_); }
     HeadlessGui(const HeadlessGui&) = delete;

@@ -218,14 +218,7 @@ TEST_F(DialogTest, CancelAndCloseChangeNothingButTheDialog) {
             open(opener);
             ASSERT_TRUE(app.confirm);
             if (use_close_button) {
-                // The close button sits at the right end of the title bar.
-                const ImGuiWindow* dialog = ImGui::GetCurrentContext()->NavWindow;
-                ASSERT_TRUE(dialog);
-                const ImRect title = dialog->TitleBarRect();
-                const float size = ImGui::GetFontSize();
-                shell.gui.click_at(app,
-                                   ImVec2(title.Max.x - ImGui::GetStyle().FramePadding.x - size / 2,
-                                          (title.Min.y + title.Max.y) / 2));
+                ASSERT_TRUE(shell.gui.click(app, "Close"));
             } else {
                 ASSERT_TRUE(shell.gui.click(app, "Cancel"));
             }
