@@ -79,6 +79,12 @@ class Session : public ::testing::Test {
             std::filesystem::copy_file(dir_.path() / file, kept / file,
                                        std::filesystem::copy_options::overwrite_existing, ignored);
         }
+        // Where each of the program's threads stood, when gdb is at hand.
+        if (app_.running())
+            run_command({"sh", "-c",
+                         "command -v gdb >/dev/null && gdb -p " + std::to_string(app_.pid()) +
+                             " -batch -ex 'thread apply all bt' > '" +
+                             (kept / "padloom-threads.txt").string() + "' 2>&1"});
         std::cerr << "session kept in " << kept << "\n";
     }
 
