@@ -91,16 +91,24 @@ bool has_worker_thread() {
     return std::find(names.begin(), names.end(), "tf-midi") != names.end();
 }
 
+// Listing /proc/self/task can skip a thread while another one exits, so each
+// check is repeated until it holds or its deadline passes.
+bool eventually(bool wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (has_worker_thread() != wanted) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 TEST(Worker, RunsOnAThreadNamedTfMidiThatEndsWhenCommandsClose) {
     {
         WorkerHarness harness;
         harness.started();
-        EXPECT_TRUE(has_worker_thread());
+        EXPECT_TRUE(eventually(true));
     } // the harness has seen the event queue close; the thread ends right after
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (has_worker_thread() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_FALSE(has_worker_thread());
+    EXPECT_TRUE(eventually(false));
 }
 
 TEST(Worker, EndsAfterTheRunningTransaction) {
