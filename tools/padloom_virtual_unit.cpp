@@ -22,6 +22,7 @@
 #include <variant>
 
 #include <pthread.h>
+#include <unistd.h>
 
 namespace padloom {
 namespace {
@@ -185,8 +186,11 @@ std::unique_ptr<Ports> publish(RtMidi::Api api, const std::string& name, Sender<
 
 std::unique_ptr<Ports> publish_anywhere(const Options& options, const Sender<Input>& to_main) {
     if (options.api) return publish(*options.api, options.name, to_main);
-    for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK})
-        if (auto ports = publish(api, options.name, to_main)) return ports;
+    // Without the sequencer device RtMidi and ALSA would only print complaints.
+    if (access("/dev/snd/seq", R_OK | W_OK) == 0) {
+        if (auto ports = publish(RtMidi::LINUX_ALSA, options.name, to_main)) return ports;
+    }
+    if (auto ports = publish(RtMidi::UNIX_JACK, options.name, to_main)) return ports;
     return nullptr;
 }
 
