@@ -6,4 +6,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)"
+"$root/tests/clean-jack-registry.sh"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"

@@ -56,7 +56,9 @@ class Session : public ::testing::Test {
   protected:
     void SetUp() override {
         desktop_ = std::make_unique<Desktop>(dir_.path());
-        jack_name_ = "padloom-e2e-" + std::to_string(getpid());
+        // One name for these sessions (they run one at a time): a server of that name
+        // left behind by a crashed run is taken over instead of filling JACK's registry.
+        jack_name_ = "padloom-session";
         jack_ = Process::start({"jackd", "-S", "--no-realtime", "-n", jack_name_, "-d", "dummy",
                                 "-r", "48000", "-p", "64"},
                                {}, dir_.path() / "jackd.log");
@@ -93,18 +95,26 @@ class Session : public ::testing::Test {
                 "PADLOOM_MIDI_API=jack"};
     }
 
+    static std::size_t count_ready(const std::string& log) {
+        std::size_t count = 0;
+        for (std::size_t at = log.find("ready"); at != std::string::npos;
+             at = log.find("ready", at + 1))
+            ++count;
+        return count;
+    }
+
     void start_unit(const std::filesystem::path& memory) {
+        const std::filesystem::path log = dir_.path() / "unit.log";
+        const std::size_t ready_before = count_ready(read_file(log));
         unit_ = Process::start({VIRTUAL_UNIT_BINARY, "--api", "jack", "--load", memory.string(),
                                 "--dump", unit_dump().string()},
-                               midi_env(), dir_.path() / "unit.log");
-        // The unit is ready once its ports are on the server.
-        ASSERT_TRUE(wait_until(
-            [&] {
-                return run_command({"sh", "-c", "jack_lsp | grep -qi 'trigger finger'"},
-                                   midi_env()) == 0;
-            },
-            seconds(10)))
-            << read_file(dir_.path() / "unit.log");
+                               midi_env(), log);
+        // The unit says when its ports are on the server. (Asking the server with
+        // jack_lsp in a loop would add a client per look, which a loaded machine's
+        // synchronous server does not take well.)
+        ASSERT_TRUE(wait_until([&] { return count_ready(read_file(log)) > ready_before; },
+                               seconds(10)))
+            << read_file(log);
     }
 
     void start_app() {
@@ -320,7 +330,12 @@ TEST_F(Session, MusiciansWholeSession) {
     // 6. The naming choice survives a restart.
     ASSERT_TRUE(choose("naming", "C4 = 60 (sampler)"));
     ASSERT_TRUE(wait_until([&] { return widget("naming")->value == "C4 = 60"; }, seconds(5)));
-    desktop_->screenshot(dir_.path() / "session.png");
+    // What the user sees now: the drum kit's bank A with its first pad picked.
+    ASSERT_TRUE(click("Preset 1"));
+    ASSERT_TRUE(click("Pad 1"));
+    ASSERT_TRUE(settled("Pad 1: note/Mode"));
+    std::filesystem::create_directories("session-screens");
+    desktop_->screenshot(std::filesystem::current_path() / "session-screens" / "session.png");
     ASSERT_TRUE(close_app());
     start_app();
     ASSERT_TRUE(wait_until([&] { return widget("naming") && widget("naming")->value == "C4 = 60"; },
