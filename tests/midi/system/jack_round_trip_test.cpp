@@ -143,47 +143,83 @@ std::vector<WorkerEvent> until_closing(Receiver<WorkerEvent>& events) {
     return collected;
 }
 
-TEST(JackRoundTrip, FindsReadsWritesAndVerifiesTheVirtualUnit) {
-    std::random_device random;
-    const std::string server =
-        "padloom-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 100000);
-    const fs::path dir = fs::temp_directory_path() / server;
-    fs::create_directories(dir);
-    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-    setenv("PADLOOM_MIDI_API", "jack", 1);
-
-    Child jackd(
-        {"jackd", "-S", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "64"},
-        dir / "jackd.log");
-    ASSERT_TRUE(jackd.started()) << "jackd could not be started";
-    {
-        Child wait_for_server({"jack_wait", "-w", "-t", "10", "-s", server}, dir / "jack_wait.log");
+// A private JACK server for one test, named uniquely so tests can run in parallel.
+class JackServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device random;
+        server_ =
+            "padloom-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 100000);
+        dir_ = fs::temp_directory_path() / server_;
+        fs::create_directories(dir_);
+        setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
+        setenv("PADLOOM_MIDI_API", "jack", 1);
+        jackd_ = std::make_unique<Child>(std::vector<std::string>{"jackd", "-S", "--no-realtime",
+                                                                  "-n", server_, "-d", "dummy",
+                                                                  "-r", "48000", "-p", "64"},
+                                         dir_ / "jackd.log");
+        ASSERT_TRUE(jackd_->started()) << "jackd could not be started";
+        Child wait_for_server({"jack_wait", "-w", "-t", "10", "-s", server_},
+                              dir_ / "jack_wait.log");
         const auto waited = wait_for_server.wait_exit(std::chrono::seconds(15));
-        ASSERT_TRUE(waited && *waited == 0 && !jackd.wait_exit(std::chrono::milliseconds(0)))
+        ASSERT_TRUE(waited && *waited == 0 && !jackd_->wait_exit(std::chrono::milliseconds(0)))
             << "jackd did not start:\n"
-            << tail_of(dir / "jackd.log");
+            << tail_of(dir_ / "jackd.log");
     }
 
-    const PresetBank initial = distinct_bank();
-    write_file(dir / "initial.syx", bank_to_syx(initial));
-    Child unit({VIRTUAL_UNIT_PATH, "--api", "jack", "--load", (dir / "initial.syx").string(),
-                "--dump", (dir / "unit.syx").string()},
-               dir / "unit.log", true);
-    ASSERT_EQ(unit.first_line(std::chrono::seconds(10)), "ready jack")
-        << "the virtual unit did not start:\n"
-        << tail_of(dir / "unit.log");
+    void TearDown() override {
+        unit_.reset();
+        if (jackd_) {
+            EXPECT_TRUE(jackd_->stop().has_value()) << "jackd did not stop";
+        }
+        fs::remove_all(dir_);
+    }
 
-    auto ends = spawn_worker(nullptr);
-    auto connected = ends.event_receiver.recv_for(std::chrono::seconds(15));
-    ASSERT_TRUE(connected);
-    ASSERT_TRUE(std::holds_alternative<event::Connected>(*connected)) << describe(*connected);
-    const auto& port_name = std::get<event::Connected>(*connected).port_name;
-    EXPECT_THAT(port_name, ::testing::HasSubstr("Trigger Finger"));
+    // The standalone unit with `options`, once it says it is ready.
+    bool start_unit(std::vector<std::string> options) {
+        options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--api", "jack"});
+        unit_ = std::make_unique<Child>(options, dir_ / "unit.log", true);
+        const std::string line = unit_->first_line(std::chrono::seconds(10));
+        EXPECT_EQ(line, "ready jack") << "the virtual unit did not start:\n"
+                                      << tail_of(dir_ / "unit.log");
+        return line == "ready jack";
+    }
+
+    std::string server_;
+    fs::path dir_;
+    std::unique_ptr<Child> jackd_;
+    std::unique_ptr<Child> unit_;
+};
+
+// The worker's start-up on the real MIDI layer, up to the unit's firmware.
+bool connected(WorkerEnds& ends) {
+    auto first = ends.event_receiver.recv_for(std::chrono::seconds(15));
+    if (!first || !std::holds_alternative<event::Connected>(*first)) {
+        ADD_FAILURE() << "no connection: " << (first ? describe(*first) : "no event");
+        return false;
+    }
+    EXPECT_THAT(std::get<event::Connected>(*first).port_name,
+                ::testing::HasSubstr("Trigger Finger"));
     auto firmware = next_of_kind(ends.event_receiver, [](const WorkerEvent& e) {
         return std::holds_alternative<event::Firmware>(e);
     });
-    ASSERT_TRUE(firmware);
-    EXPECT_EQ(describe(*firmware), "Firmware: 1.0.0.4");
+    EXPECT_TRUE(firmware && describe(*firmware) == "Firmware: 1.0.0.4");
+    return true;
+}
+
+void end_worker(WorkerEnds& ends) {
+    ends.command_sender = Sender<WorkerCommand>{};
+    while (ends.event_receiver.recv_for(std::chrono::seconds(15))) {
+    } // closed once the worker has closed its ports and ended
+}
+
+TEST_F(JackServer, FindsReadsWritesAndVerifiesTheVirtualUnit) {
+    const PresetBank initial = distinct_bank();
+    write_file(dir_ / "initial.syx", bank_to_syx(initial));
+    ASSERT_TRUE(start_unit(
+        {"--load", (dir_ / "initial.syx").string(), "--dump", (dir_ / "unit.syx").string()}));
+    auto ends = spawn_worker(nullptr);
+    ASSERT_TRUE(connected(ends));
 
     ends.command_sender.send(command::ReadAll{});
     auto read = without_live(until_closing(ends.event_receiver));
@@ -211,14 +247,28 @@ TEST(JackRoundTrip, FindsReadsWritesAndVerifiesTheVirtualUnit) {
               << " ms per confirmed message (write of 2 presets and verification read)\n";
     RecordProperty("ms_per_confirmed_message", std::to_string(per_message));
 
-    ends.command_sender = Sender<WorkerCommand>{};
-    while (ends.event_receiver.recv_for(std::chrono::seconds(15))) {
-    } // closed once the worker has closed its ports and ended
+    end_worker(ends);
+    EXPECT_EQ(unit_->stop(), 0) << tail_of(dir_ / "unit.log");
+    EXPECT_EQ(parse_syx(read_file(dir_ / "unit.syx")).presets, expected);
+}
 
-    EXPECT_EQ(unit.stop(), 0) << tail_of(dir / "unit.log");
-    EXPECT_EQ(parse_syx(read_file(dir / "unit.syx")).presets, expected);
-    EXPECT_TRUE(jackd.stop().has_value());
-    fs::remove_all(dir);
+// The unit's ports vanish in the middle of a write: the write fails for lack of
+// a reply and a new connect no longer finds the unit.
+TEST_F(JackServer, UnitUnpluggedMidTransfer) {
+    ASSERT_TRUE(start_unit({"--unplug-after-blocks", "5"}));
+    auto ends = spawn_worker(nullptr);
+    ASSERT_TRUE(connected(ends));
+
+    ends.command_sender.send(command::Write{{{0, default_preset()}}});
+    auto written = describe(without_live(until_closing(ends.event_receiver)));
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written[written.size() - 2], "Status: Writing preset 1: 5 / 10");
+    EXPECT_EQ(written.back(), "Error: Write failed on preset 1: no reply from the unit");
+
+    ends.command_sender.send(command::Connect{});
+    auto reconnect = describe(without_live(until_closing(ends.event_receiver)));
+    EXPECT_THAT(reconnect, ::testing::ElementsAre("NotFound"));
+    end_worker(ends);
 }
 
 } // namespace
