@@ -66,6 +66,22 @@ class Editor : public testing::Test {
         io.MouseDown[0] = false;
         gui.frame(app);
     }
+    // Double-click turns the field into a text box (its text selected), then type.
+    void type_into(std::string_view name, const char* text) {
+        const ExposedItem field = item(name);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
+        gui.frame(app);
+        for (int press = 0; press < 2; ++press) {
+            io.MouseDown[0] = true;
+            gui.frame(app);
+            io.MouseDown[0] = false;
+            gui.frame(app);
+        }
+        io.AddInputCharactersUTF8(text);
+        gui.frame(app);
+        gui.frame(app);
+    }
 };
 
 TEST_F(Editor, ClickingAPresetRowSelectsIt) {
@@ -245,6 +261,18 @@ TEST_F(Editor, TransposeDraggedFarDownStopsAtMinus24) {
     EXPECT_EQ(app.bank[0].transpose, -24);
     EXPECT_EQ(static_cast<std::uint8_t>(app.bank[0].transpose), 0xE8);
     EXPECT_TRUE(app.unwritten[0]);
+}
+
+TEST_F(Editor, TypedNumbersAreHeldWithinTheRange) {
+    load(drumkit_bank());
+    click("Pad 1");
+    type_into("Pad 1: note/Velocity on", "300");
+    EXPECT_EQ(app.bank[0].controls[note_slot(0)].high, 127);
+    type_into("Pad 1: note/Note", "61");
+    EXPECT_EQ(app.bank[0].controls[note_slot(0)].number, 61);
+    EXPECT_TRUE(app.unwritten[0]);
+    type_into("Preset/Transpose", "-30");
+    EXPECT_EQ(app.bank[0].transpose, -24);
 }
 
 TEST_F(Editor, DraggingMovesAQuarterPerPoint) {
