@@ -38,6 +38,17 @@ struct Names {
     }
 };
 
+// A 0..127 byte in a grid row, exposed under the row's label.
+bool byte_row(Names& name, const char* label, const char* id, std::uint8_t& byte) {
+    grid_row(label);
+    return number_field(id, byte, 0, 127, name(label));
+}
+
+bool channel_row(Names& name, const char* id, std::uint8_t& channel) {
+    grid_row("Channel");
+    return channel_field(channel, id, name("Channel"));
+}
+
 bool pad_body(EditorApp& app, Preset& preset, std::size_t pad) {
     std::array<char, 48> title{};
     const auto titled = [&](const char* what) {
@@ -109,12 +120,9 @@ bool continuous_editor(ControlRecord& record, const char* identifier, std::strin
     grid_row("Send");
     changed |= choice_box(send_id.data(), send_label(record.kind), record.kind, send_options,
                           name("Send"), SEND_POPUP_HEIGHT);
-    grid_row("Channel");
-    changed |= channel_field(record.channel, channel_id.data(), name("Channel"));
-    grid_row("Min");
-    changed |= number_field("##min", record.low, 0, 127, name("Min"));
-    grid_row("Max");
-    changed |= number_field("##max", record.high, 0, 127, name("Max"));
+    changed |= channel_row(name, channel_id.data(), record.channel);
+    changed |= byte_row(name, "Min", "##min", record.low);
+    changed |= byte_row(name, "Max", "##max", record.high);
     ImGui::EndTable();
     return changed;
 }
@@ -133,12 +141,9 @@ bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view se
     ImGui::SameLine();
     const std::string note = note_name(record.number, c3_is_60);
     ImGui::TextDisabled("%s", note.c_str());
-    grid_row("Channel");
-    changed |= channel_field(record.channel, "##pch", name("Channel"));
-    grid_row("Velocity on");
-    changed |= number_field("##von", record.high, 0, 127, name("Velocity on"));
-    grid_row("Velocity off");
-    changed |= number_field("##voff", record.low, 0, 127, name("Velocity off"));
+    changed |= channel_row(name, "##pch", record.channel);
+    changed |= byte_row(name, "Velocity on", "##von", record.high);
+    changed |= byte_row(name, "Velocity off", "##voff", record.low);
     ImGui::EndTable();
     return changed;
 }
@@ -155,14 +160,10 @@ bool program_layer_editor(ControlRecord& record, std::string_view section) {
     }
     outline_item_state();
     expose_last_item("check", name("Program/bank"), ticked ? "1" : "0");
-    grid_row("Program");
-    changed |= number_field("##program", record.number, 0, 127, name("Program"));
-    grid_row("Channel");
-    changed |= channel_field(record.channel, "##pgch", name("Channel"));
-    grid_row("Bank MSB");
-    changed |= number_field("##msb", record.high, 0, 127, name("Bank MSB"));
-    grid_row("Bank LSB");
-    changed |= number_field("##lsb", record.low, 0, 127, name("Bank LSB"));
+    changed |= byte_row(name, "Program", "##program", record.number);
+    changed |= channel_row(name, "##pgch", record.channel);
+    changed |= byte_row(name, "Bank MSB", "##msb", record.high);
+    changed |= byte_row(name, "Bank LSB", "##lsb", record.low);
     ImGui::EndTable();
     return changed;
 }
