@@ -45,7 +45,8 @@ class HeadlessGui {
 
     void move_to(ImVec2 point) { ImGui::GetIO().MousePos = point; }
 
-    // Press and release over `point`, one frame each, then one frame to settle.
+    // Moves over `point`, presses and releases, one frame each; the click is handled
+    // in the frame of the release.
     void click_at(EditorApp& app, ImVec2 point) {
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = point;
