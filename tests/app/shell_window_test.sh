@@ -1,0 +1,149 @@
+#!/bin/bash
+# The real program on a private X server: it opens its window at 1180 x 760,
+# draws dark, keeps its settings in the configuration folder, and closes with
+# status 0 when asked. With a private JACK server and the virtual unit it
+# connects and shows the firmware. Prints the time to the first frame and the
+# idle CPU of the window.
+#
+# usage: shell_window_test.sh PADLOOM CLOSE_WINDOW [VIRTUAL_UNIT]
+set -u
+padloom=$1
+close_window=$2
+unit=${3:-}
+
+work=$(mktemp -d /tmp/padloom-window.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && { echo "== $log"; tail -n 20 "$log"; }
+    done
+    [ -f "$work/a11y.txt" ] && { echo "== widgets"; cat "$work/a11y.txt"; }
+    exit 1
+}
+
+# within SECONDS COMMAND...: true as soon as COMMAND succeeds, false after the deadline.
+within() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.05
+    done
+}
+
+# --- X server --------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+within 15 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+export LIBGL_ALWAYS_SOFTWARE=1
+export XDG_CONFIG_HOME="$work/config"
+export PADLOOM_ACCESSIBILITY_FILE="$work/a11y.txt"
+# No JACK server unless this script starts one; never a stranger's.
+export JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="padloom-shell-none-$$"
+
+settings="$XDG_CONFIG_HOME/Padloom/imgui.ini"
+app_pid=
+window=
+
+widget() { grep -P "^$1\t" "$work/a11y.txt" 2>/dev/null; }
+status_line() { widget status | cut -f2; }
+
+start_app() {
+    rm -f "$work/a11y.txt"
+    local started
+    started=$(date +%s%N)
+    "$padloom" >"$work/padloom.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    within 30 test -s "$work/a11y.txt" || fail "no first frame"
+    first_frame_ms=$((($(date +%s%N) - started) / 1000000))
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Padloom$' | head -n 1)
+    [ -n "$window" ] || fail "no window named Padloom"
+}
+
+close_app() {
+    "$close_window" "$window" || fail "could not ask the window to close"
+    within 15 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the program did not end"
+    wait "$app_pid"
+    local code=$?
+    [ "$code" -eq 0 ] || fail "exit status $code"
+}
+
+# CPU ticks of the GUI thread (the process's first thread) and of the whole process.
+ticks() { awk '{print $14 + $15}' "/proc/$app_pid/task/$app_pid/stat" "/proc/$app_pid/stat" | paste -sd' '; }
+measure_idle() {
+    local label=$1 before after hz=$(getconf CLK_TCK)
+    before=$(ticks)
+    sleep 3 # measuring interval, not synchronisation
+    after=$(ticks)
+    read -r gui0 all0 <<<"$before"
+    read -r gui1 all1 <<<"$after"
+    echo "idle CPU ($label): GUI thread $(awk -v t=$((gui1 - gui0)) -v hz="$hz" 'BEGIN{printf "%.2f", 100*t/hz/3}')% of one core, whole process $(awk -v t=$((all1 - all0)) -v hz="$hz" 'BEGIN{printf "%.2f", 100*t/hz/3}')%"
+}
+
+pixel() { convert "$work/shot.png" -crop "1x1+$1+$2" -format '%[hex:p{0,0}]' info:; }
+
+# --- First start: defaults -------------------------------------------------
+start_app
+echo "time to first frame: ${first_frame_ms} ms"
+geometry=$(xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$')
+[ "$geometry" = "1180x760" ] || fail "window is $geometry, not 1180x760"
+xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size: 900 by 600' ||
+    fail "no 900 x 600 minimum size"
+widget combo | grep -qP '\tC3 = 60$' || fail "note naming is not C3 = 60 at first start"
+widget button | grep -qP '^button\tConnect\t.*\t1\t' || fail "Connect is not enabled"
+[ -n "$(status_line)" ] || fail "no status line"
+import -window root "$work/shot.png" || fail "no screenshot"
+[ "$(pixel 5 400)" = "1C1813" ] || fail "left panel is $(pixel 5 400), not PANEL"
+[ "$(pixel 170 750)" = "15120E" ] || fail "central panel is $(pixel 170 750), not BACKDROP"
+cp "$work/shot.png" "$PWD/shell_window.png" 2>/dev/null
+measure_idle "not connected"
+close_app
+grep -qx 'c3_is_60=1' "$settings" || fail "c3_is_60=1 not stored"
+grep -qx 'window=.*,1180,760' "$settings" || fail "window geometry not stored"
+
+# --- Second start: the stored naming comes back ----------------------------
+sed -i 's/^c3_is_60=1$/c3_is_60=0/' "$settings"
+start_app
+widget combo | grep -qP '\tC4 = 60$' || fail "stored c3_is_60=0 did not give C4 = 60"
+close_app
+grep -qx 'c3_is_60=0' "$settings" || fail "c3_is_60=0 not kept"
+
+# --- A damaged settings file only costs the defaults ------------------------
+head -c 3000 /dev/urandom >"$settings"
+start_app
+widget combo | grep -qP '\tC3 = 60$' || fail "damaged settings did not give the defaults"
+close_app
+
+# --- With the virtual unit on a private JACK server --------------------------
+if [ -z "$unit" ] || ! command -v jackd >/dev/null; then
+    echo "SKIP: virtual unit or jackd missing; connection not checked"
+    exit 0
+fi
+export JACK_DEFAULT_SERVER="padloom-shell-$$"
+export PADLOOM_MIDI_API=jack
+jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "jackd did not start"
+"$unit" --api jack >"$work/unit.log" 2>&1 &
+pids+=($!)
+within 15 bash -c "jack_lsp 2>/dev/null | grep -qi 'trigger finger'" || fail "virtual unit has no ports"
+start_app
+within 20 bash -c "grep -qP '^status\tConnected to ' '$work/a11y.txt'" ||
+    fail "status never reached Connected to: $(status_line)"
+within 20 bash -c "grep -qP '^firmware\tfirmware .+\t' '$work/a11y.txt'" || fail "no firmware shown"
+echo "connected: $(status_line); $(widget firmware | cut -f2)"
+measure_idle "connected to the virtual unit"
+close_app
+echo "PASS"
