@@ -94,6 +94,12 @@ measure_idle() {
 
 pixel() { convert "$work/shot.png" -crop "1x1+$1+$2" -format '%[hex:p{0,0}]' info:; }
 
+# --- No display: the window cannot open -----------------------------------------
+env -u DISPLAY -u WAYLAND_DISPLAY "$padloom" >"$work/nodisplay.out" 2>"$work/nodisplay.log"
+code=$?
+[ "$code" -eq 1 ] || fail "without a display the exit status is $code, not 1"
+grep -q '^Error: ' "$work/nodisplay.log" || fail "without a display no 'Error: ' line"
+
 # --- First start: defaults -------------------------------------------------
 start_app
 echo "time to first frame: ${first_frame_ms} ms"
