@@ -68,8 +68,11 @@ void install_callbacks(GLFWwindow* window) {
         note_input();
     });
     glfwSetWindowSizeCallback(window, [](GLFWwindow*, int width, int height) {
-        geometry.width = width;
-        geometry.height = height;
+        // A minimised window may report no size; the last real one is kept.
+        if (width > 0 && height > 0) {
+            geometry.width = width;
+            geometry.height = height;
+        }
         note_input();
     });
 }
