@@ -54,13 +54,13 @@ bool table_matches(const ImFontAtlas* atlas) {
            atlas->Fonts[0] == baked.front().font && atlas->Fonts.back() == baked.back().font;
 }
 
-std::optional<std::string> match_font(const char* pattern_text) {
+std::optional<std::string> match_font(FcConfig* config, const char* pattern_text) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text));
     if (!pattern) return std::nullopt;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     std::optional<std::string> path;
     FcChar8* file = nullptr;
     if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
@@ -132,11 +132,19 @@ bool load_fonts(ImFontAtlas& atlas) {
     atlas.Clear();
     baked.clear();
     baked_atlas = &atlas;
-    if (!FcInit()) return fall_back(atlas, "fontconfig could not be initialised");
+    // A configuration of our own, released after the look-up, leaves fontconfig's
+    // shared state to the toolkits that use it later (GTK's dialogs).
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return fall_back(atlas, "fontconfig could not be initialised");
+    std::array<std::optional<std::string>, FACE_SOURCES.size()> paths;
+    for (std::size_t i = 0; i < FACE_SOURCES.size(); ++i)
+        paths[i] = match_font(config, FACE_SOURCES[i].pattern);
+    FcConfigDestroy(config);
 
     std::optional<std::vector<unsigned char>> regular;
-    for (const FaceSource& source : FACE_SOURCES) {
-        const std::optional<std::string> path = match_font(source.pattern);
+    for (std::size_t i = 0; i < FACE_SOURCES.size(); ++i) {
+        const FaceSource& source = FACE_SOURCES[i];
+        const std::optional<std::string>& path = paths[i];
         std::optional<std::vector<unsigned char>> bytes;
         if (path) bytes = read_usable_font(*path);
         unsigned flags = 0;
