@@ -7,12 +7,12 @@ build_packages=(
   cmake g++ pkg-config make
   libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri
   librtmidi-dev libasound2-dev libjack-jackd2-dev
-  libgtk-3-dev libexpected-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  libgtk-3-dev libx11-dev libexpected-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 test_packages=(
   clang libclang-rt-14-dev
-  jackd2 xvfb xauth xdotool x11-apps imagemagick
+  jackd2 xvfb xauth xdotool imagemagick procps
 )
 
 wanted=("${build_packages[@]}")
