@@ -6,6 +6,7 @@
 #include "worker.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +17,7 @@
 namespace padloom {
 
 using std::chrono::milliseconds;
+using WorkerClock = std::chrono::steady_clock;
 
 // Real values by default; tests shorten them.
 struct WorkerTimings {
@@ -24,6 +26,8 @@ struct WorkerTimings {
     milliseconds idle_slice{15};
     milliseconds write_slice{20};
     milliseconds read_slice{50};
+    // What the time limits are measured on; tests substitute a clock they move themselves.
+    std::function<WorkerClock::time_point()> now = WorkerClock::now;
 };
 
 // Owned by the worker thread. output, input and incoming are all present

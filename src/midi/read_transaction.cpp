@@ -29,14 +29,13 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker) {
     PresetBank bank = default_bank();
     worker.output->send(DUMP_REQUEST);
 
-    using Clock = std::chrono::steady_clock;
     // A block the unit sends twice is stored and answered again but counted
     // once, so the read never ends with a block still missing.
     std::bitset<BLOCKS_EXPECTED> seen;
     std::size_t accepted = 0;
-    auto last_block = Clock::now();
+    auto last_block = worker.timings.now();
     while (accepted < BLOCKS_EXPECTED) {
-        if (Clock::now() - last_block > worker.timings.silence_limit) {
+        if (worker.timings.now() - last_block > worker.timings.silence_limit) {
             return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
                                   std::to_string(BLOCKS_EXPECTED) + " messages");
         }
@@ -47,7 +46,7 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker) {
             continue;
         }
         if (!is_parameter_block(*message)) continue; // the unit's own replies
-        last_block = Clock::now();
+        last_block = worker.timings.now();
         if (auto stored = apply_message(bank, *message)) {
             const std::size_t slot = block_slot(*stored, (*message)[6]);
             if (!seen.test(slot)) {

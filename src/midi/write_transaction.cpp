@@ -22,12 +22,11 @@ tl::expected<void, std::string> send_to_unit(MidiWorker& worker, const SysexMess
 // Sends one message and waits for the unit's verdict, repeating after a
 // rejection. Messages that are not the unit's replies are handled meanwhile.
 tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMessage& message) {
-    using Clock = std::chrono::steady_clock;
     int sends = 1;
     if (auto sent = send_to_unit(worker, message); !sent) return sent;
-    auto sent_at = Clock::now();
+    auto sent_at = worker.timings.now();
     while (true) {
-        if (Clock::now() - sent_at > worker.timings.reply_limit)
+        if (worker.timings.now() - sent_at > worker.timings.reply_limit)
             return tl::unexpected(std::string("no reply from the unit"));
         auto reply = next_incoming(worker, worker.timings.write_slice);
         if (!reply) continue;
@@ -45,7 +44,7 @@ tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMe
                 return tl::unexpected(std::string("the unit kept rejecting the checksum"));
             if (auto sent = send_to_unit(worker, message); !sent) return sent;
             ++sends;
-            sent_at = Clock::now();
+            sent_at = worker.timings.now();
             break;
         default:
             break;

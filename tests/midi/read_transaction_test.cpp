@@ -7,7 +7,9 @@
 namespace padloom::testing {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 VirtualUnit unit_holding(const PresetBank& memory) {
     VirtualUnit unit;
@@ -131,9 +133,7 @@ TEST(ReadAll, IgnoresTheUnitsOwnRepliesDuringADump) {
     unit.faults.stop_after_blocks = 12;
     WorkerHarness harness(unit);
     harness.started();
-    MessageCallback play;
-    for (auto& report : harness.reports())
-        if (auto* input = std::get_if<unit_report::InputOpened>(&report)) play = input->play;
+    MessageCallback play = harness.unit_input();
     ASSERT_TRUE(play);
     harness.send(command::ReadAll{});
     while (auto event = harness.next_event()) {
@@ -143,6 +143,62 @@ TEST(ReadAll, IgnoresTheUnitsOwnRepliesDuringADump) {
         play(MidiBytes{0xF0, 0x00, 0x20, 0x08, 0x10, 0x7F, kind, 0x01, 0xF7});
     auto events = without_live(harness.until_closing());
     EXPECT_EQ(describe(events.back()), "Error: Read failed: timed out after 12 of 160 messages");
+}
+
+// The unit stops after ten blocks; the clock stands still until moved. Returns
+// the unit's input once the tenth block has been accepted, at clock time 0.
+class SilenceClock : public ::testing::Test {
+  protected:
+    static VirtualUnit stopping_after_ten() {
+        VirtualUnit unit;
+        unit.faults.stop_after_blocks = 10;
+        return unit;
+    }
+    static WorkerTimings on(ManualClock& clock) {
+        WorkerTimings timings = fast_timings();
+        timings.now = clock.reader();
+        return timings;
+    }
+    MessageCallback ten_blocks_read() {
+        harness.started();
+        MessageCallback play = harness.unit_input();
+        harness.send(command::ReadAll{});
+        harness.until_line("Status: Reading\u2026 10 / 160");
+        return play;
+    }
+
+    ManualClock clock;
+    const milliseconds limit = fast_timings().silence_limit;
+    WorkerHarness harness{stopping_after_ten(), {}, on(clock)};
+};
+
+TEST_F(SilenceClock, ARefusedBlockRestartsIt) {
+    const MessageCallback play = ten_blocks_read();
+    ASSERT_TRUE(play);
+    SysexMessage refused = encode_preset(default_preset(), 2).front();
+    refused[refused.size() - 2] ^= 0x01;
+
+    clock.advance(limit); // not yet more than the limit since the tenth block
+    play(refused);
+    EXPECT_THAT(describe(harness.settle(play)), ElementsAre("Status: Reading\u2026 10 / 160"));
+    clock.advance(limit); // twice the limit since the tenth block, the limit since the refusal
+    EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
+    clock.advance(1ms);
+    EXPECT_THAT(describe(without_live(harness.until_closing())),
+                ElementsAre("Error: Read failed: timed out after 10 of 160 messages"));
+    EXPECT_EQ(harness.received().back(), reject_reply(2));
+}
+
+TEST_F(SilenceClock, TheUnitsOwnRepliesDoNotRestartIt) {
+    const MessageCallback play = ten_blocks_read();
+    ASSERT_TRUE(play);
+    clock.advance(limit);
+    for (std::uint8_t kind : {REPLY_ACCEPT, REPLY_REJECT, REPLY_GAVE_UP})
+        play(MidiBytes{0xF0, 0x00, 0x20, 0x08, 0x10, 0x7F, kind, 0x01, 0xF7});
+    EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
+    clock.advance(1ms);
+    EXPECT_THAT(describe(without_live(harness.until_closing())),
+                ElementsAre("Error: Read failed: timed out after 10 of 160 messages"));
 }
 
 } // namespace

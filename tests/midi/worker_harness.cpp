@@ -4,6 +4,24 @@
 
 namespace padloom::testing {
 
+ManualClock::ManualClock() {
+    auto [sender, receiver] = make_queue<std::chrono::milliseconds>();
+    moves_ = std::move(sender);
+    pending_ = std::move(receiver);
+}
+
+std::function<WorkerClock::time_point()> ManualClock::reader() {
+    struct Reading {
+        Receiver<std::chrono::milliseconds> moves;
+        WorkerClock::time_point now{};
+    };
+    auto reading = std::make_shared<Reading>(Reading{std::move(pending_), {}});
+    return [reading] {
+        while (auto step = reading->moves.try_recv()) reading->now += *step;
+        return reading->now;
+    };
+}
+
 std::string describe(const WorkerEvent& event) {
     return std::visit(
         [](const auto& e) -> std::string {
@@ -124,6 +142,33 @@ std::vector<WorkerEvent> WorkerHarness::until_closing() {
         if (is_closing(events.back())) return events;
     }
     ADD_FAILURE() << "no closing event after: " << ::testing::PrintToString(describe(events));
+    return events;
+}
+
+std::vector<WorkerEvent> WorkerHarness::until_line(const std::string& line) {
+    std::vector<WorkerEvent> events;
+    while (auto event = next_event()) {
+        events.push_back(std::move(*event));
+        if (describe(events.back()) == line) return events;
+    }
+    ADD_FAILURE() << "no \"" << line << "\" after: " << ::testing::PrintToString(describe(events));
+    return events;
+}
+
+MessageCallback WorkerHarness::unit_input() {
+    MessageCallback play;
+    for (auto& report : reports())
+        if (auto* input = std::get_if<unit_report::InputOpened>(&report)) play = input->play;
+    return play;
+}
+
+std::vector<WorkerEvent> WorkerHarness::settle(const MessageCallback& play) {
+    std::vector<WorkerEvent> events;
+    for (std::uint8_t note : {1, 2}) {
+        play(MidiBytes{0x90, note, 0x40});
+        for (const auto& event : until_line("NoteOn " + std::to_string(note) + " ch 1"))
+            if (!is_live(event)) events.push_back(event);
+    }
     return events;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,20 @@ inline WorkerTimings fast_timings() {
     timings.read_slice = 2ms;
     return timings;
 }
+
+// A clock for the worker's time limits that stands still until the test moves
+// it on. Moves reach the worker thread on a queue; the reading lives there.
+class ManualClock {
+  public:
+    ManualClock();
+    // For WorkerTimings::now.
+    std::function<WorkerClock::time_point()> reader();
+    void advance(std::chrono::milliseconds step) { moves_.send(step); }
+
+  private:
+    Sender<std::chrono::milliseconds> moves_;
+    Receiver<std::chrono::milliseconds> pending_;
+};
 
 // One line per event, so that whole sequences compare readably.
 std::string describe(const WorkerEvent& event);
@@ -53,8 +68,17 @@ class WorkerHarness {
     std::optional<WorkerEvent> next_event(std::chrono::milliseconds limit = 10s);
     // Events up to and including the next closing event; fails the test on a time-out.
     std::vector<WorkerEvent> until_closing();
+    // Events up to and including the first whose line is `line`; fails the test on a time-out.
+    std::vector<WorkerEvent> until_line(const std::string& line);
     // The start-up connect's events.
     std::vector<WorkerEvent> started();
+    // Hands messages to the worker as the unit would; call before reports() or received().
+    MessageCallback unit_input();
+    // Plays two Note On messages as the unit, each after the worker reported the one
+    // before, and returns the events other than NoteOn, ControlChange and Firmware up
+    // to then. The worker has by then taken everything played before and looked at
+    // its clock after every move made before.
+    std::vector<WorkerEvent> settle(const MessageCallback& play);
     // Reports of the unit so far.
     std::vector<UnitReport> reports();
     // Messages the program sent to the unit so far.

@@ -258,5 +258,38 @@ INSTANTIATE_TEST_SUITE_P(
         DifferCase{"pressure", [](Preset& p) { p.pressure = 0; }, true},
         DifferCase{"velocity mode", [](Preset& p) { p.velocity_mode = 4; }, true}));
 
+// The clock stands still until moved, and the unit answers only what the test plays.
+TEST(Write, ARejectionRestartsTheReplyLimit) {
+    ManualClock clock;
+    WorkerTimings timings = fast_timings();
+    timings.now = clock.reader();
+    const milliseconds limit = timings.reply_limit;
+    VirtualUnit unit;
+    unit.faults.silent = true;
+    WorkerHarness harness(unit, {}, timings);
+    harness.started();
+    const MessageCallback play = harness.unit_input();
+    ASSERT_TRUE(play);
+    const Preset preset = edited(8);
+    harness.send(command::Write{{{0, preset}}});
+    harness.until_line("Status: Writing preset 1: 1 / 10");
+    EXPECT_THAT(describe(harness.settle(play)), IsEmpty()); // sent at clock time 0
+
+    clock.advance(limit); // not yet more than the limit since the first send
+    play(reject_reply(1));
+    EXPECT_THAT(describe(harness.settle(play)), IsEmpty()); // repeated without a new line
+    clock.advance(limit); // twice the limit since the first send, the limit since the repeat
+    EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
+    clock.advance(1ms);
+    EXPECT_THAT(describe(without_live(harness.until_closing())),
+                ElementsAre("Error: Write failed on preset 1: no reply from the unit"));
+
+    std::vector<MidiBytes> blocks;
+    for (auto& message : harness.received())
+        if (is_parameter_block(message)) blocks.push_back(std::move(message));
+    const auto first = encode_preset(preset, 1).front();
+    EXPECT_THAT(blocks, ElementsAre(first, first));
+}
+
 } // namespace
 } // namespace padloom::testing
