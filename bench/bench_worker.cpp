@@ -31,7 +31,6 @@ bool wait_for_closing(Receiver<WorkerEvent>& events) {
     while (auto event = events.recv_for(10s)) {
         if (std::holds_alternative<event::VerifyResult>(*event)) return true;
         if (std::holds_alternative<event::Error>(*event)) return false;
-        if (std::holds_alternative<event::Connected>(*event)) continue;
     }
     return false;
 }
