@@ -75,11 +75,11 @@ void confirm_dialog(EditorApp& app) {
     // The title row is drawn inside the window: the toolkit sizes its own title bar
     // from whatever font is current at each step, so a heading-sized title bar
     // would disagree with the body text beneath it and leave a stray scroll bar.
-    const bool visible = ImGui::Begin(
-        text.title, nullptr,
-        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
-            ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
-            ImGuiWindowFlags_NoSavedSettings);
+    const bool visible =
+        ImGui::Begin(text.title, nullptr,
+                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
+                         ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
     if (visible) {
         ImGui::PushFont(font_at(FontFace::Regular, TEXT_HEADING));
         ImGui::TextUnformatted(text.title);
@@ -88,9 +88,10 @@ void confirm_dialog(EditorApp& app) {
         // The close button sits at the right end of the title row.
         const float side = ImGui::GetFrameHeight();
         ImGui::SameLine();
-        ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(),
-                                      ImGui::GetWindowContentRegionMax().x - side));
+        ImGui::SetCursorPosX(
+            std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - side));
         closed = ImGui::Button("\u00D7##close", ImVec2(side, side));
+        outline_item_state();
         expose_last_item("button", "Close");
         ImGui::Separator();
 

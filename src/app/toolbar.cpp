@@ -155,9 +155,10 @@ void toolbar(EditorApp& app, bool connected) {
         app.status_tone = StatusTone::Neutral;
         app.command_sender.send(command::ReadAll{});
     }
-    const bool can_write = connected && !app.busy && app.bank_loaded;
-    if (tool_button(row, "Write preset", can_write)) send_write(app, {app.selected_preset});
-    if (tool_button(row, "Write all\u2026", can_write)) app.confirm = Confirmation::WriteAll;
+    // Asked again for each button: a write started by one disables the next.
+    auto can_write = [&] { return connected && !app.busy && app.bank_loaded; };
+    if (tool_button(row, "Write preset", can_write())) send_write(app, {app.selected_preset});
+    if (tool_button(row, "Write all\u2026", can_write())) app.confirm = Confirmation::WriteAll;
     if (tool_button(row, "Drumkit presets\u2026", connected && !app.busy, 0.0f, DRUMKIT_HOVER_TEXT))
         app.confirm = Confirmation::DrumkitPresets;
 

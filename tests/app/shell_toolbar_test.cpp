@@ -1,5 +1,6 @@
 // The toolbar, the confirmation dialogs, the status row and the header, driven
 // through headless frames and synthetic clicks.
+#include "app/editor_colours.h"
 #include "app/toolbar.h"
 #include "protocol/drumkit.h"
 #include "shell_fixture.h"
@@ -120,6 +121,19 @@ TEST_F(ToolbarTest, WritePresetSendsACopyOfTheSelectedPreset) {
     EXPECT_TRUE(app.busy);
 }
 
+// The buttons after the clicked one are drawn in the same frame and must
+// already show the write under way.
+TEST_F(ToolbarTest, WritePresetDisablesTheLaterDeviceButtonsInTheSameFrame) {
+    connect();
+    app.bank_loaded = true;
+    frames();
+    ASSERT_TRUE(shell.gui.click(app, "Write preset"));
+    ASSERT_TRUE(app.busy);
+    EXPECT_FALSE(shell.enabled("Write all\u2026"));
+    EXPECT_FALSE(shell.enabled("Drumkit presets\u2026"));
+    EXPECT_TRUE(shell.enabled("Save .syx\u2026"));
+}
+
 TEST(SendWrite, DroppedSilentlyWhenTheWorkerIsGone) {
     ShellHarness shell;
     shell.commands = Receiver<WorkerCommand>(); // the worker is gone
@@ -227,6 +241,26 @@ TEST_F(DialogTest, CancelAndCloseChangeNothingButTheDialog) {
             EXPECT_FALSE(app.busy);
             EXPECT_TRUE(shell.sent().empty());
         }
+    }
+}
+
+// Every button of the dialog, the close button included, takes the brass
+// outline while the pointer is over it.
+TEST_F(DialogTest, HoveredDialogButtonsAreOutlinedInBrass) {
+    open("Write all\u2026");
+    auto brass_drawn = [] {
+        const ImGuiWindow* window = ImGui::FindWindowByName("Write all presets?");
+        if (!window) return false;
+        for (const ImDrawVert& vertex : window->DrawList->VtxBuffer)
+            if (vertex.col == packed(colour::BRASS)) return true;
+        return false;
+    };
+    ASSERT_FALSE(brass_drawn());
+    for (const char* name : {"Close", "Write", "Cancel"}) {
+        const ExposedItem button = shell.item(name);
+        shell.gui.move_to(ImVec2((button.x0 + button.x1) / 2, (button.y0 + button.y1) / 2));
+        frames();
+        EXPECT_TRUE(brass_drawn()) << name;
     }
 }
 
