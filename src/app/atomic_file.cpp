@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,9 +45,13 @@ mode_t new_file_mode() {
 } // namespace
 
 tl::expected<std::vector<std::uint8_t>, std::string>
-read_whole_file(const std::filesystem::path& path) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+read_whole_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0) return tl::unexpected(system_error(errno));
+    struct stat info {};
+    if (::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uintmax_t>(info.st_size) > max_bytes)
+        return tl::unexpected(system_error(EFBIG));
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[65536];
     for (;;) {
@@ -56,6 +61,8 @@ read_whole_file(const std::filesystem::path& path) {
             return tl::unexpected(system_error(errno));
         }
         if (got == 0) break;
+        if (static_cast<std::size_t>(got) > max_bytes - bytes.size())
+            return tl::unexpected(system_error(EFBIG));
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     return bytes;
@@ -74,6 +81,9 @@ tl::expected<void, std::string> replace_file(const std::filesystem::path& reques
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) return tl::unexpected(system_error(EISDIR));
+    // The rename below would get past a write-protected file; writing into it would not.
+    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return tl::unexpected(system_error(errno));
 
     std::string temp_name = path.string() + ".XXXXXX";
     Descriptor temp{::mkostemp(temp_name.data(), O_CLOEXEC)};

@@ -2,6 +2,7 @@
 // the bytes go to a temporary file beside it, reach the disk, and take its name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -12,9 +13,15 @@
 
 namespace padloom {
 
-// Errors are the system's text for the failure (strerror).
+// Reading stops with the system's "File too large" beyond this: a device or a
+// huge file picked by mistake must not take all memory.
+inline constexpr std::size_t MAX_READ_BYTES = std::size_t{64} << 20;
+
+// Errors are the system's text for the failure (strerror). A pipe without a
+// writer reads as empty instead of waiting for one.
 tl::expected<std::vector<std::uint8_t>, std::string>
-read_whole_file(const std::filesystem::path& path);
+read_whole_file(const std::filesystem::path& path, std::size_t max_bytes = MAX_READ_BYTES);
+// A write-protected file is refused, as a write into it would be.
 tl::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                              std::span<const std::uint8_t> bytes);
 

@@ -1,5 +1,6 @@
 // Saving and loading .syx files through the toolbar's operations, with the
 // file dialog answered by the test.
+#include "app/atomic_file.h"
 #include "app/syx_io.h"
 #include "protocol/sysex.h"
 #include "protocol/syx_file.h"
@@ -7,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace padloom {
@@ -180,6 +185,45 @@ TEST_F(SyxIoTest, UnreadablePathsLeaveTheBank) {
     }
 }
 
+// A dialog lets the user pick anything: an endless device or a huge file must
+// end in a message, not in a program that eats all memory.
+TEST_F(SyxIoTest, EndlessOrHugeFilesAreRefused) {
+    const fs::path huge = dir / "huge.syx";
+    write(huge, {});
+    fs::resize_file(huge, MAX_READ_BYTES + 1); // sparse: no disk space used
+    for (const fs::path& path : {fs::path("/dev/zero"), huge}) {
+        SCOPED_TRACE(path.string());
+        mark_state();
+        answer(path);
+        load_syx(app);
+        EXPECT_EQ(app.status_text, "Could not read the file: " + std::string(std::strerror(EFBIG)));
+        EXPECT_EQ(app.status_tone, StatusTone::Failure);
+        expect_state_unchanged();
+    }
+}
+
+// A named pipe nobody writes to reads as empty instead of stopping the window.
+// The load runs in a child with a deadline, so a fault fails the test instead
+// of hanging it.
+TEST_F(SyxIoTest, PipeWithoutWriterReadsAsEmpty) {
+    const fs::path pipe = dir / "pipe.syx";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    mark_state();
+    answer(pipe);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);
+        load_syx(app);
+        const bool unchanged = app.bank[4].transpose == 9 && app.unwritten[4] && !app.bank_loaded;
+        ::_exit(app.status_text == "No Trigger Finger presets in that file." && unchanged ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "the load waited for a writer";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(SyxIoTest, CancelledDialogsDoNothing) {
     app.status_text = "before";
     mark_state();
@@ -231,6 +275,34 @@ TEST_F(SyxIoTest, FailedSaveLeavesTheOldFileIntact) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 1u) << "the temporary file is removed";
+}
+
+// Saving goes through a new file and a rename, which a write-protected file
+// would not stop by itself. Run as an ordinary user (root may write anything).
+TEST_F(SyxIoTest, SaveRefusesAWriteProtectedFile) {
+    const fs::path path = dir / "protected.syx";
+    const Bytes old(100, 0x55);
+    write(path, old);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir, fs::perms::all); // the folder itself stays writable
+    answer(path);
+    const std::string refused = "Could not save: " + std::string(std::strerror(EACCES));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t NOBODY = 65534;
+        if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) ::_exit(2);
+        save_syx(app);
+        ::_exit(app.status_text == refused && app.status_tone == StatusTone::Failure ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save did not report " << refused;
+    EXPECT_EQ(read(path), old);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
 }
 
 TEST_F(SyxIoTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
