@@ -14,7 +14,9 @@ std::vector<ExposedItem> complete;
 std::size_t building_count = 0;
 } // namespace
 
-void begin_exposed_frame() { building_count = 0; }
+void begin_exposed_frame() {
+    building_count = 0;
+}
 
 void end_exposed_frame() {
     building.resize(building_count);
@@ -38,13 +40,23 @@ void expose_last_item(std::string_view role, std::string_view name, std::string_
     item.enabled = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
 }
 
-const std::vector<ExposedItem>& exposed_items() { return complete; }
+const std::vector<ExposedItem>& exposed_items() {
+    return complete;
+}
 
 std::optional<ExposedItem> find_exposed(std::string_view name) {
     for (const ExposedItem& item : complete)
         if (item.name == name) return item;
     return std::nullopt;
 }
+
+namespace {
+// Tabs and line breaks inside texts would break the line format. Names carry
+// texts from outside too (the worker's status and log lines, port names).
+void append_field(std::string& text, std::string_view field) {
+    for (char c : field) text += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
+}
+} // namespace
 
 std::string exposed_items_text() {
     std::string text;
@@ -54,14 +66,13 @@ std::string exposed_items_text() {
                       item.y1);
         text += item.role;
         text += '\t';
-        text += item.name;
+        append_field(text, item.name);
         text += '\t';
         text += numbers;
         text += '\t';
         text += item.enabled ? '1' : '0';
         text += '\t';
-        // Tabs and line breaks inside texts would break the line format.
-        for (char c : item.value) text += (c == '\t' || c == '\n') ? ' ' : c;
+        append_field(text, item.value);
         text += '\n';
     }
     return text;
