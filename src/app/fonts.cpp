@@ -161,6 +161,8 @@ bool load_fonts(ImFontAtlas& atlas) {
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
     if (!atlas.Build()) return fall_back(atlas, "the system fonts could not be baked");
+    // The glyphs are baked: the font files' copies (tens of megabytes) are not needed again.
+    atlas.ClearInputData();
     ImGui::GetIO().FontDefault = font_at(FontFace::Regular, 13.5f);
     return true;
 }

@@ -51,6 +51,21 @@ TEST_F(FontsTest, HasTheTypographicCharacters) {
                 << static_cast<int>(face) << " U+" << std::hex << c;
 }
 
+// Each baked size was given its own copy of a font file; none may stay
+// behind once the glyphs are in the texture.
+TEST_F(FontsTest, KeepsNoFontFilesAfterBaking) {
+    if (!loaded) GTEST_SKIP() << "no system fonts on this machine";
+    std::size_t kept = 0;
+    for (const ImFontConfig& config : atlas->ConfigData)
+        kept += static_cast<std::size_t>(config.FontDataSize);
+    EXPECT_EQ(kept, 0u);
+    ImGui::NewFrame();
+    ImGui::PushFont(font_at(FontFace::Strong, 19.0f));
+    ImGui::Text("Drumkit presets\u2026 \u00B7 \u2013");
+    ImGui::PopFont();
+    ImGui::EndFrame();
+}
+
 TEST(FontsWithoutBaking, FallBackToTheContextsFont) {
     HeadlessGui gui;
     ImGui::NewFrame();
