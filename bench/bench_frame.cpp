@@ -3,15 +3,18 @@
 // Besides time it reports the heap allocations per frame, counted by replacing
 // the global operator new and the toolkit's allocator.
 #include "../tests/app/headless_gui.h"
+#include "app/accessibility.h"
 #include "protocol/drumkit.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
@@ -67,8 +70,17 @@ void BM_FullFrame(benchmark::State& state) {
     HeadlessGui gui;
     EditorApp app;
     prepare(app);
-    gui.move_to(ImVec2(600, 500)); // over a pad: hover fill and tooltip
+    gui.frame(app);
+    // Over a knob: its hover fill and its tooltip are part of the frame.
+    const std::optional<ExposedItem> knob = find_exposed("C3");
+    if (!knob) {
+        state.SkipWithError("knob C3 is not on screen");
+        return;
+    }
+    gui.move_to(ImVec2((knob->x0 + knob->x1) / 2, (knob->y0 + knob->y1) / 2));
     for (int warm = 0; warm < 10; ++warm) gui.frame(app);
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    if (tooltip == nullptr || !tooltip->Active) state.SkipWithError("no tooltip over the knob");
 
     // The counter must see the program's own allocations, or its zero means nothing.
     const long probe_before = new_calls.load();

@@ -130,6 +130,39 @@ TEST_F(Editor, PadGridRunsFromPadOneBottomLeftToSixteenTopRight) {
     EXPECT_LT(c1.y1, f1.y0);
 }
 
+TEST_F(Editor, KnobsNameKitEffectsOnlyInAPresetOnTheDrumChannel) {
+    PresetBank bank = default_bank(); // every preset on channel 10
+    ControlRecord& knob = bank[0].controls[knob_slot(0)];
+    knob.kind = 28;
+    knob.channel = 0;
+    bank[1] = bank[0];
+    bank[1].channel = 1;
+    bank[2] = bank[0];
+    bank[2].controls[knob_slot(0)].channel = 3;
+    bank[3] = bank[0];
+    bank[3].controls[knob_slot(0)].channel = 10;
+    load(bank);
+    EXPECT_EQ(item("C1").value, "CC28 Reverb");
+    click("Preset 2");
+    EXPECT_EQ(item("C1").value, "CC28");
+    click("Preset 3");
+    EXPECT_EQ(item("C1").value, "CC28");
+    click("Preset 4");
+    EXPECT_EQ(item("C1").value, "CC28 Reverb");
+}
+
+TEST_F(Editor, AStruckPadThatIsOffShowsOnlyOff) {
+    PresetBank bank = default_bank();
+    bank[0].controls[note_slot(1)].kind = KIND_NOTE;
+    bank[0].controls[note_slot(1)].number = 37;
+    load(bank);
+    app.pad_hit_times[0] = std::chrono::steady_clock::now();
+    app.pad_hit_times[1] = app.pad_hit_times[0];
+    gui.frame(app);
+    EXPECT_EQ(item("Pad 1").value, "Off");
+    EXPECT_EQ(item("Pad 2").value, "C#1\n37 \u00B7 Global");
+}
+
 TEST_F(Editor, BeforeAnyReadOnlyHintsAndDisabledRows) {
     click("Pad 5");
     EXPECT_FALSE(find_exposed("Pad 5: note/Mode"));
