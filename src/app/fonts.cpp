@@ -1,5 +1,7 @@
 #include "fonts.h"
 
+#include "style.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -30,7 +32,7 @@ std::vector<float> sizes_for(FontFace face) {
     std::vector<float> sizes;
     for (float s = 8.0f; s <= 12.0f; s += 0.5f) sizes.push_back(s);
     sizes.push_back(13.0f);
-    sizes.push_back(13.5f);
+    sizes.push_back(TEXT_BODY);
     if (face == FontFace::Mono) return sizes;
     for (float s = 14.0f; s <= 22.0f; s += 1.0f) sizes.push_back(s);
     return sizes;
@@ -163,7 +165,7 @@ bool load_fonts(ImFontAtlas& atlas) {
     if (!atlas.Build()) return fall_back(atlas, "the system fonts could not be baked");
     // The glyphs are baked: the font files' copies (tens of megabytes) are not needed again.
     atlas.ClearInputData();
-    ImGui::GetIO().FontDefault = font_at(FontFace::Regular, 13.5f);
+    ImGui::GetIO().FontDefault = font_at(FontFace::Regular, TEXT_BODY);
     return true;
 }
 

@@ -294,6 +294,37 @@ TEST_F(ToolbarTest, StatusRowShowsToneAndFirmwareAtTheRightEnd) {
     EXPECT_NEAR(firmware.y0, status.y0, 1.0);
 }
 
+// The status text is drawn in its tone's colour and in no other tone's.
+TEST_F(ToolbarTest, StatusTextTakesTheColourOfItsTone) {
+    const std::uint32_t tones[] = {packed(colour::MUTED), packed(colour::GREEN),
+                                   packed(colour::RED)};
+    auto tone_colours_drawn = [&] {
+        std::vector<bool> drawn(std::size(tones), false);
+        const ImGuiWindow* top = ImGui::FindWindowByName("##top_panel");
+        if (!top) return drawn;
+        for (const ImDrawVert& vertex : top->DrawList->VtxBuffer)
+            for (std::size_t t = 0; t < std::size(tones); ++t)
+                if (vertex.col == tones[t]) drawn[t] = true;
+        return drawn;
+    };
+    struct Case {
+        WorkerEvent event;
+        std::vector<bool> expected; // neutral, success, failure
+    };
+    const Case cases[] = {
+        {event::Status{"Reading preset 3\u2026"}, {true, false, false}},
+        {event::PresetsRead{default_bank()}, {false, true, false}},
+        {event::Error{"No reply from the unit."}, {false, false, true}},
+        {event::NotFound{}, {false, false, true}},
+        {event::Connected{"Trigger Finger"}, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        shell.events.send(c.event);
+        frames();
+        EXPECT_EQ(tone_colours_drawn(), c.expected) << app.status_text;
+    }
+}
+
 TEST_F(ToolbarTest, HeaderShowsThePresetAndItsMark) {
     app.selected_preset = 3;
     app.unwritten[3] = true;
