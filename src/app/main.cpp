@@ -18,7 +18,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 
 using namespace padloom;
 
@@ -87,6 +89,21 @@ bool on_a_monitor(const WindowGeometry& g) {
         if (g.x < x + w && g.x + g.width > x && g.y >= y && g.y < y + h) return true;
     }
     return false;
+}
+
+// The largest monitor work area; none without monitors.
+std::optional<std::pair<int, int>> largest_work_area() {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    std::optional<std::pair<int, int>> largest;
+    for (int i = 0; i < count; ++i) {
+        int x = 0, y = 0, w = 0, h = 0;
+        glfwGetMonitorWorkarea(monitors[i], &x, &y, &w, &h);
+        if (w > 0 && h > 0)
+            largest = {std::max(largest ? largest->first : 0, w),
+                       std::max(largest ? largest->second : 0, h)};
+    }
+    return largest;
 }
 
 // How long the loop may sleep before it has to draw without input.
@@ -169,8 +186,14 @@ int main() {
 
     geometry = {0, 0, INITIAL_WIDTH, INITIAL_HEIGHT};
     if (stored.window) {
-        geometry.width = std::max(stored.window->width, MIN_WIDTH);
-        geometry.height = std::max(stored.window->height, MIN_HEIGHT);
+        // A stored size never exceeds the screen: a damaged or foreign settings
+        // file must not give a window whose edges cannot be reached.
+        const auto screen = largest_work_area();
+        const int max_width = std::max(screen ? screen->first : stored.window->width, MIN_WIDTH);
+        const int max_height =
+            std::max(screen ? screen->second : stored.window->height, MIN_HEIGHT);
+        geometry.width = std::clamp(stored.window->width, MIN_WIDTH, max_width);
+        geometry.height = std::clamp(stored.window->height, MIN_HEIGHT, max_height);
     }
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);

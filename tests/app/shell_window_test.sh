@@ -126,6 +126,13 @@ widget combo | grep -qP '\tC4 = 60$' || fail "stored c3_is_60=0 did not give C4 
 close_app
 grep -qx 'c3_is_60=0' "$settings" || fail "c3_is_60=0 not kept"
 
+# --- A stored size larger than the screen is fitted to it --------------------
+printf '[Padloom][Settings]\nc3_is_60=1\nwindow=0,0,30000,30000\n\n' >"$settings"
+start_app
+geometry=$(xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$')
+[ "$geometry" = "1400x900" ] || fail "a stored 30000x30000 window opened as $geometry, not 1400x900"
+close_app
+
 # --- A damaged settings file only costs the defaults ------------------------
 head -c 3000 /dev/urandom >"$settings"
 start_app
