@@ -85,6 +85,15 @@ tl::expected<void, std::string> replace_file(const std::filesystem::path& reques
     if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
         return tl::unexpected(system_error(errno));
 
+    // A device or a pipe has no content to swap: renaming over it would put a
+    // plain file in its place (as root even over /dev/null). The bytes go into it.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        Descriptor target{::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)};
+        if (target.fd < 0 || !write_all(target.fd, bytes))
+            return tl::unexpected(system_error(errno));
+        return {};
+    }
+
     std::string temp_name = path.string() + ".XXXXXX";
     Descriptor temp{::mkostemp(temp_name.data(), O_CLOEXEC)};
     if (temp.fd < 0) return tl::unexpected(system_error(errno));

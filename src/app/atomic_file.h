@@ -21,7 +21,8 @@ inline constexpr std::size_t MAX_READ_BYTES = std::size_t{64} << 20;
 // writer reads as empty instead of waiting for one.
 tl::expected<std::vector<std::uint8_t>, std::string>
 read_whole_file(const std::filesystem::path& path, std::size_t max_bytes = MAX_READ_BYTES);
-// A write-protected file is refused, as a write into it would be.
+// A write-protected file is refused, as a write into it would be; a device or a
+// pipe is written into, never replaced.
 tl::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                              std::span<const std::uint8_t> bytes);
 

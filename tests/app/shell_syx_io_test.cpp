@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
@@ -303,6 +304,25 @@ TEST_F(SyxIoTest, SaveRefusesAWriteProtectedFile) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 1u) << "no temporary file is left";
+}
+
+// Saving onto a pipe (or a device such as /dev/null) writes into it; it must
+// not be swapped for a plain file.
+TEST_F(SyxIoTest, SaveWritesIntoAPipeInsteadOfReplacingIt) {
+    const fs::path pipe = dir / "pipe.syx";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    answer(pipe);
+    save_syx(app);
+    EXPECT_EQ(app.status_text, "Saved " + pipe.string());
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    Bytes got(8192);
+    const ssize_t size = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    ASSERT_GE(size, 0);
+    got.resize(static_cast<std::size_t>(size));
+    EXPECT_EQ(got, bank_to_syx(app.bank));
 }
 
 TEST_F(SyxIoTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
