@@ -103,12 +103,13 @@ class Session : public ::testing::Test {
         return count;
     }
 
-    void start_unit(const std::filesystem::path& memory) {
+    void start_unit(const std::filesystem::path& memory, std::vector<std::string> faults = {}) {
         const std::filesystem::path log = dir_.path() / "unit.log";
         const std::size_t ready_before = count_ready(read_file(log));
-        unit_ = Process::start({VIRTUAL_UNIT_BINARY, "--api", "jack", "--load", memory.string(),
-                                "--dump", unit_dump().string()},
-                               midi_env(), log);
+        std::vector<std::string> command{VIRTUAL_UNIT_BINARY, "--api", "jack", "--load",
+                                         memory.string(), "--dump", unit_dump().string()};
+        command.insert(command.end(), faults.begin(), faults.end());
+        unit_ = Process::start(command, midi_env(), log);
         // The unit says when its ports are on the server. (Asking the server with
         // jack_lsp in a loop would add a client per look, which a loaded machine's
         // synchronous server does not take well.)
@@ -344,7 +345,9 @@ TEST_F(Session, MusiciansWholeSession) {
 }
 
 TEST_F(Session, UnplugDuringWriteAll) {
-    start_unit(dir_.path() / "unit-start.syx");
+    // The unit vanishes from the MIDI services on the first message of preset 4:
+    // 160 blocks of the read, 30 of presets 1-3, then one more.
+    start_unit(dir_.path() / "unit-start.syx", {"--unplug-after-blocks", "191"});
     start_app();
     ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
     ASSERT_TRUE(click("Read from unit"));
@@ -357,10 +360,9 @@ TEST_F(Session, UnplugDuringWriteAll) {
 
     ASSERT_TRUE(click("Write all\u2026"));
     ASSERT_TRUE(click("Write"));
-    ASSERT_TRUE(status_starts("Writing preset 4", seconds(20)));
+    ASSERT_TRUE(status_becomes("Write failed on preset 4: no reply from the unit", seconds(20)));
     unit_.stop();
-
-    ASSERT_TRUE(status_starts("Write failed on preset ", seconds(15)));
+    EXPECT_EQ(read_bank(unit_dump())[2], known_bank()[2]) << "presets 1-3 were written";
     // Still usable, and the edit is kept.
     ASSERT_TRUE(click("Preset 5"));
     ASSERT_TRUE(click("Preset 2"));
