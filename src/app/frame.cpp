@@ -189,9 +189,7 @@ void central_panel(EditorApp& app, ImVec2 pos, ImVec2 size) {
                 ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     preset_header(app);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2.0f);
-    ImGui::BeginDisabled(!app.bank_loaded);
-    settings_row(app);
-    ImGui::EndDisabled();
+    settings_row(app); // greyed by itself until a bank is loaded
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 12.0f);
     ImGui::BeginChild("##surface", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
     surface_view(app);

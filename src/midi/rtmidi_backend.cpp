@@ -9,8 +9,13 @@
 #endif
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace padloom {
@@ -61,20 +66,38 @@ std::vector<RtMidi::Api> candidate_apis() {
 #if defined(PADLOOM_HAVE_JACK)
 void ignore_jack_message(const char*) {}
 
-bool jack_server_running() {
+// The server's period, when a server answers.
+std::optional<std::chrono::microseconds> jack_server_period() {
     jack_set_error_function(ignore_jack_message);
     jack_set_info_function(ignore_jack_message);
     jack_status_t status{};
     jack_client_t* probe = jack_client_open(CLIENT_NAME, JackNoStartServer, &status);
-    if (probe == nullptr) return false;
+    if (probe == nullptr) return std::nullopt;
+    const jack_nframes_t frames = jack_get_buffer_size(probe);
+    const jack_nframes_t rate = jack_get_sample_rate(probe);
     jack_client_close(probe);
-    return true;
+    if (rate == 0) return std::chrono::microseconds(0);
+    return std::chrono::microseconds(std::uint64_t{frames} * 1000000u / rate);
 }
 #else
-bool jack_server_running() {
-    return true;
+std::optional<std::chrono::microseconds> jack_server_period() {
+    return std::chrono::microseconds(0);
 }
 #endif
+
+bool jack_server_running() {
+    return jack_server_period().has_value();
+}
+
+// A JACK connection made by openPort takes effect at the start of a later
+// cycle; a message sent before then is lost (the identity request goes out
+// right after connecting). Two periods cover it; ALSA connects at once.
+void let_jack_connection_settle(RtMidi::Api api) {
+    if (api != RtMidi::UNIX_JACK) return;
+    const std::optional<std::chrono::microseconds> period = jack_server_period();
+    if (!period) return;
+    std::this_thread::sleep_for(std::min(2 * *period, std::chrono::microseconds(100000)));
+}
 
 bool service_available(RtMidi::Api api) {
     if (api == RtMidi::LINUX_ALSA) return access("/dev/snd/seq", R_OK | W_OK) == 0;
@@ -206,6 +229,7 @@ class RtClients final : public MidiClients {
         }
         if (client.sink->failed || !client.port->isPortOpen())
             return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
+        let_jack_connection_settle(client.port->getCurrentApi());
         return std::make_unique<RtOutput>(std::move(client));
     }
 
