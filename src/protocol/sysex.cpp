@@ -95,14 +95,6 @@ SysexMessage short_message(std::uint8_t command, std::uint8_t argument) {
 
 } // namespace
 
-std::uint8_t get_field(const ControlRecord& record, RecordField field) {
-    return record.*FIELD_MEMBERS[static_cast<std::size_t>(field)];
-}
-
-void set_field(ControlRecord& record, RecordField field, std::uint8_t value) {
-    record.*FIELD_MEMBERS[static_cast<std::size_t>(field)] = value;
-}
-
 std::uint8_t checksum(std::span<const std::uint8_t> covered) {
     unsigned sum = 0;
     for (std::uint8_t byte : covered) sum += byte;

@@ -28,9 +28,6 @@ inline constexpr std::uint8_t REPLY_ACCEPT = 0x7F;
 // Names a ControlRecord field by its byte index.
 enum class RecordField : std::uint8_t { Channel = 0, Kind = 1, High = 2, Low = 3, Number = 4 };
 
-std::uint8_t get_field(const ControlRecord& record, RecordField field);
-void set_field(ControlRecord& record, RecordField field, std::uint8_t value);
-
 struct ParameterBlock {
     std::size_t first_slot;
     std::size_t slot_count;
