@@ -41,9 +41,10 @@ std::vector<Widget> parse_widgets(const std::string& text) {
 Desktop::Desktop(const std::filesystem::path& dir) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    // The pipe's write end is inherited by Xvfb, which writes its display number there.
     server_ = Process::start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                               "1280x860x24", "-nolisten", "tcp", "-noreset"},
-                             {}, dir / "xvfb.log", fds[1]);
+                             {}, dir / "xvfb.log");
     close(fds[1]);
     std::string number;
     pollfd waiting{fds[0], POLLIN, 0};
@@ -55,7 +56,8 @@ Desktop::Desktop(const std::filesystem::path& dir) {
         number += c;
     }
     close(fds[0]);
-    if (number.empty()) throw std::runtime_error("Xvfb did not start: " + read_file(dir / "xvfb.log"));
+    if (number.empty())
+        throw std::runtime_error("Xvfb did not start: " + read_file(dir / "xvfb.log"));
     display_ = ":" + number;
 }
 

@@ -13,6 +13,12 @@
 
 namespace padloom::e2e {
 
+using test_support::Process;
+using test_support::read_file;
+using test_support::run_command;
+using test_support::TempDir;
+using test_support::wait_until;
+
 struct Widget {
     std::string role;
     std::string name;

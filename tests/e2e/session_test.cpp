@@ -43,7 +43,8 @@ PresetBank known_bank() {
 
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 PresetBank read_bank(const std::filesystem::path& path) {
@@ -106,15 +107,16 @@ class Session : public ::testing::Test {
     void start_unit(const std::filesystem::path& memory, std::vector<std::string> faults = {}) {
         const std::filesystem::path log = dir_.path() / "unit.log";
         const std::size_t ready_before = count_ready(read_file(log));
-        std::vector<std::string> command{VIRTUAL_UNIT_BINARY, "--api", "jack", "--load",
-                                         memory.string(), "--dump", unit_dump().string()};
+        std::vector<std::string> command{
+            VIRTUAL_UNIT_BINARY, "--api", "jack", "--load", memory.string(), "--dump",
+            unit_dump().string()};
         command.insert(command.end(), faults.begin(), faults.end());
         unit_ = Process::start(command, midi_env(), log);
         // The unit says when its ports are on the server. (Asking the server with
         // jack_lsp in a loop would add a client per look, which a loaded machine's
         // synchronous server does not take well.)
-        ASSERT_TRUE(wait_until([&] { return count_ready(read_file(log)) > ready_before; },
-                               seconds(10)))
+        ASSERT_TRUE(
+            wait_until([&] { return count_ready(read_file(log)) > ready_before; }, seconds(10)))
             << read_file(log);
     }
 
@@ -175,9 +177,8 @@ class Session : public ::testing::Test {
         const bool ready = wait_until(
             [&] {
                 const std::optional<Widget> now = widget(name);
-                const bool same = now && target && now->x0 == target->x0 &&
-                                  now->y0 == target->y0 && now->x1 == target->x1 &&
-                                  now->y1 == target->y1;
+                const bool same = now && target && now->x0 == target->x0 && now->y0 == target->y0 &&
+                                  now->x1 == target->x1 && now->y1 == target->y1;
                 still = same ? still + 1 : 0;
                 target = now;
                 return target && target->enabled && still >= 4;
@@ -289,8 +290,8 @@ TEST_F(Session, MusiciansWholeSession) {
     expected[2].controls[note_slot(4)].number = 77;
     expected[2].controls[note_slot(4)].kind = KIND_NOTE_TOGGLE;
     ASSERT_TRUE(click("Write preset"));
-    ASSERT_TRUE(status_becomes("Written and verified: preset 3. Reselect it on the unit.",
-                               seconds(20)));
+    ASSERT_TRUE(
+        status_becomes("Written and verified: preset 3. Reselect it on the unit.", seconds(20)));
     EXPECT_EQ(read_bank(unit_dump()), expected);
 
     // 4. Drum-kit presets, confirmed in the dialog, land byte for byte.
@@ -321,8 +322,8 @@ TEST_F(Session, MusiciansWholeSession) {
     ASSERT_TRUE(wait_until([&] { return widget("Pad 1")->value != before; }, seconds(5)));
     ASSERT_TRUE(click("Load .syx\u2026"));
     ASSERT_TRUE(use_file_dialog("Load .syx", saved));
-    ASSERT_TRUE(status_becomes("Loaded 160 messages. Write all to send them to the unit.",
-                               seconds(10)));
+    ASSERT_TRUE(
+        status_becomes("Loaded 160 messages. Write all to send them to the unit.", seconds(10)));
     EXPECT_EQ(widget("Pad 1")->value, before);
     for (std::size_t p = 0; p < PRESET_COUNT; ++p)
         EXPECT_EQ(widget("Preset " + std::to_string(p + 1))->value,

@@ -4,16 +4,12 @@
 // record of its memory is checked afterwards. Every process is stopped by PID.
 #include "../worker_harness.h"
 
+#include "process.h"
+
 #include "protocol/syx_file.h"
 
 #include <gmock/gmock.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,84 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A child process with its output in a log file (or a pipe for the first line).
-class Child {
-  public:
-    Child(const std::vector<std::string>& argv, const fs::path& log, bool pipe_stdout = false) {
-        int fds[2] = {-1, -1};
-        if (pipe_stdout && pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test that crashed
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(pipe_stdout ? fds[1] : out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-            std::vector<char*> args;
-            for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        if (pipe_stdout) {
-            close(fds[1]);
-            stdout_ = fds[0];
-        }
-    }
-    ~Child() {
-        stop();
-        if (stdout_ >= 0) close(stdout_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool started() const { return pid_ > 0; }
-
-    // The first line the child prints, or empty text after `limit`.
-    std::string first_line(std::chrono::milliseconds limit) {
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (stdout_ >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd ready{stdout_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-            char c = 0;
-            if (read(stdout_, &c, 1) != 1 || c == '\n') break;
-            line.push_back(c);
-        }
-        return line;
-    }
-
-    // Waits for the child's end; nullopt when it is still running after `limit`.
-    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
-        if (pid_ <= 0) return exit_code_;
-        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-        if (pidfd >= 0) {
-            pollfd ended{pidfd, POLLIN, 0};
-            poll(&ended, 1, static_cast<int>(limit.count()));
-            close(pidfd);
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, pidfd >= 0 ? WNOHANG : 0) != pid_) return std::nullopt;
-        pid_ = -1;
-        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return exit_code_;
-    }
-
-    // SIGTERM, then SIGKILL if it has not ended within a few seconds.
-    std::optional<int> stop() {
-        if (pid_ <= 0) return exit_code_;
-        kill(pid_, SIGTERM);
-        if (auto code = wait_exit(std::chrono::seconds(5))) return code;
-        kill(pid_, SIGKILL);
-        return wait_exit(std::chrono::seconds(5));
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int stdout_ = -1;
-    std::optional<int> exit_code_;
-};
+using test_support::Process;
+using test_support::run_command;
+using test_support::wait_until;
 
 std::string tail_of(const fs::path& log) {
     std::ifstream file(log);
@@ -154,41 +75,36 @@ class JackServer : public ::testing::Test {
         fs::create_directories(dir_);
         setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
         setenv("PADLOOM_MIDI_API", "jack", 1);
-        jackd_ = std::make_unique<Child>(std::vector<std::string>{"jackd", "-S", "--no-realtime",
-                                                                  "-n", server_, "-d", "dummy",
-                                                                  "-r", "48000", "-p", "64"},
-                                         dir_ / "jackd.log");
-        ASSERT_TRUE(jackd_->started()) << "jackd could not be started";
-        Child wait_for_server({"jack_wait", "-w", "-t", "10", "-s", server_},
-                              dir_ / "jack_wait.log");
-        const auto waited = wait_for_server.wait_exit(std::chrono::seconds(15));
-        ASSERT_TRUE(waited && *waited == 0 && !jackd_->wait_exit(std::chrono::milliseconds(0)))
+        jackd_ = Process::start({"jackd", "-S", "--no-realtime", "-n", server_, "-d", "dummy", "-r",
+                                 "48000", "-p", "64"},
+                                {}, dir_ / "jackd.log");
+        ASSERT_TRUE(run_command({"jack_wait", "-w", "-t", "10", "-s", server_}) == 0 &&
+                    jackd_.running())
             << "jackd did not start:\n"
             << tail_of(dir_ / "jackd.log");
     }
 
     void TearDown() override {
-        unit_.reset();
-        if (jackd_) {
-            EXPECT_TRUE(jackd_->stop().has_value()) << "jackd did not stop";
-        }
+        unit_.stop();
+        EXPECT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
         fs::remove_all(dir_);
     }
 
     // The standalone unit with `options`, once it says it is ready.
     bool start_unit(std::vector<std::string> options) {
         options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--api", "jack"});
-        unit_ = std::make_unique<Child>(options, dir_ / "unit.log", true);
-        const std::string line = unit_->first_line(std::chrono::seconds(10));
-        EXPECT_EQ(line, "ready jack") << "the virtual unit did not start:\n"
-                                      << tail_of(dir_ / "unit.log");
-        return line == "ready jack";
+        unit_ = Process::start(options, {}, dir_ / "unit.log");
+        const bool ready = wait_until(
+            [&] { return tail_of(dir_ / "unit.log").find("ready jack") != std::string::npos; },
+            std::chrono::seconds(10));
+        EXPECT_TRUE(ready) << "the virtual unit did not start:\n" << tail_of(dir_ / "unit.log");
+        return ready;
     }
 
     std::string server_;
     fs::path dir_;
-    std::unique_ptr<Child> jackd_;
-    std::unique_ptr<Child> unit_;
+    Process jackd_;
+    Process unit_;
 };
 
 // The worker's start-up on the real MIDI layer, up to the unit's firmware.
@@ -248,7 +164,7 @@ TEST_F(JackServer, FindsReadsWritesAndVerifiesTheVirtualUnit) {
     RecordProperty("ms_per_confirmed_message", std::to_string(per_message));
 
     end_worker(ends);
-    EXPECT_EQ(unit_->stop(), 0) << tail_of(dir_ / "unit.log");
+    EXPECT_EQ(unit_.stop(), 0) << tail_of(dir_ / "unit.log");
     EXPECT_EQ(parse_syx(read_file(dir_ / "unit.syx")).presets, expected);
 }
 

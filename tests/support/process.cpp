@@ -11,13 +11,13 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
-namespace padloom::e2e {
+namespace padloom::test_support {
 
 namespace {
 std::vector<std::string> merged_environment(const std::vector<std::string>& extra) {
@@ -56,40 +56,38 @@ Process& Process::operator=(Process&& other) noexcept {
     return *this;
 }
 
-Process::~Process() { stop(); }
+Process::~Process() {
+    stop();
+}
 
 Process Process::start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       const std::filesystem::path& log, int inherit_fd) {
+                       const std::filesystem::path& log) {
+    // Everything the child needs is made before fork: after it only
+    // async-signal-safe calls may run, as the test may have other threads.
     std::vector<std::string> args = argv;
     std::vector<std::string> environment = merged_environment(env);
     std::vector<char*> arg_pointers = pointers(args);
     std::vector<char*> env_pointers = pointers(environment);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (inherit_fd >= 0) {
-        // Clear close-on-exec in the child by duplicating onto itself through a spare number.
-        posix_spawn_file_actions_adddup2(&actions, inherit_fd, inherit_fd + 100);
-        posix_spawn_file_actions_adddup2(&actions, inherit_fd + 100, inherit_fd);
-    }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Own process group, so a stop reaches the helpers a program starts itself.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
+    const std::string log_path = log.string();
+    const pid_t parent = getpid();
 
     Process process;
-    const int failed = posix_spawnp(&process.pid_, args[0].c_str(), &actions, &attributes,
-                                    arg_pointers.data(), env_pointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0) {
-        process.pid_ = -1;
-        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(failed));
+    process.pid_ = fork();
+    if (process.pid_ < 0) throw std::runtime_error("cannot fork for " + args[0]);
+    if (process.pid_ == 0) {
+        // Own process group, so a stop reaches what the program starts itself;
+        // and never outlive a test that crashed.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (in < 0 || out < 0) _exit(127);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        execvpe(arg_pointers[0], arg_pointers.data(), env_pointers.data());
+        _exit(127);
     }
     return process;
 }
@@ -111,8 +109,8 @@ std::optional<int> Process::wait_exit(std::chrono::milliseconds limit) {
     return status_;
 }
 
-void Process::stop(std::chrono::milliseconds grace) {
-    if (pid_ < 0) return;
+std::optional<int> Process::stop(std::chrono::milliseconds grace) {
+    if (pid_ < 0) return status_;
     if (running()) {
         kill(-pid_, SIGTERM);
         if (!wait_exit(grace)) {
@@ -121,6 +119,7 @@ void Process::stop(std::chrono::milliseconds grace) {
         }
     }
     pid_ = -1;
+    return status_;
 }
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -158,4 +157,4 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-} // namespace padloom::e2e
+} // namespace padloom::test_support

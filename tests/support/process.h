@@ -1,5 +1,6 @@
-// Child processes for tests that run the real programs: started with extra
-// environment and a log file, stopped by PID, never left behind.
+// Child processes for tests that run the real programs (jackd, Xvfb, the
+// virtual unit, padloom): started with extra environment and a log file,
+// stopped by PID, and never left behind, even by a test that crashes.
 #pragma once
 
 #include <chrono>
@@ -11,7 +12,7 @@
 
 #include <sys/types.h>
 
-namespace padloom::e2e {
+namespace padloom::test_support {
 
 class Process {
   public:
@@ -22,17 +23,18 @@ class Process {
     Process& operator=(Process&& other) noexcept;
     ~Process(); // stops the process if it still runs
 
-    // argv[0] is the program; `env` adds or replaces NAME=VALUE entries. Output
-    // goes to `log`. `inherit_fd`, when set, stays open in the child.
+    // argv[0] is the program, looked up on PATH; `env` adds or replaces NAME=VALUE
+    // entries. Output goes to `log`. Open descriptors without close-on-exec (such as
+    // a pipe for Xvfb's -displayfd) stay open in the child. Throws when it cannot start.
     static Process start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         const std::filesystem::path& log, int inherit_fd = -1);
+                         const std::filesystem::path& log);
 
     bool running();
     pid_t pid() const { return pid_; }
     // The exit status once the process has ended within `limit`; -1 for a signal.
     std::optional<int> wait_exit(std::chrono::milliseconds limit);
-    // SIGTERM, then SIGKILL after `grace`.
-    void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+    // SIGTERM, then SIGKILL after `grace`; the exit status as for wait_exit.
+    std::optional<int> stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
 
   private:
     pid_t pid_ = -1;
@@ -60,4 +62,4 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-} // namespace padloom::e2e
+} // namespace padloom::test_support
