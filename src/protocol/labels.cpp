@@ -1,4 +1,5 @@
 #include "labels.h"
+#include "preset.h"
 
 namespace padloom {
 
@@ -39,17 +40,17 @@ std::string send_label(std::uint8_t kind) {
     if (kind >= FIRST_FUNCTION_KIND && kind <= LAST_FUNCTION_KIND) {
         return std::string(FUNCTION_KINDS[kind - FIRST_FUNCTION_KIND].label);
     }
-    if (kind == 255) return "Off";
+    if (kind == KIND_OFF) return "Off";
     return numbered("Type ", kind);
 }
 
 std::string pad_mode_label(std::uint8_t kind) {
     switch (kind) {
-    case 147:
+    case KIND_NOTE:
         return "Note";
-    case 148:
+    case KIND_NOTE_TOGGLE:
         return "Note toggle";
-    case 255:
+    case KIND_OFF:
         return "Off";
     default:
         return "Other";
@@ -91,14 +92,14 @@ std::string note_name(std::uint8_t note, bool c3_is_60) {
 }
 
 std::vector<Option<std::uint8_t>> send_options() {
-    auto options = options_for({255}, send_label);
+    auto options = options_for({KIND_OFF}, send_label);
     append_range(options, 0, 127, send_label);
     append_range(options, FIRST_FUNCTION_KIND, LAST_FUNCTION_KIND, send_label);
     return options;
 }
 
 std::vector<Option<std::uint8_t>> pad_mode_options() {
-    return options_for({147, 148, 255}, pad_mode_label);
+    return options_for({KIND_NOTE, KIND_NOTE_TOGGLE, KIND_OFF}, pad_mode_label);
 }
 
 std::vector<Option<std::uint8_t>> channel_options() {

@@ -4,9 +4,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -38,7 +35,7 @@ std::vector<Widget> parse_widgets(const std::string& text) {
     return widgets;
 }
 
-Desktop::Desktop(const std::filesystem::path& dir) {
+Desktop::Desktop(const std::filesystem::path& dir) : dir_(dir) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     // The pipe's write end is inherited by Xvfb, which writes its display number there.
@@ -89,58 +86,22 @@ void Desktop::key(const std::string& keys) {
     run_command(xdotool({"key", "--delay", "30", keys}), environment());
 }
 
-namespace {
-struct DisplayConnection {
-    explicit DisplayConnection(const std::string& name) : display(XOpenDisplay(name.c_str())) {}
-    ~DisplayConnection() {
-        if (display) XCloseDisplay(display);
-    }
-    Display* display;
-};
-
-std::string window_title(Display* display, Window window) {
-    XTextProperty property;
-    std::string title;
-    if (XGetWMName(display, window, &property) && property.value) {
-        title.assign(reinterpret_cast<const char*>(property.value), property.nitems);
-        XFree(property.value);
-    }
-    return title;
-}
-} // namespace
-
 std::optional<unsigned long> Desktop::find_window(const std::string& title) {
-    DisplayConnection connection(display_);
-    if (!connection.display) return std::nullopt;
-    Window root = DefaultRootWindow(connection.display), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    std::optional<unsigned long> found;
-    if (XQueryTree(connection.display, root, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(connection.display, children[i], &attributes)) continue;
-            if (attributes.map_state != IsViewable) continue;
-            if (window_title(connection.display, children[i]) == title) found = children[i];
-        }
-        if (children) XFree(children);
-    }
-    return found;
+    // xdotool's title match is a regular expression; the titles looked for are plain.
+    const std::filesystem::path found = dir_ / "xdotool-search.txt";
+    std::filesystem::remove(found);
+    run_command(
+        {"sh", "-c",
+         "xdotool search --onlyvisible --name '^" + title + "$' > '" + found.string() + "'"},
+        environment());
+    std::istringstream ids(read_file(found));
+    unsigned long window = 0;
+    if (ids >> window) return window;
+    return std::nullopt;
 }
 
 bool Desktop::close_window(unsigned long window) {
-    DisplayConnection connection(display_);
-    if (!connection.display) return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(connection.display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] =
-        static_cast<long>(XInternAtom(connection.display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(connection.display, window, False, NoEventMask, &event) != 0;
-    XFlush(connection.display);
-    return sent;
+    return run_command({CLOSE_WINDOW_BINARY, std::to_string(window)}, environment()) == 0;
 }
 
 void Desktop::focus(unsigned long window) {

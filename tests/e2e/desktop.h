@@ -55,6 +55,7 @@ class Desktop {
 
   private:
     std::vector<std::string> xdotool(std::vector<std::string> args);
+    std::filesystem::path dir_;
     Process server_;
     std::string display_;
 };
