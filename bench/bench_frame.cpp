@@ -3,7 +3,7 @@
 // Besides time it reports the heap allocations per frame, counted by replacing
 // the global operator new and the toolkit's allocator.
 #include "../tests/app/headless_gui.h"
-#include "app/accessibility.h"
+#include "app/platform/accessibility.h"
 #include "protocol/drumkit.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
-#include "app_state.h"
+#include "app/app_state.h"
 
-#include "file_chooser.h"
-#include "settings.h"
-#include "style.h"
+#include "app/platform/file_chooser.h"
+#include "app/platform/settings.h"
+#include "app/style.h"
 
 namespace padloom {
 

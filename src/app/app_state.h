@@ -1,7 +1,7 @@
 // Building the application state at start-up.
 #pragma once
 
-#include "editor_app.h"
+#include "app/editor_app.h"
 #include "midi/worker.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
-#include "frame.h"
+#include "app/frame.h"
 
-#include "accessibility.h"
-#include "editor_colours.h"
-#include "panels.h"
+#include "app/editor_colours.h"
+#include "app/panels/panels.h"
+#include "app/platform/accessibility.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

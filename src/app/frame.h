@@ -1,7 +1,7 @@
 // The per-frame update: apply every waiting worker event, then lay out the window.
 #pragma once
 
-#include "editor_app.h"
+#include "app/editor_app.h"
 
 #include <cstddef>
 #include <string>

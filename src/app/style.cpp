@@ -1,6 +1,6 @@
-#include "style.h"
+#include "app/style.h"
 
-#include "editor_colours.h"
+#include "app/editor_colours.h"
 
 #include <imgui.h>
 

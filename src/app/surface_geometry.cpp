@@ -1,4 +1,4 @@
-#include "surface_geometry.h"
+#include "app/surface_geometry.h"
 
 #include "protocol/drumkit.h"
 #include "protocol/labels.h"

@@ -4,7 +4,7 @@
 // surface_view.cpp only turns these into toolkit calls.
 #pragma once
 
-#include "editor_colours.h"
+#include "app/editor_colours.h"
 #include "protocol/preset.h"
 
 #include <array>

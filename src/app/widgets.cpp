@@ -1,7 +1,7 @@
-#include "widgets.h"
+#include "app/widgets.h"
 
-#include "accessibility.h"
-#include "style.h"
+#include "app/platform/accessibility.h"
+#include "app/style.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

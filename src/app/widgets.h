@@ -3,8 +3,8 @@
 // accessible item names. Each field reports whether it changed the value.
 #pragma once
 
-#include "editor_colours.h"
-#include "fonts.h"
+#include "app/editor_colours.h"
+#include "app/platform/fonts.h"
 #include "protocol/labels.h"
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The three whole-preset edits on their own, without the window.
-#include "app/quick_edits.h"
+#include "app/panels/quick_edits.h"
 #include "protocol/drumkit.h"
 
 #include <gtest/gtest.h>

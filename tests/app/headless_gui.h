@@ -2,9 +2,9 @@
 // renderer, driven by synthetic pointer input, for tests and benchmarks.
 #pragma once
 
-#include "app/accessibility.h"
 #include "app/editor_app.h"
 #include "app/frame.h"
+#include "app/platform/accessibility.h"
 
 #include <imgui.h>
 

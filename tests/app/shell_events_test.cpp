@@ -1,6 +1,6 @@
 // Worker events applied to the application state, without a window.
 #include "app/frame.h"
-#include "app/toolbar.h"
+#include "app/panels/toolbar.h"
 #include "shell_fixture.h"
 
 #include <gtest/gtest.h>

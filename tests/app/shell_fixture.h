@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "app/file_chooser.h"
+#include "app/platform/file_chooser.h"
 #include "headless_gui.h"
 
 #include <gtest/gtest.h>

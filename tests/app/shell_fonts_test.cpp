@@ -1,5 +1,5 @@
 // The system's fonts baked at the sizes the window draws.
-#include "app/fonts.h"
+#include "app/platform/fonts.h"
 #include "headless_gui.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // What the program keeps between runs, read from and written to ImGui's
 // settings text.
-#include "app/settings.h"
+#include "app/platform/settings.h"
 #include "shell_fixture.h"
 
 #include <gtest/gtest.h>

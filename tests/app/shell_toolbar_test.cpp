@@ -1,7 +1,7 @@
 // The toolbar, the confirmation dialogs, the status row and the header, driven
 // through headless frames and synthetic clicks.
 #include "app/editor_colours.h"
-#include "app/toolbar.h"
+#include "app/panels/toolbar.h"
 #include "protocol/drumkit.h"
 #include "shell_fixture.h"
 

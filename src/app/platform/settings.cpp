@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "app/platform/settings.h"
 
-#include "atomic_file.h"
+#include "app/platform/atomic_file.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

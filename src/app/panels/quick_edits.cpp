@@ -1,9 +1,9 @@
-#include "quick_edits.h"
+#include "app/panels/quick_edits.h"
 
-#include "accessibility.h"
-#include "panels.h"
-#include "style.h"
-#include "widgets.h"
+#include "app/panels/panels.h"
+#include "app/platform/accessibility.h"
+#include "app/style.h"
+#include "app/widgets.h"
 
 #include <imgui.h>
 

@@ -1,7 +1,7 @@
-#include "syx_io.h"
+#include "app/platform/syx_io.h"
 
-#include "atomic_file.h"
-#include "file_chooser.h"
+#include "app/platform/atomic_file.h"
+#include "app/platform/file_chooser.h"
 #include "protocol/syx_file.h"
 
 #include <string>

@@ -1,7 +1,7 @@
-#include "accessibility.h"
-#include "panels.h"
-#include "surface_geometry.h"
-#include "widgets.h"
+#include "app/panels/panels.h"
+#include "app/platform/accessibility.h"
+#include "app/surface_geometry.h"
+#include "app/widgets.h"
 
 #include <imgui.h>
 

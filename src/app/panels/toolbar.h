@@ -1,7 +1,7 @@
 // Starting a write: the one way the application sends presets to the unit.
 #pragma once
 
-#include "editor_app.h"
+#include "app/editor_app.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "file_chooser.h"
+#include "app/platform/file_chooser.h"
 
 #include <gtk/gtk.h>
 

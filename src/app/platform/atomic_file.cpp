@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "app/platform/atomic_file.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "accessibility.h"
-#include "editor_colours.h"
-#include "fonts.h"
-#include "panels.h"
+#include "app/editor_colours.h"
+#include "app/panels/panels.h"
+#include "app/panels/toolbar.h"
+#include "app/platform/accessibility.h"
+#include "app/platform/fonts.h"
+#include "app/style.h"
 #include "protocol/drumkit.h"
-#include "style.h"
-#include "toolbar.h"
 
 #include <imgui.h>
 

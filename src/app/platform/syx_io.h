@@ -2,7 +2,7 @@
 // Both report on the status line only; neither touches the log, busy or the selection.
 #pragma once
 
-#include "editor_app.h"
+#include "app/editor_app.h"
 
 namespace padloom {
 

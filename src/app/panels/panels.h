@@ -1,7 +1,7 @@
 // The window's areas, each drawn by a free function into the current ImGui window.
 #pragma once
 
-#include "editor_app.h"
+#include "app/editor_app.h"
 
 namespace padloom {
 

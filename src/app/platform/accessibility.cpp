@@ -1,4 +1,4 @@
-#include "accessibility.h"
+#include "app/platform/accessibility.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,8 +1,8 @@
-#include "accessibility.h"
-#include "editor_colours.h"
-#include "fonts.h"
-#include "panels.h"
-#include "widgets.h"
+#include "app/editor_colours.h"
+#include "app/panels/panels.h"
+#include "app/platform/accessibility.h"
+#include "app/platform/fonts.h"
+#include "app/widgets.h"
 
 #include <imgui.h>
 

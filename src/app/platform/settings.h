@@ -3,7 +3,7 @@
 // text, in the user's configuration folder for Padloom.
 #pragma once
 
-#include "editor_app.h"
+#include "app/editor_app.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "inspector.h"
+#include "app/panels/inspector.h"
 
-#include "accessibility.h"
-#include "panels.h"
+#include "app/panels/panels.h"
+#include "app/platform/accessibility.h"
+#include "app/style.h"
+#include "app/widgets.h"
 #include "protocol/labels.h"
-#include "style.h"
-#include "widgets.h"
 
 #include <imgui.h>
 

@@ -1,6 +1,6 @@
-#include "fonts.h"
+#include "app/platform/fonts.h"
 
-#include "style.h"
+#include "app/style.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

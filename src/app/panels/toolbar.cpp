@@ -1,13 +1,13 @@
-#include "toolbar.h"
+#include "app/panels/toolbar.h"
 
-#include "accessibility.h"
-#include "editor_colours.h"
-#include "fonts.h"
-#include "panels.h"
+#include "app/editor_colours.h"
+#include "app/panels/panels.h"
+#include "app/platform/accessibility.h"
+#include "app/platform/fonts.h"
+#include "app/platform/syx_io.h"
+#include "app/style.h"
+#include "app/widgets.h"
 #include "protocol/labels.h"
-#include "style.h"
-#include "syx_io.h"
-#include "widgets.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,6 +1,6 @@
-#include "accessibility.h"
-#include "panels.h"
-#include "widgets.h"
+#include "app/panels/panels.h"
+#include "app/platform/accessibility.h"
+#include "app/widgets.h"
 
 #include <imgui.h>
 

@@ -1,11 +1,11 @@
 // Entry point: opens the window, builds the application state and runs the
 // frame loop until the window is closed.
-#include "accessibility.h"
-#include "app_state.h"
-#include "atomic_file.h"
-#include "fonts.h"
-#include "frame.h"
-#include "settings.h"
+#include "app/app_state.h"
+#include "app/frame.h"
+#include "app/platform/accessibility.h"
+#include "app/platform/atomic_file.h"
+#include "app/platform/fonts.h"
+#include "app/platform/settings.h"
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>

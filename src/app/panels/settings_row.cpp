@@ -1,6 +1,6 @@
-#include "panels.h"
+#include "app/panels/panels.h"
+#include "app/widgets.h"
 #include "protocol/labels.h"
-#include "widgets.h"
 
 #include <imgui.h>
 

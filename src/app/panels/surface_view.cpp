@@ -1,8 +1,8 @@
-#include "accessibility.h"
-#include "panels.h"
+#include "app/panels/panels.h"
+#include "app/platform/accessibility.h"
+#include "app/surface_geometry.h"
+#include "app/widgets.h"
 #include "protocol/labels.h"
-#include "surface_geometry.h"
-#include "widgets.h"
 
 #include <imgui.h>
 
