@@ -177,9 +177,8 @@ std::vector<WorkerEvent> WorkerHarness::started() {
 }
 
 std::vector<UnitReport> WorkerHarness::reports() {
-    std::vector<UnitReport> reports;
-    while (auto report = reports_.try_recv()) reports.push_back(std::move(*report));
-    return reports;
+    while (auto report = reports_.try_recv()) seen_.push_back(std::move(*report));
+    return seen_;
 }
 
 std::vector<MidiBytes> WorkerHarness::received() {
@@ -188,6 +187,20 @@ std::vector<MidiBytes> WorkerHarness::received() {
         if (auto* received = std::get_if<unit_report::Received>(&report))
             messages.push_back(std::move(received->message));
     return messages;
+}
+
+void WorkerHarness::wait_sent_blocks(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (true) {
+        std::size_t blocks = 0;
+        for (const auto& message : received()) blocks += is_parameter_block(message);
+        if (blocks >= count) return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "only " << blocks << " of " << count << " blocks were sent";
+            return;
+        }
+        if (auto report = reports_.recv_for(100ms)) seen_.push_back(std::move(*report));
+    }
 }
 
 } // namespace padloom::testing

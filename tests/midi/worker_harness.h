@@ -21,7 +21,7 @@ inline WorkerTimings fast_timings() {
     WorkerTimings timings;
     timings.reply_limit = 100ms;
     timings.silence_limit = 150ms;
-    timings.idle_slice = 2ms;
+    timings.read_limit = 2s;
     timings.write_slice = 2ms;
     timings.read_slice = 2ms;
     return timings;
@@ -83,11 +83,16 @@ class WorkerHarness {
     std::vector<UnitReport> reports();
     // Messages the program sent to the unit so far.
     std::vector<MidiBytes> received();
+    // Waits until the program has sent `count` parameter blocks in all; fails the
+    // test on a time-out. Whatever the unit's input hands over after this is taken
+    // by the worker's wait for a reply, not dropped as waiting before the send.
+    void wait_sent_blocks(std::size_t count);
     Sender<WorkerCommand>& commands() { return ends_.command_sender; }
     Receiver<WorkerEvent>& events() { return ends_.event_receiver; }
 
   private:
     Receiver<UnitReport> reports_;
+    std::vector<UnitReport> seen_;
     WorkerEnds ends_;
 };
 

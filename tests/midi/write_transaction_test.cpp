@@ -273,10 +273,12 @@ TEST(Write, ARejectionRestartsTheReplyLimit) {
     const Preset preset = edited(8);
     harness.send(command::Write{{{0, preset}}});
     harness.until_line("Status: Writing preset 1: 1 / 10");
+    harness.wait_sent_blocks(1);
     EXPECT_THAT(describe(harness.settle(play)), IsEmpty()); // sent at clock time 0
 
     clock.advance(limit); // not yet more than the limit since the first send
     play(reject_reply(1));
+    harness.wait_sent_blocks(2);
     EXPECT_THAT(describe(harness.settle(play)), IsEmpty()); // repeated without a new line
     clock.advance(limit); // twice the limit since the first send, the limit since the repeat
     EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
