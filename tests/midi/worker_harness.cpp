@@ -111,7 +111,18 @@ PresetBank distinct_bank() {
 WorkerHarness::WorkerHarness(VirtualUnit unit, InProcessSetup setup, WorkerTimings timings) {
     auto in_process = make_in_process_unit(std::move(unit), std::move(setup));
     reports_ = std::move(in_process.reports);
-    ends_ = spawn_worker(nullptr, std::move(in_process.backend), timings);
+    // The repaint request follows every event on the worker thread.
+    auto [sender, receiver] = make_queue<std::pair<MessageCallback, MidiBytes>>();
+    at_next_event_ = std::move(sender);
+    auto plays = std::make_shared<decltype(receiver)>(std::move(receiver));
+    auto after_event = [plays] {
+        while (auto play = plays->try_recv()) play->first(std::move(play->second));
+    };
+    ends_ = spawn_worker(after_event, std::move(in_process.backend), timings);
+}
+
+void WorkerHarness::play_at_next_event(MidiBytes message) {
+    at_next_event_.send({unit_input(), std::move(message)});
 }
 
 WorkerHarness::~WorkerHarness() {

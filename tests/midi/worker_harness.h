@@ -83,6 +83,9 @@ class WorkerHarness {
     std::vector<UnitReport> reports();
     // Messages the program sent to the unit so far.
     std::vector<MidiBytes> received();
+    // Plays `message` as the unit from the worker thread, right after the worker's
+    // next event: that is, before the worker does anything else.
+    void play_at_next_event(MidiBytes message);
     // Waits until the program has sent `count` parameter blocks in all; fails the
     // test on a time-out. Whatever the unit's input hands over after this is taken
     // by the worker's wait for a reply, not dropped as waiting before the send.
@@ -93,6 +96,7 @@ class WorkerHarness {
   private:
     Receiver<UnitReport> reports_;
     std::vector<UnitReport> seen_;
+    Sender<std::pair<MessageCallback, MidiBytes>> at_next_event_;
     WorkerEnds ends_;
 };
 

@@ -148,5 +148,63 @@ TEST(Worker, SilentUnitFailsTheReadAfterTheRealSilenceLimit) {
     EXPECT_LT(took, 4s);
 }
 
+// Voluntary context switches of the worker thread: each is one time it went to
+// sleep, so between two readings they count its wake-ups.
+std::optional<long> worker_switches() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return std::nullopt;
+    std::optional<long> switches;
+    while (dirent* entry = readdir(tasks)) {
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream comm(task + "/comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "tf-midi") continue;
+        std::ifstream status(task + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                switches = std::stol(line.substr(line.find(':') + 1));
+    }
+    closedir(tasks);
+    return switches;
+}
+
+struct IdleCase {
+    const char* name;
+    bool connected;
+};
+
+class IdleWorker : public ::testing::TestWithParam<IdleCase> {};
+
+// An idle worker wakes only for a command or a received message, not on a
+// timer: over half a second of quiet it does not wake at all.
+TEST_P(IdleWorker, SleepsUntilSomethingArrives) {
+    InProcessSetup setup;
+    if (!GetParam().connected) setup.sources.clear();
+    WorkerHarness harness({}, setup);
+    harness.started();
+    if (GetParam().connected) {
+        const MessageCallback play = harness.unit_input();
+        ASSERT_TRUE(play);
+        harness.settle(play); // the identity reply has been taken
+    }
+    std::this_thread::sleep_for(50ms); // let it reach its wait
+    const auto before = worker_switches();
+    ASSERT_TRUE(before);
+    std::this_thread::sleep_for(500ms);
+    const auto after = worker_switches();
+    ASSERT_TRUE(after);
+    EXPECT_LE(*after - *before, 1);
+
+    harness.send(command::ReadAll{}); // and it still wakes for a command
+    EXPECT_TRUE(is_closing(without_live(harness.until_closing()).back()));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, IdleWorker,
+                         ::testing::Values(IdleCase{"Connected", true},
+                                           IdleCase{"NotConnected", false}),
+                         [](const ::testing::TestParamInfo<IdleCase>& info) {
+                             return info.param.name;
+                         });
+
 } // namespace
 } // namespace padloom::testing
