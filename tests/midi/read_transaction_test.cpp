@@ -154,11 +154,6 @@ class SilenceClock : public ::testing::Test {
         unit.faults.stop_after_blocks = 10;
         return unit;
     }
-    static WorkerTimings on(ManualClock& clock) {
-        WorkerTimings timings = fast_timings();
-        timings.now = clock.reader();
-        return timings;
-    }
     MessageCallback ten_blocks_read() {
         harness.started();
         MessageCallback play = harness.unit_input();
@@ -169,7 +164,7 @@ class SilenceClock : public ::testing::Test {
 
     ManualClock clock;
     const milliseconds limit = fast_timings().silence_limit;
-    WorkerHarness harness{stopping_after_ten(), {}, on(clock)};
+    WorkerHarness harness{stopping_after_ten(), {}, fast_timings_on(clock)};
 };
 
 TEST_F(SilenceClock, ARefusedBlockRestartsIt) {
@@ -237,8 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadLimit, CountsFromTheDumpRequestWhateverArrives) {
     ManualClock clock;
-    WorkerTimings timings = fast_timings();
-    timings.now = clock.reader();
+    const WorkerTimings timings = fast_timings_on(clock);
     const milliseconds step = timings.silence_limit / 2;
     WorkerHarness harness(endless(), {}, timings);
     harness.started();

@@ -36,11 +36,6 @@ class PlayedReplies : public ::testing::Test {
         unit.faults.silent = true;
         return unit;
     }
-    static WorkerTimings on(ManualClock& clock) {
-        WorkerTimings timings = fast_timings();
-        timings.now = clock.reader();
-        return timings;
-    }
     // Starts a write of preset 1 and returns once its first message is out and
     // the worker waits for the verdict, at clock time 0.
     void first_message_sent() {
@@ -58,7 +53,7 @@ class PlayedReplies : public ::testing::Test {
 
     ManualClock clock;
     const milliseconds limit = fast_timings().reply_limit;
-    WorkerHarness harness{silent(), {}, on(clock)};
+    WorkerHarness harness{silent(), {}, fast_timings_on(clock)};
     MessageCallback play;
     const Preset preset = default_preset();
     const std::vector<SysexMessage> messages = encode_preset(preset, 1);

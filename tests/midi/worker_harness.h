@@ -41,6 +41,13 @@ class ManualClock {
     Receiver<std::chrono::milliseconds> pending_;
 };
 
+// fast_timings, measured on `clock`.
+inline WorkerTimings fast_timings_on(ManualClock& clock) {
+    WorkerTimings timings = fast_timings();
+    timings.now = clock.reader();
+    return timings;
+}
+
 // One line per event, so that whole sequences compare readably.
 std::string describe(const WorkerEvent& event);
 std::vector<std::string> describe(const std::vector<WorkerEvent>& events);

@@ -261,8 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The clock stands still until moved, and the unit answers only what the test plays.
 TEST(Write, ARejectionRestartsTheReplyLimit) {
     ManualClock clock;
-    WorkerTimings timings = fast_timings();
-    timings.now = clock.reader();
+    const WorkerTimings timings = fast_timings_on(clock);
     const milliseconds limit = timings.reply_limit;
     VirtualUnit unit;
     unit.faults.silent = true;
