@@ -32,7 +32,7 @@ struct InProcessSetup {
     // How long the unit takes to answer a message; answers it marks late take
     // late_delay instead, measured from the message they answer.
     std::chrono::milliseconds reply_delay{0};
-    std::chrono::milliseconds late_delay{300};
+    std::chrono::milliseconds late_delay{2000};
 };
 
 namespace unit_report {

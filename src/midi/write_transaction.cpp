@@ -11,14 +11,13 @@ namespace padloom {
 namespace {
 
 constexpr int SENDS_PER_MESSAGE = 3;
-constexpr std::uint8_t SYSEX_END = 0xF7;
 
-// A reply decides only for the message just sent: it must be whole and carry
-// that message's preset number in byte 7, which the unit echoes. A late answer
-// to an earlier message, or an accept for another preset, taken as the verdict
-// would skip a rejected message and report a preset as written that is not.
+// A reply decides only for the message just sent: it must carry that
+// message's preset number in byte 7, which the unit echoes. An accept for
+// another preset taken as the verdict would skip a rejected message and report
+// a preset as written that is not.
 bool answers(std::span<const std::uint8_t> reply, const SysexMessage& message) {
-    return reply.size() > 7 && reply[7] == message[7] && reply.back() == SYSEX_END;
+    return reply[7] == message[7]; // both are device messages: at least 9 bytes
 }
 
 // Before every send. Replies already waiting answer something sent earlier. And

@@ -241,7 +241,9 @@ TEST(ReadLimit, CountsFromTheDumpRequestWhateverArrives) {
     harness.send(command::ReadAll{});
     EXPECT_THAT(describe(harness.settle(play)), IsEmpty()); // the request went out at time 0
     for (milliseconds passed{0}; passed + step <= timings.read_limit; passed += step) {
+        const std::size_t sent = harness.received().size();
         clock.advance(step);
+        harness.wait_sent_messages(sent + 1); // a block was taken after the move
         EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
     }
     clock.advance(timings.read_limit % step + 1ms);

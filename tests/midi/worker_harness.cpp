@@ -201,13 +201,21 @@ std::vector<MidiBytes> WorkerHarness::received() {
 }
 
 void WorkerHarness::wait_sent_blocks(std::size_t count) {
+    wait_sent(count, [](const MidiBytes& message) { return is_parameter_block(message); });
+}
+
+void WorkerHarness::wait_sent_messages(std::size_t count) {
+    wait_sent(count, [](const MidiBytes&) { return true; });
+}
+
+void WorkerHarness::wait_sent(std::size_t count, bool (*counted)(const MidiBytes&)) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (true) {
-        std::size_t blocks = 0;
-        for (const auto& message : received()) blocks += is_parameter_block(message);
-        if (blocks >= count) return;
+        std::size_t sent = 0;
+        for (const auto& message : received()) sent += counted(message);
+        if (sent >= count) return;
         if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "only " << blocks << " of " << count << " blocks were sent";
+            ADD_FAILURE() << "only " << sent << " of " << count << " messages were sent";
             return;
         }
         if (auto report = reports_.recv_for(100ms)) seen_.push_back(std::move(*report));

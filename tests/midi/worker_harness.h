@@ -17,10 +17,12 @@ namespace padloom::testing {
 
 using namespace std::chrono_literals;
 
+// Long enough for the unit's thread to answer on a loaded machine, short enough
+// for time-outs to pass quickly.
 inline WorkerTimings fast_timings() {
     WorkerTimings timings;
-    timings.reply_limit = 100ms;
-    timings.silence_limit = 150ms;
+    timings.reply_limit = 400ms;
+    timings.silence_limit = 600ms;
     timings.read_limit = 2s;
     timings.write_slice = 2ms;
     timings.read_slice = 2ms;
@@ -97,6 +99,8 @@ class WorkerHarness {
     // test on a time-out. Whatever the unit's input hands over after this is taken
     // by the worker's wait for a reply, not dropped as waiting before the send.
     void wait_sent_blocks(std::size_t count);
+    // Waits until the program has sent `count` messages in all.
+    void wait_sent_messages(std::size_t count);
     Sender<WorkerCommand>& commands() { return ends_.command_sender; }
     Receiver<WorkerEvent>& events() { return ends_.event_receiver; }
 
@@ -104,6 +108,7 @@ class WorkerHarness {
     Receiver<UnitReport> reports_;
     std::vector<UnitReport> seen_;
     Sender<std::pair<MessageCallback, MidiBytes>> at_next_event_;
+    void wait_sent(std::size_t count, bool (*counted)(const MidiBytes&));
     WorkerEnds ends_;
 };
 

@@ -1,5 +1,7 @@
 #include "worker_harness.h"
 
+#include "../support/thread_wakeups.h"
+
 #include <gmock/gmock.h>
 
 #include <dirent.h>
@@ -148,26 +150,6 @@ TEST(Worker, SilentUnitFailsTheReadAfterTheRealSilenceLimit) {
     EXPECT_LT(took, 4s);
 }
 
-// Voluntary context switches of the worker thread: each is one time it went to
-// sleep, so between two readings they count its wake-ups.
-std::optional<long> worker_switches() {
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr) return std::nullopt;
-    std::optional<long> switches;
-    while (dirent* entry = readdir(tasks)) {
-        const std::string task = std::string("/proc/self/task/") + entry->d_name;
-        std::ifstream comm(task + "/comm");
-        std::string name;
-        if (!std::getline(comm, name) || name != "tf-midi") continue;
-        std::ifstream status(task + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                switches = std::stol(line.substr(line.find(':') + 1));
-    }
-    closedir(tasks);
-    return switches;
-}
-
 struct IdleCase {
     const char* name;
     bool connected;
@@ -188,12 +170,11 @@ TEST_P(IdleWorker, SleepsUntilSomethingArrives) {
         harness.settle(play); // the identity reply has been taken
     }
     std::this_thread::sleep_for(50ms); // let it reach its wait
-    const auto before = worker_switches();
-    ASSERT_TRUE(before);
+    const auto before = test_support::voluntary_switches("tf-midi");
+    ASSERT_FALSE(before.empty());
     std::this_thread::sleep_for(500ms);
-    const auto after = worker_switches();
-    ASSERT_TRUE(after);
-    EXPECT_LE(*after - *before, 1);
+    EXPECT_LE(test_support::wakeups_between(before, test_support::voluntary_switches("tf-midi")),
+              1);
 
     harness.send(command::ReadAll{}); // and it still wakes for a command
     EXPECT_TRUE(is_closing(without_live(harness.until_closing()).back()));
