@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -51,7 +52,15 @@ const char* const USAGE =
     "  --reject-blocks N          reject the first N blocks received\n"
     "  --give-up-at-block K       answer received block K with 'gave up'\n"
     "  --unplug-after-blocks N    remove the ports after N blocks sent or received\n"
-    "  --chatter                  a Note On and a Control Change before every answer\n";
+    "  --chatter                  a Note On and a Control Change before every answer\n"
+    // Replies that do not answer the message just sent, and a dump without end.
+    "  --stray-reply-at-block K   answer received block K first with an accept for another preset\n"
+    "  --cut-reply-at-block K     answer received block K first with an accept cut before its F7\n"
+    "  --late-reply-at-block K    answer received block K only after 2 s\n"
+    "  --endless-block            a dump sends its first block again after every reply\n";
+
+// Longer than the program's reply limit of 1.5 s.
+constexpr auto LATE_REPLY_DELAY = std::chrono::seconds(2);
 
 std::optional<std::size_t> count_value(const char* text) {
     char* end = nullptr;
@@ -73,6 +82,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
         {"--reject-blocks", &UnitFaults::reject_blocks},
         {"--give-up-at-block", &UnitFaults::give_up_at_block},
         {"--unplug-after-blocks", &UnitFaults::unplug_after_blocks},
+        {"--stray-reply-at-block", &UnitFaults::stray_reply_at_block},
+        {"--cut-reply-at-block", &UnitFaults::cut_reply_at_block},
+        {"--late-reply-at-block", &UnitFaults::late_reply_at_block},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -83,6 +95,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
         }
         if (arg == "--chatter") {
             options.faults.chatter = true;
+            continue;
+        }
+        if (arg == "--endless-block") {
+            options.faults.endless_block = true;
             continue;
         }
         if (value == nullptr) return std::nullopt;
@@ -227,13 +243,26 @@ int run(const Options& options) {
     }
     std::cout << "ready " << RtMidi::getApiName(ports->in->getCurrentApi()) << std::endl;
 
+    // Answers held back by --late-reply-at-block, oldest first, each with its time.
+    std::deque<std::pair<std::chrono::steady_clock::time_point, MidiBytes>> held_back;
     while (true) {
-        auto input = inputs.recv_for(std::chrono::hours(1));
+        auto input =
+            held_back.empty()
+                ? inputs.recv_for(std::chrono::hours(1))
+                : inputs.recv_for(held_back.front().first - std::chrono::steady_clock::now());
+        while (!held_back.empty() && held_back.front().first <= std::chrono::steady_clock::now()) {
+            const MidiBytes& message = held_back.front().second;
+            if (ports) ports->out->sendMessage(message.data(), message.size());
+            held_back.pop_front();
+        }
         if (!input) continue;
         if (std::holds_alternative<Stop>(*input)) break;
         UnitAnswer answer = unit_receive(unit, std::get<MidiBytes>(*input));
         for (const auto& message : answer.messages)
             if (ports) ports->out->sendMessage(message.data(), message.size());
+        for (auto& message : answer.late)
+            held_back.emplace_back(std::chrono::steady_clock::now() + LATE_REPLY_DELAY,
+                                   std::move(message));
         if (answer.preset_stored && !dump_bank(options.dump, unit.memory))
             std::cerr << "padloom-virtual-unit: cannot write " << options.dump << '\n';
         if (unit.unplugged && ports) ports.reset();
