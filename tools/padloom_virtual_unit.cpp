@@ -8,6 +8,8 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,8 @@ struct Options {
     std::string dump;
     std::string firmware = "1004";
     UnitFaults faults;
+    // Stream faults: the unit is played while it answers.
+    std::size_t note_stream_rate = 0; // messages per second, 0: none
 };
 
 const char* const USAGE =
@@ -51,7 +55,9 @@ const char* const USAGE =
     "  --reject-blocks N          reject the first N blocks received\n"
     "  --give-up-at-block K       answer received block K with 'gave up'\n"
     "  --unplug-after-blocks N    remove the ports after N blocks sent or received\n"
-    "  --chatter                  a Note On and a Control Change before every answer\n";
+    "  --chatter                  a Note On and a Control Change before every answer\n"
+    "  --cut-sysex                before every answer a SysEx cut short (no F7), then a note\n"
+    "  --note-stream RATE         play Note Ons and Control Changes, RATE per second\n";
 
 std::optional<std::size_t> count_value(const char* text) {
     char* end = nullptr;
@@ -85,6 +91,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.faults.chatter = true;
             continue;
         }
+        if (arg == "--cut-sysex") {
+            options.faults.cut_sysex = true;
+            continue;
+        }
         if (value == nullptr) return std::nullopt;
         ++i;
         if (arg == "--api" && std::strcmp(value, "alsa") == 0) {
@@ -99,6 +109,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.dump = value;
         } else if (arg == "--firmware") {
             options.firmware = value;
+        } else if (arg == "--note-stream") {
+            auto rate = count_value(value);
+            if (!rate || *rate == 0 || *rate > 10000) return std::nullopt;
+            options.note_stream_rate = *rate;
         } else {
             bool known = false;
             for (const auto& [flag, field] : counts) {
@@ -227,8 +241,27 @@ int run(const Options& options) {
     }
     std::cout << "ready " << RtMidi::getApiName(ports->in->getCurrentApi()) << std::endl;
 
+    // The note stream is sent from this loop too: RtMidi's ports are not for two threads.
+    using Clock = std::chrono::steady_clock;
+    const auto stream_start = Clock::now();
+    std::size_t streamed = 0;
+    auto next_streamed = [&] {
+        return stream_start +
+               std::chrono::microseconds(streamed * 1000000 /
+                                         std::max<std::size_t>(options.note_stream_rate, 1));
+    };
     while (true) {
-        auto input = inputs.recv_for(std::chrono::hours(1));
+        if (options.note_stream_rate != 0 && ports) {
+            for (; next_streamed() <= Clock::now(); ++streamed) {
+                const MidiBytes message = stream_message(streamed);
+                ports->out->sendMessage(message.data(), message.size());
+            }
+        }
+        const auto wait = options.note_stream_rate != 0 && ports
+                              ? std::chrono::duration_cast<std::chrono::microseconds>(
+                                    next_streamed() - Clock::now())
+                              : std::chrono::microseconds(std::chrono::hours(1));
+        auto input = inputs.recv_for(std::max(wait, std::chrono::microseconds(0)));
         if (!input) continue;
         if (std::holds_alternative<Stop>(*input)) break;
         UnitAnswer answer = unit_receive(unit, std::get<MidiBytes>(*input));

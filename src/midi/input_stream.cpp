@@ -19,15 +19,15 @@ void InputStream::feed(std::span<const std::uint8_t> chunk, StreamClock::time_po
         const auto message = assemble_byte(assembler_, byte);
         // A cut SysEx is only known once the next status byte arrives, so its
         // note goes out ahead of the message that byte starts.
-        if (assembler_.counts.cut_sysex != before.cut_sysex) note(CUT_SYSEX_NOTE, now);
+        if (assembler_.counts.cut_sysex != before.cut_sysex) note(CUT_SYSEX_LOG, now);
         if (assembler_.counts.oversized_sysex != before.oversized_sysex)
-            note(OVERSIZED_SYSEX_NOTE, now);
+            note(OVERSIZED_SYSEX_LOG, now);
         if (!message.empty() && on_message_) on_message_(MidiBytes(message.begin(), message.end()));
     }
 }
 
 void InputStream::lost(std::size_t messages, StreamClock::time_point now) {
-    if (messages > 0) note(LOST_MESSAGES_NOTE, now);
+    if (messages > 0) note(LOST_MESSAGES_LOG, now);
 }
 
 void InputStream::note(const char* text, StreamClock::time_point now) {

@@ -15,11 +15,11 @@
 
 namespace padloom {
 
-inline constexpr const char* CUT_SYSEX_NOTE =
+inline constexpr const char* CUT_SYSEX_LOG =
     "Dropped a SysEx message from the unit that another message cut short";
-inline constexpr const char* OVERSIZED_SYSEX_NOTE =
+inline constexpr const char* OVERSIZED_SYSEX_LOG =
     "Dropped a SysEx message from the unit longer than 64 KiB";
-inline constexpr const char* LOST_MESSAGES_NOTE =
+inline constexpr const char* LOST_MESSAGES_LOG =
     "Dropped MIDI messages from the unit that came faster than they could be taken";
 
 // Drops closer together than this belong to one burst and give one note.

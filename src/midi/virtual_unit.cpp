@@ -29,6 +29,10 @@ void check_unplug(VirtualUnit& unit) {
 }
 
 void answer(VirtualUnit& unit, UnitAnswer& out, MidiBytes message) {
+    if (unit.faults.cut_sysex) {
+        out.messages.emplace_back(CUT_SYSEX.begin(), CUT_SYSEX.end());
+        out.messages.emplace_back(CUT_SYSEX_NOTE.begin(), CUT_SYSEX_NOTE.end());
+    }
     if (unit.faults.chatter) {
         out.messages.emplace_back(CHATTER_NOTE.begin(), CHATTER_NOTE.end());
         out.messages.emplace_back(CHATTER_CONTROL.begin(), CHATTER_CONTROL.end());
@@ -118,6 +122,12 @@ UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message
         take_block(unit, out, message);
     }
     return out;
+}
+
+MidiBytes stream_message(std::size_t n) {
+    const auto step = static_cast<std::uint8_t>(n / 2);
+    if (n % 2 == 0) return {0x90, static_cast<std::uint8_t>(36 + step % 16), 100};
+    return {0xB0, static_cast<std::uint8_t>(1 + step % 8), static_cast<std::uint8_t>(step % 128)};
 }
 
 std::array<std::uint8_t, 4> firmware_bytes(std::string_view text) {

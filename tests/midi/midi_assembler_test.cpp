@@ -170,7 +170,7 @@ TEST(InputStream, CutSysexIsNotedBeforeTheMessageThatCutIt) {
     InputStream stream([&](MidiBytes) { order.push_back("message"); },
                        [&](std::string text) { order.push_back(text); });
     stream.feed(joined({CUT, NOTE}), StreamClock::time_point{});
-    EXPECT_THAT(order, ElementsAre(CUT_SYSEX_NOTE, "message"));
+    EXPECT_THAT(order, ElementsAre(CUT_SYSEX_LOG, "message"));
     EXPECT_EQ(stream.counts().cut_sysex, 1u);
 }
 
@@ -185,7 +185,7 @@ TEST(InputStream, OneNotePerBurst) {
     n.stream.feed(sysex_of_size(MAX_SYSEX_BYTES + 5), t0 + std::chrono::seconds(30));
     n.stream.lost(3, t0 + std::chrono::seconds(60));
     n.stream.lost(0, t0 + std::chrono::seconds(90));
-    EXPECT_THAT(n.notes, ElementsAre(CUT_SYSEX_NOTE, OVERSIZED_SYSEX_NOTE, LOST_MESSAGES_NOTE));
+    EXPECT_THAT(n.notes, ElementsAre(CUT_SYSEX_LOG, OVERSIZED_SYSEX_LOG, LOST_MESSAGES_LOG));
 }
 
 TEST(InputStream, WholeMessagesNeedNoNote) {
