@@ -284,11 +284,7 @@ class JackClients final : public MidiClients {
 
 tl::expected<std::unique_ptr<MidiClients>, std::string> open_jack_clients() {
     auto session = std::make_shared<JackSession>();
-    session->client = open_client();
-    if (session->client == nullptr) {
-        std::this_thread::sleep_for(JACK_OPEN_RETRY_PAUSE);
-        session->client = open_client();
-    }
+    session->client = open_retrying_once(open_client, JACK_OPEN_RETRY_PAUSE);
     if (session->client == nullptr) return tl::unexpected(std::string(CLIENT_FAILED));
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
     session->outgoing = jack_ringbuffer_create(OUTGOING_RING_BYTES);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <tl/expected.hpp>
 
@@ -17,6 +18,15 @@ namespace padloom {
 // still closing the previous client (say, right after the unit vanished) may
 // refuse a new one for a moment.
 inline constexpr std::chrono::milliseconds JACK_OPEN_RETRY_PAUSE{250};
+
+// Calls `open` once more after `pause` when its first result is empty (null, false).
+template <class Open>
+auto open_retrying_once(Open&& open, std::chrono::milliseconds pause) -> decltype(open()) {
+    auto opened = open();
+    if (opened) return opened;
+    std::this_thread::sleep_for(pause);
+    return open();
+}
 
 // One client named CLIENT_NAME on the running server (none is started); the
 // reason is CLIENT_FAILED when no server answers, after one retry.
