@@ -57,6 +57,7 @@ const char* const USAGE =
     "  --unplug-after-blocks N    remove the ports after N blocks sent or received\n"
     "  --chatter                  a Note On and a Control Change before every answer\n"
     "  --cut-sysex                before every answer a SysEx cut short (no F7), then a note\n"
+    "  --clock-in-sysex           every SysEx answer in two pieces with a clock byte between\n"
     "  --note-stream RATE         play Note Ons and Control Changes, RATE per second\n";
 
 std::optional<std::size_t> count_value(const char* text) {
@@ -93,6 +94,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
         }
         if (arg == "--cut-sysex") {
             options.faults.cut_sysex = true;
+            continue;
+        }
+        if (arg == "--clock-in-sysex") {
+            options.faults.clock_in_sysex = true;
             continue;
         }
         if (value == nullptr) return std::nullopt;

@@ -37,6 +37,13 @@ void answer(VirtualUnit& unit, UnitAnswer& out, MidiBytes message) {
         out.messages.emplace_back(CHATTER_NOTE.begin(), CHATTER_NOTE.end());
         out.messages.emplace_back(CHATTER_CONTROL.begin(), CHATTER_CONTROL.end());
     }
+    if (unit.faults.clock_in_sysex && message.size() > 2 && message.front() == 0xF0) {
+        const auto half = message.begin() + static_cast<std::ptrdiff_t>(message.size() / 2);
+        out.messages.emplace_back(message.begin(), half);
+        out.messages.push_back({0xF8});
+        out.messages.emplace_back(half, message.end());
+        return;
+    }
     out.messages.push_back(std::move(message));
 }
 

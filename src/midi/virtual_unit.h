@@ -28,7 +28,8 @@ struct UnitFaults {
     bool chatter = false;                // a Note On and a Control Change before every answer
 
     // Faults of the byte stream, for the port layer below the worker.
-    bool cut_sysex = false; // before every answer: CUT_SYSEX (no F7), then CUT_SYSEX_NOTE
+    bool cut_sysex = false;      // before every answer: CUT_SYSEX (no F7), then CUT_SYSEX_NOTE
+    bool clock_in_sysex = false; // every SysEx answer goes out in two pieces with F8 between
 };
 
 struct VirtualUnit {

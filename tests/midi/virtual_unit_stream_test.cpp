@@ -18,6 +18,17 @@ TEST(VirtualUnitStream, CutSysexAndNoteGoBeforeEveryAnswer) {
                                       accept_reply(2)));
 }
 
+TEST(VirtualUnitStream, ClockInSysexSplitsEverySysexAnswer) {
+    VirtualUnit unit;
+    unit.faults.clock_in_sysex = true;
+    const auto messages = unit_receive(unit, encode_preset(default_preset(), 2).back()).messages;
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1], MidiBytes{0xF8});
+    MidiBytes joined = messages[0];
+    joined.insert(joined.end(), messages[2].begin(), messages[2].end());
+    EXPECT_EQ(joined, accept_reply(2));
+}
+
 TEST(VirtualUnitStream, NoteStreamIsWholeNotesAndControlChanges) {
     for (std::size_t n = 0; n < 300; ++n) {
         const MidiBytes message = stream_message(n);

@@ -1,5 +1,5 @@
 // The port layer on a real JACK server against the standalone virtual unit:
-// a SysEx cut short before every answer costs nothing that follows it, and
+// a SysEx cut short or split around a clock byte costs nothing that follows, and
 // Connect after Connect under a stream of notes never brings the program down.
 #include "jack_fixture.h"
 
@@ -36,6 +36,19 @@ TEST_F(JackServer, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
     EXPECT_EQ(std::count_if(written.begin(), written.end(),
                             [](const WorkerEvent& e) { return is_note(e, CUT_SYSEX_NOTE[1]); }),
               10 + 160);
+    end_worker(ends);
+}
+
+// Every answer arrives in two pieces with a clock byte between them: the
+// clock is taken out and the answer, whole again, confirms the write.
+TEST_F(JackServer, ClockByteInsideSysexPiecesIsTakenOut) {
+    ASSERT_TRUE(start_unit({"--clock-in-sysex"}));
+    auto ends = spawn_worker(nullptr);
+    ASSERT_TRUE(connected(ends));
+    ends.command_sender.send(command::Write{{{9, distinct_bank()[9]}}});
+    const auto written = until_closing(ends.event_receiver);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(describe(written.back()), "VerifyResult []");
     end_worker(ends);
 }
 
