@@ -1,4 +1,5 @@
-// The MIDI I/O layer on RtMidi. Every RtMidi object gets an error callback, so
+// The system's MIDI layer: the ALSA sequencer (and CoreMIDI) through RtMidi,
+// JACK through jack_backend.cpp. Every RtMidi object gets an error callback, so
 // RtMidi neither prints nor throws past this file; a reported error turns the
 // call that caused it into a failure.
 #include "midi_backend.h"
@@ -11,13 +12,10 @@
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 namespace padloom {
