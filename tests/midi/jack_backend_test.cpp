@@ -19,6 +19,10 @@ struct RetryCase {
     int calls;
 };
 
+void PrintTo(const RetryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class OpenRetry : public ::testing::TestWithParam<RetryCase> {};
 
 TEST_P(OpenRetry, TriesOnceMoreAfterAFailure) {

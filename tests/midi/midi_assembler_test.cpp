@@ -43,6 +43,11 @@ Bytes joined(std::initializer_list<Bytes> parts) {
     return all;
 }
 
+// Cases print as their names, so test listings stay readable.
+void PrintTo(const StreamCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class AssemblerStream : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(AssemblerStream, DeliversWholeMessages) {
