@@ -8,6 +8,8 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,8 @@ struct Options {
     std::string dump;
     std::string firmware = "1004";
     UnitFaults faults;
+    // Stream faults: the unit is played while it answers.
+    std::size_t note_stream_rate = 0; // messages per second, 0: none
 };
 
 const char* const USAGE =
@@ -57,7 +61,11 @@ const char* const USAGE =
     "  --stray-reply-at-block K   answer received block K first with an accept for another preset\n"
     "  --cut-reply-at-block K     answer received block K first with an accept cut before its F7\n"
     "  --late-reply-at-block K    answer received block K only after 2 s\n"
-    "  --endless-block            a dump sends its first block again after every reply\n";
+    "  --endless-block            a dump sends its first block again after every reply\n"
+    // Faults of the byte stream, and live playing.
+    "  --cut-sysex                before every answer a SysEx cut short (no F7), then a note\n"
+    "  --clock-in-sysex           every SysEx answer in two pieces with a clock byte between\n"
+    "  --note-stream RATE         play Note Ons and Control Changes, RATE per second\n";
 
 // Longer than the program's reply limit of 1.5 s.
 constexpr auto LATE_REPLY_DELAY = std::chrono::seconds(2);
@@ -101,6 +109,14 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.faults.endless_block = true;
             continue;
         }
+        if (arg == "--cut-sysex") {
+            options.faults.cut_sysex = true;
+            continue;
+        }
+        if (arg == "--clock-in-sysex") {
+            options.faults.clock_in_sysex = true;
+            continue;
+        }
         if (value == nullptr) return std::nullopt;
         ++i;
         if (arg == "--api" && std::strcmp(value, "alsa") == 0) {
@@ -115,6 +131,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.dump = value;
         } else if (arg == "--firmware") {
             options.firmware = value;
+        } else if (arg == "--note-stream") {
+            auto rate = count_value(value);
+            if (!rate || *rate == 0 || *rate > 10000) return std::nullopt;
+            options.note_stream_rate = *rate;
         } else {
             bool known = false;
             for (const auto& [flag, field] : counts) {
@@ -243,14 +263,31 @@ int run(const Options& options) {
     }
     std::cout << "ready " << RtMidi::getApiName(ports->in->getCurrentApi()) << std::endl;
 
-    // Answers held back by --late-reply-at-block, oldest first, each with its time.
-    std::deque<std::pair<std::chrono::steady_clock::time_point, MidiBytes>> held_back;
+    // Answers held back by --late-reply-at-block, oldest first, each with its time, and the
+    // note stream are both sent from this loop: RtMidi's ports are not for two threads.
+    using Clock = std::chrono::steady_clock;
+    std::deque<std::pair<Clock::time_point, MidiBytes>> held_back;
+    const auto stream_start = Clock::now();
+    std::size_t streamed = 0;
+    auto next_streamed = [&] {
+        return stream_start +
+               std::chrono::microseconds(streamed * 1000000 /
+                                         std::max<std::size_t>(options.note_stream_rate, 1));
+    };
     while (true) {
-        auto input =
-            held_back.empty()
-                ? inputs.recv_for(std::chrono::hours(1))
-                : inputs.recv_for(held_back.front().first - std::chrono::steady_clock::now());
-        while (!held_back.empty() && held_back.front().first <= std::chrono::steady_clock::now()) {
+        if (options.note_stream_rate != 0 && ports) {
+            for (; next_streamed() <= Clock::now(); ++streamed) {
+                const MidiBytes message = stream_message(streamed);
+                ports->out->sendMessage(message.data(), message.size());
+            }
+        }
+        auto wake = Clock::now() + std::chrono::hours(1);
+        if (options.note_stream_rate != 0 && ports) wake = std::min(wake, next_streamed());
+        if (!held_back.empty()) wake = std::min(wake, held_back.front().first);
+        auto input = inputs.recv_for(
+            std::max(std::chrono::duration_cast<std::chrono::microseconds>(wake - Clock::now()),
+                     std::chrono::microseconds(0)));
+        while (!held_back.empty() && held_back.front().first <= Clock::now()) {
             const MidiBytes& message = held_back.front().second;
             if (ports) ports->out->sendMessage(message.data(), message.size());
             held_back.pop_front();
@@ -261,8 +298,7 @@ int run(const Options& options) {
         for (const auto& message : answer.messages)
             if (ports) ports->out->sendMessage(message.data(), message.size());
         for (auto& message : answer.late)
-            held_back.emplace_back(std::chrono::steady_clock::now() + LATE_REPLY_DELAY,
-                                   std::move(message));
+            held_back.emplace_back(Clock::now() + LATE_REPLY_DELAY, std::move(message));
         if (answer.preset_stored && !dump_bank(options.dump, unit.memory))
             std::cerr << "padloom-virtual-unit: cannot write " << options.dump << '\n';
         if (unit.unplugged && ports) ports.reset();

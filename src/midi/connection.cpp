@@ -70,6 +70,10 @@ void connect(MidiWorker& worker) {
     std::string port_name = destinations[*destination].value_or("");
 
     auto [sender, receiver] = make_queue<MidiBytes>(worker.doorbell);
+    // The input's drop notes go straight to the log, from the input's own thread.
+    (*clients)->set_notice_callback([events = worker.events, repaint = worker.repaint](auto text) {
+        if (events.send(event::Log{std::move(text)}) && repaint) repaint();
+    });
     auto input = (*clients)->open_input(*source, [sender = std::move(sender)](MidiBytes message) {
         sender.send(std::move(message));
     });

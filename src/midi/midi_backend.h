@@ -20,8 +20,11 @@ namespace padloom {
 // One complete MIDI message as received or sent.
 using MidiBytes = std::vector<std::uint8_t>;
 
-// Runs on the MIDI services' own thread, once per complete message.
+// Runs on the input's delivering thread, once per complete message.
 using MessageCallback = std::function<void(MidiBytes)>;
+
+// A line for the log from an input that had to drop data; same thread as the messages.
+using NoticeCallback = std::function<void(std::string)>;
 
 inline constexpr const char* CLIENT_NAME = "Padloom";
 inline constexpr const char* INPUT_PORT_NAME = "tf-in";
@@ -56,6 +59,9 @@ class MidiClients {
     // Inputs and outputs in the system's order.
     virtual std::vector<PortName> source_names() = 0;
     virtual std::vector<PortName> destination_names() = 0;
+    // Where inputs opened afterwards note dropped data (a cut or overlong SysEx),
+    // once per burst. A layer that never drops anything may ignore it.
+    virtual void set_notice_callback(NoticeCallback) {}
     // Each is called at most once per set of clients.
     virtual tl::expected<std::unique_ptr<MidiInput>, std::string>
     open_input(std::size_t source, MessageCallback on_message) = 0;
@@ -70,8 +76,9 @@ class MidiBackend {
     virtual tl::expected<std::unique_ptr<MidiClients>, std::string> create_clients() = 0;
 };
 
-// The system's MIDI services through RtMidi (ALSA sequencer or JACK on Linux,
-// CoreMIDI on macOS). PADLOOM_MIDI_API=alsa|jack forces the Linux choice.
-std::shared_ptr<MidiBackend> make_rtmidi_backend();
+// The system's MIDI services: on Linux the ALSA sequencer through RtMidi, or
+// JACK through libjack where the sequencer cannot be opened; CoreMIDI through
+// RtMidi on macOS. PADLOOM_MIDI_API=alsa|jack forces the Linux choice.
+std::shared_ptr<MidiBackend> make_system_backend();
 
 } // namespace padloom

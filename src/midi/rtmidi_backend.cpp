@@ -1,21 +1,21 @@
-// The MIDI I/O layer on RtMidi. Every RtMidi object gets an error callback, so
+// The system's MIDI layer: the ALSA sequencer (and CoreMIDI) through RtMidi,
+// JACK through jack_backend.cpp. Every RtMidi object gets an error callback, so
 // RtMidi neither prints nor throws past this file; a reported error turns the
 // call that caused it into a failure.
 #include "midi_backend.h"
 
-#include <rtmidi/RtMidi.h>
+#include "input_stream.h"
 #if defined(PADLOOM_HAVE_JACK)
-#include <jack/jack.h>
+#include "jack_backend.h"
 #endif
+
+#include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 namespace padloom {
@@ -60,53 +60,13 @@ std::vector<RtMidi::Api> candidate_apis() {
 #endif
 }
 
-// RtMidi reports a service it cannot open (and the system libraries complain)
-// on standard error before an error callback can be set, so the service is
-// looked at before RtMidi is asked to open it.
-#if defined(PADLOOM_HAVE_JACK)
-void ignore_jack_message(const char*) {}
-
-// The server's period, when a server answers.
-std::optional<std::chrono::microseconds> jack_server_period() {
-    jack_set_error_function(ignore_jack_message);
-    jack_set_info_function(ignore_jack_message);
-    jack_status_t status{};
-    jack_client_t* probe = jack_client_open(CLIENT_NAME, JackNoStartServer, &status);
-    if (probe == nullptr) return std::nullopt;
-    const jack_nframes_t frames = jack_get_buffer_size(probe);
-    const jack_nframes_t rate = jack_get_sample_rate(probe);
-    jack_client_close(probe);
-    if (rate == 0) return std::chrono::microseconds(0);
-    return std::chrono::microseconds(std::uint64_t{frames} * 1000000u / rate);
-}
-#else
-std::optional<std::chrono::microseconds> jack_server_period() {
-    return std::chrono::microseconds(0);
-}
-#endif
-
-bool jack_server_running() {
-    return jack_server_period().has_value();
-}
-
-// A JACK connection made by openPort takes effect at the start of a later
-// cycle; a message sent before then is lost (the identity request goes out
-// right after connecting). Two periods cover it; ALSA connects at once.
-void let_jack_connection_settle(RtMidi::Api api) {
-    if (api != RtMidi::UNIX_JACK) return;
-    const std::optional<std::chrono::microseconds> period = jack_server_period();
-    if (!period) return;
-    std::this_thread::sleep_for(std::min(2 * *period, std::chrono::microseconds(100000)));
-}
-
 bool service_available(RtMidi::Api api) {
+    // Without the sequencer device RtMidi and ALSA would only print complaints.
     if (api == RtMidi::LINUX_ALSA) return access("/dev/snd/seq", R_OK | W_OK) == 0;
-    if (api == RtMidi::UNIX_JACK) return jack_server_running();
     return true;
 }
 
-// RtMidi's JACK side connects lazily and only warns when no server runs, so
-// the port count is asked for at once to learn whether the client is usable.
+// The port count is asked for at once to learn whether the client is usable.
 template <class Port> std::optional<RtPort<Port>> open_client(RtMidi::Api api) {
     RtPort<Port> client;
     try {
@@ -136,15 +96,18 @@ template <class Port> std::vector<PortName> list_names(RtPort<Port>& client) {
     return names;
 }
 
+// RtMidi's own joining of messages is not trusted: on ALSA a SysEx cut short
+// takes the following message into itself, so what it hands over is taken
+// apart again by the assembler.
 void deliver(double, std::vector<unsigned char>* message, void* user) {
     if (message == nullptr) return;
-    (*static_cast<MessageCallback*>(user))(MidiBytes(message->begin(), message->end()));
+    static_cast<InputStream*>(user)->feed(*message, StreamClock::now());
 }
 
 class RtInput final : public MidiInput {
   public:
-    RtInput(MessageCallback on_message, RtPort<RtMidiIn> client)
-        : on_message_(std::move(on_message)), client_(std::move(client)) {}
+    RtInput(InputStream stream, RtPort<RtMidiIn> client)
+        : stream_(std::move(stream)), client_(std::move(client)) {}
     ~RtInput() override {
         try {
             client_.port->cancelCallback();
@@ -152,11 +115,11 @@ class RtInput final : public MidiInput {
         } catch (const RtMidiError&) {
         }
     }
-    MessageCallback* callback() { return &on_message_; }
+    InputStream* stream() { return &stream_; }
     RtPort<RtMidiIn>& client() { return client_; }
 
   private:
-    MessageCallback on_message_; // declared first: outlives the port that calls it
+    InputStream stream_; // declared first: outlives the port that calls it
     RtPort<RtMidiIn> client_;
 };
 
@@ -188,6 +151,10 @@ class RtClients final : public MidiClients {
     RtClients(RtPort<RtMidiIn> input_side, RtPort<RtMidiOut> output_side)
         : input_side_(std::move(input_side)), output_side_(std::move(output_side)) {}
 
+    void set_notice_callback(NoticeCallback on_notice) override {
+        on_notice_ = std::move(on_notice);
+    }
+
     std::vector<PortName> source_names() override {
         return input_side_ ? list_names(*input_side_) : std::vector<PortName>{};
     }
@@ -198,13 +165,14 @@ class RtClients final : public MidiClients {
     tl::expected<std::unique_ptr<MidiInput>, std::string>
     open_input(std::size_t source, MessageCallback on_message) override {
         if (!input_side_) return tl::unexpected(std::string(INPUT_CREATE_FAILED));
-        auto input = std::make_unique<RtInput>(std::move(on_message), std::move(*input_side_));
+        auto input = std::make_unique<RtInput>(
+            InputStream(std::move(on_message), std::move(on_notice_)), std::move(*input_side_));
         input_side_.reset();
         auto& client = input->client();
         client.sink->clear();
         try {
             client.port->ignoreTypes(false, false, false);
-            client.port->setCallback(deliver, input->callback());
+            client.port->setCallback(deliver, input->stream());
             client.port->openPort(static_cast<unsigned>(source), INPUT_PORT_NAME);
         } catch (const RtMidiError& error) {
             record_error(error.getType(), error.getMessage(), client.sink.get());
@@ -229,13 +197,13 @@ class RtClients final : public MidiClients {
         }
         if (client.sink->failed || !client.port->isPortOpen())
             return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
-        let_jack_connection_settle(client.port->getCurrentApi());
         return std::make_unique<RtOutput>(std::move(client));
     }
 
   private:
     std::optional<RtPort<RtMidiIn>> input_side_;
     std::optional<RtPort<RtMidiOut>> output_side_;
+    NoticeCallback on_notice_;
 };
 
 class RtBackend final : public MidiBackend {
@@ -243,6 +211,9 @@ class RtBackend final : public MidiBackend {
     tl::expected<std::unique_ptr<MidiClients>, std::string> create_clients() override {
         for (RtMidi::Api api : candidate_apis()) {
             if (!service_available(api)) continue;
+#if defined(PADLOOM_HAVE_JACK)
+            if (api == RtMidi::UNIX_JACK) return open_jack_clients();
+#endif
             auto input_side = open_client<RtMidiIn>(api);
             if (!input_side) continue;
             auto output_side = open_client<RtMidiOut>(api);
@@ -255,7 +226,7 @@ class RtBackend final : public MidiBackend {
 
 } // namespace
 
-std::shared_ptr<MidiBackend> make_rtmidi_backend() {
+std::shared_ptr<MidiBackend> make_system_backend() {
     return std::make_shared<RtBackend>();
 }
 

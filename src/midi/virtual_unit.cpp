@@ -30,9 +30,20 @@ void check_unplug(VirtualUnit& unit) {
 }
 
 void answer(VirtualUnit& unit, UnitAnswer& out, MidiBytes message) {
+    if (unit.faults.cut_sysex) {
+        out.messages.emplace_back(CUT_SYSEX.begin(), CUT_SYSEX.end());
+        out.messages.emplace_back(CUT_SYSEX_NOTE.begin(), CUT_SYSEX_NOTE.end());
+    }
     if (unit.faults.chatter) {
         out.messages.emplace_back(CHATTER_NOTE.begin(), CHATTER_NOTE.end());
         out.messages.emplace_back(CHATTER_CONTROL.begin(), CHATTER_CONTROL.end());
+    }
+    if (unit.faults.clock_in_sysex && message.size() > 2 && message.front() == 0xF0) {
+        const auto half = message.begin() + static_cast<std::ptrdiff_t>(message.size() / 2);
+        out.messages.emplace_back(message.begin(), half);
+        out.messages.push_back({0xF8});
+        out.messages.emplace_back(half, message.end());
+        return;
     }
     out.messages.push_back(std::move(message));
 }
@@ -140,6 +151,12 @@ UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message
         take_block_with_link_faults(unit, out, message);
     }
     return out;
+}
+
+MidiBytes stream_message(std::size_t n) {
+    const auto step = static_cast<std::uint8_t>(n / 2);
+    if (n % 2 == 0) return {0x90, static_cast<std::uint8_t>(36 + step % 16), 100};
+    return {0xB0, static_cast<std::uint8_t>(1 + step % 8), static_cast<std::uint8_t>(step % 128)};
 }
 
 std::array<std::uint8_t, 4> firmware_bytes(std::string_view text) {

@@ -32,6 +32,9 @@ struct UnitFaults {
     std::size_t cut_reply_at_block = 0;   // an accept without its closing F7 comes first
     std::size_t late_reply_at_block = 0;  // the answer to this received block goes out late
     bool endless_block = false;           // a dump sends its first block again after every reply
+    // Faults of the byte stream, for the port layer below the worker.
+    bool cut_sysex = false;      // before every answer: CUT_SYSEX (no F7), then CUT_SYSEX_NOTE
+    bool clock_in_sysex = false; // every SysEx answer goes out in two pieces with F8 between
 };
 
 struct VirtualUnit {
@@ -65,5 +68,16 @@ std::array<std::uint8_t, 4> firmware_bytes(std::string_view text);
 
 inline constexpr std::array<std::uint8_t, 3> CHATTER_NOTE{0x90, 36, 100};
 inline constexpr std::array<std::uint8_t, 3> CHATTER_CONTROL{0xB0, 1, 64};
+
+// --- Stream faults -----------------------------------------------------------
+
+// A parameter-block header that stops before its data and has no F7.
+inline constexpr std::array<std::uint8_t, 8> CUT_SYSEX{0xF0, 0x00, 0x20, 0x08,
+                                                       0x10, 0x7F, 0x02, 0x01};
+inline constexpr std::array<std::uint8_t, 3> CUT_SYSEX_NOTE{0x90, 38, 90};
+
+// The n-th message (from 0) of the unit's note stream while it is played:
+// Note Ons on pads' notes 36..51 alternating with knob Control Changes.
+MidiBytes stream_message(std::size_t n);
 
 } // namespace padloom

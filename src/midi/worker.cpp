@@ -103,7 +103,7 @@ WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
 }
 
 WorkerEnds spawn_worker(RepaintFn repaint) {
-    return spawn_worker(std::move(repaint), make_rtmidi_backend(), WorkerTimings{});
+    return spawn_worker(std::move(repaint), make_system_backend(), WorkerTimings{});
 }
 
 } // namespace padloom

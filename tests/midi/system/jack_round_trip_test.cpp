@@ -1,133 +1,17 @@
 // End to end over a private JACK server on the dummy driver: the standalone
-// virtual unit publishes its ports, the worker finds it through RtMidi's JACK
-// side, reads all presets, writes two and verifies them, and the unit's own
+// virtual unit publishes its ports, the worker finds it through the JACK
+// layer, reads all presets, writes two and verifies them, and the unit's own
 // record of its memory is checked afterwards. Every process is stopped by PID.
-#include "../worker_harness.h"
-
-#include "process.h"
+#include "jack_fixture.h"
 
 #include "protocol/syx_file.h"
 
 #include <gmock/gmock.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <random>
-#include <thread>
 
 namespace padloom::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-using test_support::Process;
-using test_support::run_command;
-using test_support::wait_until;
-
-std::string tail_of(const fs::path& log) {
-    std::ifstream file(log);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
-}
-
-void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::optional<WorkerEvent> next_of_kind(Receiver<WorkerEvent>& events,
-                                        bool (*wanted)(const WorkerEvent&)) {
-    while (true) {
-        auto event = events.recv_for(std::chrono::seconds(15));
-        if (!event) return std::nullopt;
-        if (wanted(*event)) return std::move(*event);
-    }
-}
-
-std::vector<WorkerEvent> until_closing(Receiver<WorkerEvent>& events) {
-    std::vector<WorkerEvent> collected;
-    while (auto event = events.recv_for(std::chrono::seconds(15))) {
-        collected.push_back(std::move(*event));
-        if (is_closing(collected.back())) break;
-    }
-    return collected;
-}
-
-// A private JACK server for one test, named uniquely so tests can run in parallel.
-class JackServer : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::random_device random;
-        server_ =
-            "padloom-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 100000);
-        dir_ = fs::temp_directory_path() / server_;
-        fs::create_directories(dir_);
-        setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
-        setenv("PADLOOM_MIDI_API", "jack", 1);
-        jackd_ = Process::start({"jackd", "-S", "--no-realtime", "-n", server_, "-d", "dummy", "-r",
-                                 "48000", "-p", "64"},
-                                {}, dir_ / "jackd.log");
-        ASSERT_TRUE(run_command({"jack_wait", "-w", "-t", "10", "-s", server_}) == 0 &&
-                    jackd_.running())
-            << "jackd did not start:\n"
-            << tail_of(dir_ / "jackd.log");
-    }
-
-    void TearDown() override {
-        unit_.stop();
-        EXPECT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
-        fs::remove_all(dir_);
-    }
-
-    // The standalone unit with `options`, once it says it is ready.
-    bool start_unit(std::vector<std::string> options) {
-        options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--api", "jack"});
-        unit_ = Process::start(options, {}, dir_ / "unit.log");
-        const bool ready = wait_until(
-            [&] { return tail_of(dir_ / "unit.log").find("ready jack") != std::string::npos; },
-            std::chrono::seconds(10));
-        EXPECT_TRUE(ready) << "the virtual unit did not start:\n" << tail_of(dir_ / "unit.log");
-        return ready;
-    }
-
-    std::string server_;
-    fs::path dir_;
-    Process jackd_;
-    Process unit_;
-};
-
-// The worker's start-up on the real MIDI layer, up to the unit's firmware.
-bool connected(WorkerEnds& ends) {
-    auto first = ends.event_receiver.recv_for(std::chrono::seconds(15));
-    if (!first || !std::holds_alternative<event::Connected>(*first)) {
-        ADD_FAILURE() << "no connection: " << (first ? describe(*first) : "no event");
-        return false;
-    }
-    EXPECT_THAT(std::get<event::Connected>(*first).port_name,
-                ::testing::HasSubstr("Trigger Finger"));
-    auto firmware = next_of_kind(ends.event_receiver, [](const WorkerEvent& e) {
-        return std::holds_alternative<event::Firmware>(e);
-    });
-    EXPECT_TRUE(firmware && describe(*firmware) == "Firmware: 1.0.0.4");
-    return true;
-}
-
-void end_worker(WorkerEnds& ends) {
-    ends.command_sender = Sender<WorkerCommand>{};
-    while (ends.event_receiver.recv_for(std::chrono::seconds(15))) {
-    } // closed once the worker has closed its ports and ended
-}
 
 TEST_F(JackServer, FindsReadsWritesAndVerifiesTheVirtualUnit) {
     const PresetBank initial = distinct_bank();

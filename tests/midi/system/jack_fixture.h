@@ -1,0 +1,51 @@
+// A private JACK server on the dummy driver for one test, the standalone
+// virtual unit on it, and helpers to follow a worker on the real MIDI layer.
+// Every process is stopped by PID.
+#pragma once
+
+#include "../worker_harness.h"
+
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace padloom::testing {
+
+std::string tail_of(const std::filesystem::path& log);
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
+
+// The next event that `wanted` accepts, skipping others; absent after 15 s of silence.
+std::optional<WorkerEvent> next_of_kind(Receiver<WorkerEvent>& events,
+                                        bool (*wanted)(const WorkerEvent&));
+// Events up to and including the next closing one.
+std::vector<WorkerEvent> until_closing(Receiver<WorkerEvent>& events);
+
+// The worker's start-up on the real MIDI layer, up to the unit's firmware.
+bool connected(WorkerEnds& ends);
+// Drops the command sender and waits until the worker has closed its ports and ended.
+void end_worker(WorkerEnds& ends);
+
+// Named uniquely, so tests can run in parallel.
+class JackServer : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The standalone unit with `options`, once it says it is ready.
+    bool start_unit(std::vector<std::string> options);
+
+    std::string server_;
+    std::filesystem::path dir_;
+    test_support::Process jackd_;
+    test_support::Process unit_;
+};
+
+} // namespace padloom::testing

@@ -1,0 +1,119 @@
+// The port layer on a real JACK server against the standalone virtual unit:
+// a SysEx cut short or split around a clock byte costs nothing that follows, and
+// Connect after Connect under a stream of notes never brings the program down.
+#include "jack_fixture.h"
+
+#include "midi/input_stream.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace padloom::testing {
+namespace {
+
+using ::testing::Contains;
+
+bool is_note(const WorkerEvent& e, std::uint8_t note) {
+    const auto* on = std::get_if<event::NoteOn>(&e);
+    return on != nullptr && on->note == note;
+}
+
+// The note and the identity reply that follow a cut SysEx arrive, and a write
+// whose every reply is preceded by one is confirmed and verified.
+TEST_F(JackServer, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
+    ASSERT_TRUE(start_unit({"--cut-sysex"}));
+    auto ends = spawn_worker(nullptr);
+    ASSERT_TRUE(connected(ends)); // the identity reply came after a cut SysEx
+
+    ends.command_sender.send(command::Write{{{4, distinct_bank()[4]}}});
+    const auto written = until_closing(ends.event_receiver);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(describe(written.back()), "VerifyResult []");
+    EXPECT_THAT(describe(written), Contains("Log: Wrote preset 5"));
+    // One before each of the 10 replies to the write and the 160 blocks read back.
+    EXPECT_EQ(std::count_if(written.begin(), written.end(),
+                            [](const WorkerEvent& e) { return is_note(e, CUT_SYSEX_NOTE[1]); }),
+              10 + 160);
+    end_worker(ends);
+}
+
+// Every answer arrives in two pieces with a clock byte between them: the
+// clock is taken out and the answer, whole again, confirms the write.
+TEST_F(JackServer, ClockByteInsideSysexPiecesIsTakenOut) {
+    ASSERT_TRUE(start_unit({"--clock-in-sysex"}));
+    auto ends = spawn_worker(nullptr);
+    ASSERT_TRUE(connected(ends));
+    ends.command_sender.send(command::Write{{{9, distinct_bank()[9]}}});
+    const auto written = until_closing(ends.event_receiver);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(describe(written.back()), "VerifyResult []");
+    end_worker(ends);
+}
+
+// The drops are noted once for the whole burst, not once per cut message.
+TEST_F(JackServer, CutSysexBurstIsNotedOnce) {
+    ASSERT_TRUE(start_unit({"--cut-sysex"}));
+    auto ends = spawn_worker(nullptr);
+    ends.command_sender.send(command::ReadAll{});
+    std::vector<WorkerEvent> events;
+    for (int closing = 0; closing < 2;) {
+        auto event = ends.event_receiver.recv_for(std::chrono::seconds(15));
+        ASSERT_TRUE(event) << "no event";
+        closing += is_closing(*event) ? 1 : 0;
+        events.push_back(std::move(*event));
+    }
+    ASSERT_TRUE(std::holds_alternative<event::PresetsRead>(events.back()))
+        << describe(events.back());
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const WorkerEvent& e) {
+                                const auto* log = std::get_if<event::Log>(&e);
+                                return log != nullptr && log->text == CUT_SYSEX_LOG;
+                            }),
+              1);
+    end_worker(ends);
+}
+
+// PADLOOM_RECONNECTS sets the count for a longer soak (tools/reconnect-soak.sh).
+std::size_t reconnects() {
+    if (const char* text = std::getenv("PADLOOM_RECONNECTS"))
+        return std::strtoul(text, nullptr, 10);
+    return 200;
+}
+
+// Every Connect closes the open ports while the unit's notes keep arriving.
+TEST_F(JackServer, ConnectAgainAndAgainUnderNoteTraffic) {
+    ASSERT_TRUE(start_unit({"--note-stream", "1000"}));
+    auto ends = spawn_worker(nullptr);
+    const std::size_t count = reconnects();
+    std::size_t connects = 0;
+    std::size_t notes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i <= count; ++i) {
+        if (i > 0) ends.command_sender.send(command::Connect{});
+        std::optional<WorkerEvent> outcome;
+        while (auto event = ends.event_receiver.recv_for(std::chrono::seconds(15))) {
+            if (std::holds_alternative<event::NoteOn>(*event)) ++notes;
+            if (is_closing(*event)) {
+                outcome = std::move(*event);
+                break;
+            }
+        }
+        ASSERT_TRUE(outcome) << "no answer to connect " << i;
+        ASSERT_TRUE(std::holds_alternative<event::Connected>(*outcome))
+            << "connect " << i << ": " << describe(*outcome);
+        ++connects;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << connects << " connects in " << seconds << " s under 1000 notes/s, " << notes
+              << " notes received\n";
+    RecordProperty("connects", std::to_string(connects));
+    EXPECT_GT(notes, 0u);
+    end_worker(ends);
+    EXPECT_EQ(unit_.stop(), 0) << tail_of(dir_ / "unit.log");
+}
+
+} // namespace
+} // namespace padloom::testing
