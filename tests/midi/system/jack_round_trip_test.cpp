@@ -101,7 +101,7 @@ TEST_F(JackServer, ADumpWithoutEndStillEndsTheRead) {
     ASSERT_TRUE(start_unit({"--endless-block"}));
     WorkerTimings timings;
     timings.read_limit = std::chrono::seconds(3);
-    auto ends = spawn_worker(nullptr, make_rtmidi_backend(), timings);
+    auto ends = spawn_worker(nullptr, make_system_backend(), timings);
     ASSERT_TRUE(connected(ends));
 
     const auto start = std::chrono::steady_clock::now();
