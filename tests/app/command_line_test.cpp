@@ -1,6 +1,6 @@
 #include "app/platform/command_line.h"
 
-#include "../support/case_name.h"
+#include "../support/case_names.h"
 #include "version.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"abbreviated option", {"--vers"}, Outcome::Invalid, "--vers"},
         CommandLineCase{"option with a value", {"--version=1"}, Outcome::Invalid, "--version=1"},
         CommandLineCase{"empty argument", {""}, Outcome::Invalid, ""}),
-    testing::NamedByWhat{});
+    case_names::ByWhat{});
 
 TEST(CommandLineTexts, NameTheProjectVersionAndEveryOption) {
     EXPECT_EQ(version_text(), std::string("padloom ") + VERSION + "\n");
