@@ -7,7 +7,7 @@ seconds=${1:-30}
 "$root/scripts/install-deps.sh" test
 build="$root/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPADLOOM_FUZZ=ON -DPADLOOM_PROTOCOL_ONLY=ON >/dev/null
+  -DPADLOOM_FUZZ=ON -DPADLOOM_PROTOCOL_ONLY=ON -DPADLOOM_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Padloom needs to build, run and test, when missing.
-# Usage: scripts/install-deps.sh [run|test]
+# Usage: scripts/install-deps.sh [run|test|package]
 set -euo pipefail
 
 build_packages=(
@@ -12,13 +12,19 @@ build_packages=(
 )
 test_packages=(
   clang libclang-rt-14-dev
-  jackd2 xvfb xauth xdotool imagemagick procps
+  jackd2 xvfb xauth xdotool x11-utils imagemagick procps
+  appstream desktop-file-utils dpkg-dev file
 )
+# cpack -G DEB works out the package's dependencies with dpkg-shlibdeps.
+package_packages=(dpkg-dev file)
 
 wanted=("${build_packages[@]}")
-if [ "${1:-run}" = test ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-run}" in
+  run) ;;
+  test) wanted+=("${test_packages[@]}") ;;
+  package) wanted+=("${package_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

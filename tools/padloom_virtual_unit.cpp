@@ -5,6 +5,7 @@
 #include "midi/queue.h"
 #include "midi/virtual_unit.h"
 #include "protocol/syx_file.h"
+#include "version.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -43,6 +44,8 @@ struct Options {
 
 const char* const USAGE =
     "usage: padloom-virtual-unit [options]\n"
+    "  -h, --help                 show this help and exit\n"
+    "  --version                  show the version and exit\n"
     "  --api alsa|jack            MIDI services to publish on (default: ALSA, else JACK;\n"
     "                             PADLOOM_MIDI_API=alsa|jack chooses too)\n"
     "  --name NAME                client and port name (default \"Trigger Finger (virtual)\")\n"
@@ -317,8 +320,12 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::cout << padloom::USAGE;
-            return 0;
+            std::cout << padloom::USAGE << std::flush;
+            return std::cout ? 0 : 1;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "padloom-virtual-unit " << padloom::VERSION << std::endl;
+            return std::cout ? 0 : 1;
         }
     }
     auto options = padloom::parse_options(argc, argv);

@@ -2,6 +2,8 @@
 #include "app/surface_geometry.h"
 #include "protocol/drumkit.h"
 
+#include "../support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +34,12 @@ TEST_P(SurfaceLabel, ShowsWhatTheControlSends) {
     EXPECT_EQ(surface_label(record(c.kind, c.channel), c.drum), c.expected);
 }
 
+std::string label_case_name(const testing::TestParamInfo<LabelCase>& info) {
+    const LabelCase& c = info.param;
+    return "kind_" + std::to_string(c.kind) + "_channel_" + std::to_string(c.channel) +
+           (c.drum ? "_in_a_kit" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SurfaceLabel,
     testing::Values(LabelCase{255, 0, true, "Off"}, LabelCase{255, 0, false, "Off"},
@@ -43,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LabelCase{0, 0, true, "CC0"}, LabelCase{127, 0, true, "CC127"},
                     LabelCase{102, 0, true, "CC102 Verb size"},
                     LabelCase{105, 10, true, "CC105 Crush"}, LabelCase{36, 0, true, "CC36"},
-                    LabelCase{101, 0, true, "CC101"}));
+                    LabelCase{101, 0, true, "CC101"}),
+    label_case_name);
 
 TEST(NoteRangeLabel, EmptyWhenEveryPadIsOff) {
     EXPECT_EQ(note_range_label(default_preset(), true), "");
@@ -82,11 +91,17 @@ TEST_P(Sizes, UnitAndKnobFollowTheVisibleArea) {
     EXPECT_FLOAT_EQ(s.fader_height, 4 * c.unit + 24);
 }
 
+std::string size_case_name(const testing::TestParamInfo<SizeCase>& info) {
+    return case_names::from_words(std::to_string(static_cast<int>(info.param.width)) + " by " +
+                                  std::to_string(static_cast<int>(info.param.height)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Sizes,
                          testing::Values(SizeCase{0, 0, 64, 58}, SizeCase{300, 2000, 64, 58},
                                          SizeCase{5000, 5000, 104, 70}, SizeCase{520, 2000, 76, 70},
                                          SizeCase{516, 2000, 75, 69}, SizeCase{600, 2000, 96, 70},
-                                         SizeCase{2000, 600, 97, 70}, SizeCase{2000, 200, 64, 58}));
+                                         SizeCase{2000, 600, 97, 70}, SizeCase{2000, 200, 64, 58}),
+                         size_case_name);
 
 TEST(Snap32, NearestThirtySecondHalvesAwayFromZero) {
     EXPECT_FLOAT_EQ(snap32(0), 0);
@@ -111,6 +126,26 @@ TEST_P(Blend, RoundsEachChannelHalfUp) {
     EXPECT_EQ(blend(c.from, c.to, c.f), c.expected);
 }
 
+std::string blend_case_name(const testing::TestParamInfo<BlendCase>& info) {
+    // The program's colours by name, others by their hex code.
+    const auto name = [](Rgb c) -> std::string {
+        const std::pair<Rgb, const char*> named[] = {{colour::AMBER, "amber"},
+                                                     {colour::BODY, "body"},
+                                                     {colour::TEAL, "teal"},
+                                                     {colour::BACKDROP, "backdrop"}};
+        for (const auto& [known, text] : named)
+            if (c == known) return text;
+        std::string hex;
+        for (const std::uint8_t byte : {c.r, c.g, c.b})
+            for (const int shift : {4, 0}) hex += "0123456789abcdef"[(byte >> shift) & 0xF];
+        return hex;
+    };
+    const int percent = static_cast<int>(std::lround(info.param.f * 100));
+    return name(info.param.from) + "_on_" + name(info.param.to) + "_" +
+           (percent < 0 ? "minus_" : "") + std::to_string(percent < 0 ? -percent : percent) +
+           "_percent";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Blend,
     testing::Values(BlendCase{rgb(0xECA03A), colour::BACKDROP, 0.72, Rgb{81, 58, 26}},
@@ -120,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BlendCase{rgb(0x9270F0), colour::BACKDROP, 0.45, Rgb{90, 70, 138}},
                     BlendCase{colour::AMBER, colour::BODY, 0.0, colour::AMBER},
                     BlendCase{colour::AMBER, colour::BODY, 1.0, colour::BODY},
-                    BlendCase{rgb(0xFFFFFF), rgb(0x000000), -0.5, rgb(0xFFFFFF)}));
+                    BlendCase{rgb(0xFFFFFF), rgb(0x000000), -0.5, rgb(0xFFFFFF)}),
+    blend_case_name);
 
 TEST(KnobText, LargestSizeAtWhichEveryLineFits) {
     // A stand-in font: every character half as wide as the size.
@@ -250,6 +286,14 @@ TEST_P(FaderTrack, TrackAndThumb) {
     EXPECT_EQ(g.level, c.live.has_value());
 }
 
+std::string fader_case_name(const testing::TestParamInfo<FaderCase>& info) {
+    const FaderCase& c = info.param;
+    std::string name =
+        std::to_string(static_cast<int>(c.height)) + "_high_" + std::to_string(c.words) + "_words";
+    if (c.live) name += "_live_" + std::to_string(static_cast<int>(*c.live * 100)) + "_percent";
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, FaderTrack,
                          testing::Values(FaderCase{280, 1, std::nullopt, 67, 75, 258, 258},
                                          FaderCase{280, 3, std::nullopt, 67, 75, 258,
@@ -259,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FaderTrack,
                                          FaderCase{280, 2, 1.0f, 67, 75, 258, 75},
                                          FaderCase{280, 2, 0.0f, 67, 75, 258, 258},
                                          // Too short for the formula: the track keeps 20 points.
-                                         FaderCase{100, 1, std::nullopt, 67, 75, 95, 95}));
+                                         FaderCase{100, 1, std::nullopt, 67, 75, 95, 95}),
+                         fader_case_name);
 
 TEST(Fader, Colours) {
     const Point a{0, 0}, b{40, 280};

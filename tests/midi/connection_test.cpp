@@ -1,5 +1,7 @@
 #include "worker_harness.h"
 
+#include "../support/case_names.h"
+
 #include <gmock/gmock.h>
 
 namespace padloom::testing {
@@ -19,6 +21,14 @@ TEST_P(FindDevicePort, MatchesTheWordsInAnyCaseAnywhere) {
     EXPECT_EQ(find_device_port(GetParam().names), GetParam().expected);
 }
 
+std::string ports_case_name(const ::testing::TestParamInfo<NameCase>& info) {
+    // The ports' names as spelled, so that spacing and case show.
+    std::string name;
+    for (const PortName& port : info.param.names)
+        name += (name.empty() ? "" : "_then_") + (port ? case_names::spelled(*port) : "unnamed");
+    return name.empty() ? "no_ports" : name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Names, FindDevicePort,
                          ::testing::Values(NameCase{{"Trigger Finger"}, 0},
                                            NameCase{{"TRIGGER finger MIDI 1"}, 0},
@@ -30,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Names, FindDevicePort,
                                            NameCase{{std::nullopt, "Trigger Finger"}, 1},
                                            NameCase{{"Trigger Finger A", "Trigger Finger B"}, 0},
                                            NameCase{{"Tr\xC4\xB0gger Finger"}, std::nullopt},
-                                           NameCase{{}, std::nullopt}));
+                                           NameCase{{}, std::nullopt}),
+                         ports_case_name);
 
 // handle_incoming without a thread: the events land on a queue the test holds.
 struct Interpreter {
@@ -100,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
             {}},
         IncomingCase{"the unit's accept outside a transaction",
                      MidiBytes{0xF0, 0x00, 0x20, 0x08, 0x10, 0x7F, 0x7F, 0x01, 0xF7},
-                     {}}));
+                     {}}),
+    case_names::ByWhat{});
 
 TEST(Connect, ReportsThePortAndAsksTheUnitWhoItIs) {
     WorkerHarness harness;
@@ -146,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         PortsCase{"input only", {{"Trigger Finger", true}}, {{"Midi Through", false}}},
         PortsCase{"output only", {{"Midi Through", false}}, {{"Trigger Finger", true}}},
         PortsCase{"name without space", {{"TriggerFinger", true}}, {{"TriggerFinger", true}}},
-        PortsCase{"names unreadable", {{std::nullopt, true}}, {{std::nullopt, true}}}));
+        PortsCase{"names unreadable", {{std::nullopt, true}}, {{std::nullopt, true}}}),
+    case_names::ByWhat{});
 
 TEST(Connect, UsesTheFirstMatchingSourceInTheSystemsOrder) {
     InProcessSetup setup;
@@ -190,6 +203,18 @@ InProcessSetup failing(bool clients, std::optional<std::string> input,
     return setup;
 }
 
+std::string failure_case_name(const ::testing::TestParamInfo<OpenFailureCase>& info) {
+    // Which layers fail, and how.
+    const InProcessSetup& setup = info.param.setup;
+    std::string name = setup.clients_fail ? "clients_fail" : "";
+    for (const auto& [side, failure] :
+         {std::pair{"input", setup.input_fails}, std::pair{"output", setup.output_fails}})
+        if (failure)
+            name +=
+                (name.empty() ? "" : "_and_") + case_names::from_words(side + (": " + *failure));
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Failures, OpenFailure,
     ::testing::Values(
@@ -201,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{failing(false, {}, OUTPUT_CREATE_FAILED),
                         "Error: Could not open output: error creating MIDI output port"},
         OpenFailureCase{failing(false, INPUT_CREATE_FAILED, OUTPUT_CREATE_FAILED),
-                        "Error: Could not open input: error creating MIDI input port"}));
+                        "Error: Could not open input: error creating MIDI input port"}),
+    failure_case_name);
 
 TEST(Connect, AgainWhileConnectedReopensAndAsksForTheFirmwareAgain) {
     WorkerHarness harness;

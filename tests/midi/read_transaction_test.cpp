@@ -1,5 +1,7 @@
 #include "worker_harness.h"
 
+#include "../support/case_names.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -73,12 +75,17 @@ TEST_P(CorruptBlock, IsRejectedWithItsPresetNumberAndNotCounted) {
     EXPECT_EQ(received[1 + GetParam().block], reject_reply(preset_number));
 }
 
+std::string block_case_name(const ::testing::TestParamInfo<CorruptCase>& info) {
+    return "block_" + std::to_string(info.param.block);
+}
+
 INSTANTIATE_TEST_SUITE_P(Blocks, CorruptBlock,
                          ::testing::Values(CorruptCase{1, "Status: Reading\u2026 0 / 160"},
                                            CorruptCase{11, "Status: Reading\u2026 10 / 160"},
                                            CorruptCase{25, std::nullopt},
                                            CorruptCase{151, "Status: Reading\u2026 150 / 160"},
-                                           CorruptCase{160, std::nullopt}));
+                                           CorruptCase{160, std::nullopt}),
+                         block_case_name);
 
 TEST(ReadAll, StopsWhenTheUnitFallsSilentAndCountsWhatWasAccepted) {
     VirtualUnit unit;

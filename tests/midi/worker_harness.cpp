@@ -33,8 +33,12 @@ std::string describe(const WorkerEvent& event) {
             if constexpr (std::is_same_v<E, event::PresetsRead>) return "PresetsRead";
             if constexpr (std::is_same_v<E, event::VerifyResult>) {
                 std::string text = "VerifyResult [";
-                for (std::size_t i = 0; i < e.differing.size(); ++i)
-                    text += (i ? " " : "") + std::to_string(e.differing[i]);
+                // Appended piece by piece: GCC 12 at -O2 and above warns falsely
+                // (-Wstringop-overflow) about `"literal" + std::string` here.
+                for (std::size_t i = 0; i < e.differing.size(); ++i) {
+                    if (i) text += ' ';
+                    text += std::to_string(e.differing[i]);
+                }
                 return text + "]";
             }
             if constexpr (std::is_same_v<E, event::Error>) return "Error: " + e.text;

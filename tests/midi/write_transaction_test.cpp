@@ -1,5 +1,7 @@
 #include "worker_harness.h"
 
+#include "../support/case_names.h"
+
 #include <gmock/gmock.h>
 
 namespace padloom::testing {
@@ -154,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 with([](UnitFaults& f) { f.unplug_after_blocks = 6; }), 6,
                                 "no reply from the unit"},
                       FaultCase{"note and control traffic while waiting",
-                                with([](UnitFaults& f) { f.chatter = true; }), 0, ""}));
+                                with([](UnitFaults& f) { f.chatter = true; }), 0, ""}),
+    case_names::ByWhat{});
 
 TEST(Write, RepeatsARejectedMessageUnchanged) {
     VirtualUnit unit;
@@ -256,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
         DifferCase{"transpose", [](Preset& p) { p.transpose = 4; }, true},
         DifferCase{"velocity curve", [](Preset& p) { p.velocity_curve = 3; }, true},
         DifferCase{"pressure", [](Preset& p) { p.pressure = 0; }, true},
-        DifferCase{"velocity mode", [](Preset& p) { p.velocity_mode = 4; }, true}));
+        DifferCase{"velocity mode", [](Preset& p) { p.velocity_mode = 4; }, true}),
+    case_names::ByWhat{});
 
 // The clock stands still until moved, and the unit answers only what the test plays.
 TEST(Write, ARejectionRestartsTheReplyLimit) {

@@ -4,6 +4,7 @@
 #include "app/frame.h"
 #include "app/platform/accessibility.h"
 #include "app/platform/atomic_file.h"
+#include "app/platform/command_line.h"
 #include "app/platform/fonts.h"
 #include "app/platform/settings.h"
 
@@ -159,7 +160,8 @@ void draw_frame(GLFWwindow* window, EditorApp& app) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const std::optional<int> status = handle_command_line(argc, argv)) return *status;
     // A full disk or a file size limit shows up as a failed write, not a dead program.
     std::signal(SIGXFSZ, SIG_IGN);
     glfwSetErrorCallback(remember_error);
