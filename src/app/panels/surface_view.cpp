@@ -1,6 +1,7 @@
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/surface_geometry.h"
+#include "app/surface_navigation.h"
 #include "app/widgets.h"
 #include "protocol/labels.h"
 
@@ -206,9 +207,24 @@ void draw_pad(EditorApp& app, std::size_t i, float unit, Instant now, bool marke
     draw_list.PopClipRect();
 }
 
+// With the surface focused (a control was clicked), the arrow keys move the selection.
+void arrow_keys(EditorApp& app) {
+    if (!ImGui::IsWindowFocused() || ImGui::GetIO().WantTextInput) return;
+    constexpr std::pair<ImGuiKey_, Arrow> keys[] = {{ImGuiKey_LeftArrow, Arrow::Left},
+                                                    {ImGuiKey_RightArrow, Arrow::Right},
+                                                    {ImGuiKey_UpArrow, Arrow::Up},
+                                                    {ImGuiKey_DownArrow, Arrow::Down}};
+    for (const auto& [key, arrow] : keys) {
+        const int index = ImGui::GetKeyIndex(key);
+        if (index >= 0 && ImGui::IsKeyPressed(index))
+            app.selected_control = next_selection(app.selected_control, arrow);
+    }
+}
+
 } // namespace
 
 void surface_view(EditorApp& app) {
+    arrow_keys(app);
     const ImVec2 visible = ImGui::GetContentRegionAvail();
     const SurfaceSizes sizes = surface_sizes(visible.x, visible.y);
     const bool drum_channel = app.bank[app.selected_preset].channel == 10;
