@@ -61,6 +61,29 @@ class History : public ::testing::Test {
         frames(2);
     }
 
+    // Ctrl+click turns a number field into a text box.
+    void start_typing(std::string_view name) {
+        const ExposedItem field = shell.item(name);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
+        shell.checked_frame();
+        io.KeyCtrl = true;
+        io.MouseDown[0] = true;
+        shell.checked_frame();
+        io.MouseDown[0] = false;
+        io.KeyCtrl = false;
+        frames(2);
+        ASSERT_TRUE(io.WantTextInput) << name;
+    }
+
+    // Types over the field's text, which starts out selected.
+    void type(const char* text) {
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+        frames(2);
+    }
+
+    static constexpr int TAB = 258, ENTER = 257; // the window backend's codes
+
     std::uint8_t pad1_note() const { return app.bank[0].controls[note_slot(0)].number; }
 };
 
@@ -123,6 +146,25 @@ TEST_F(History, ATextFieldBeingTypedInKeepsItsOwnUndo) {
     press(KEY_Z);
     EXPECT_EQ(app.history.undo.size(), steps);
     EXPECT_TRUE(app.bank_loaded) << "the read was not undone";
+}
+
+TEST_F(History, TabAndShiftTabMoveTypingBetweenTheInspectorsFields) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Tab] = TAB;
+    io.KeyMap[ImGuiKey_Enter] = ENTER;
+    app.selected_control = SelectedControl{ControlGroup::Pad, 4};
+    frames(2);
+    start_typing("Pad 5: note/Note");
+    press(TAB, false);
+    type("99");
+    EXPECT_EQ(app.bank[0].controls[note_slot(4)].high, 99) << "Velocity on";
+    press(TAB, false);
+    type("12");
+    EXPECT_EQ(app.bank[0].controls[note_slot(4)].low, 12) << "Velocity off";
+    press(TAB, false, true);
+    press(TAB, false, true);
+    type("50");
+    EXPECT_EQ(app.bank[0].controls[note_slot(4)].number, 50) << "back to Note";
 }
 
 TEST_F(History, CtrlRReadsOnlyWhenReadingIsPossible) {
