@@ -209,6 +209,15 @@ class Session : public ::testing::Test {
                                              << (widget(name) ? widget(name)->value : "") << "\"";
     }
 
+    // The header names the preset, once a click on its row has been drawn.
+    ::testing::AssertionResult shows_preset(int number) {
+        const std::string title = "Preset " + std::to_string(number);
+        if (wait_until([&] { return with_role("header") && with_role("header")->name == title; },
+                       seconds(5)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the header does not show " << title;
+    }
+
     ::testing::AssertionResult choose(const std::string& combo, const std::string& option) {
         if (auto clicked = click(combo); !clicked) return clicked;
         return click(option);
@@ -325,7 +334,13 @@ TEST_F(Session, MusiciansWholeSession) {
     ASSERT_TRUE(status_becomes("Saved " + saved.string(), seconds(10)));
     EXPECT_EQ(read_bank(saved), expected);
     ASSERT_TRUE(click("Preset 8"));
+    ASSERT_TRUE(shows_preset(8)); // a click shows from the next frame on
     const std::string before = widget("Pad 1")->value;
+    // Under a pad's three editors the quick edits may lie below the window's
+    // edge: the wheel over the right panel brings them up.
+    const std::optional<Widget> panel_point = widget("Pad 5: note/Mode");
+    ASSERT_TRUE(panel_point);
+    for (int turn = 0; turn < 6; ++turn) desktop_->click(panel_point->cx(), panel_point->cy(), 5);
     ASSERT_TRUE(click("Pads chromatic from/Apply"));
     ASSERT_TRUE(wait_until([&] { return widget("Pad 1")->value != before; }, seconds(5)));
     ASSERT_TRUE(click("Load .syx\u2026"));
@@ -364,7 +379,11 @@ TEST_F(Session, UnplugDuringWriteAll) {
 
     // An edit that must survive the failed write.
     ASSERT_TRUE(click("Preset 2"));
+    ASSERT_TRUE(shows_preset(2));
+    const std::string unedited = widget("Pad 1")->value;
     ASSERT_TRUE(click("Pads chromatic from/Apply"));
+    // A click shows from the next frame on.
+    ASSERT_TRUE(wait_until([&] { return widget("Pad 1")->value != unedited; }, seconds(5)));
     const std::string edited = widget("Pad 1")->value;
 
     ASSERT_TRUE(click("Write all\u2026"));
