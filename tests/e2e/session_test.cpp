@@ -393,7 +393,9 @@ TEST_F(Session, UnplugDuringWriteAll) {
     EXPECT_EQ(read_bank(unit_dump())[2], known_bank()[2]) << "presets 1-3 were written";
     // Still usable, and the edit is kept.
     ASSERT_TRUE(click("Preset 5"));
+    ASSERT_TRUE(shows_preset(5));
     ASSERT_TRUE(click("Preset 2"));
+    ASSERT_TRUE(shows_preset(2));
     ASSERT_TRUE(wait_until([&] { return widget("Pad 1")->value == edited; }, seconds(5)));
     EXPECT_TRUE(widget("not written")) << "preset 2 lost its mark";
 
