@@ -1,5 +1,7 @@
 // One whole frame of the window without a renderer: every panel, a pad selected
-// with its three editors, live values on every knob and fader, a full log.
+// with its three editors, live values on every knob and fader, a full log; and
+// the same with every field differing from the unit, so every control and
+// every field of the inspector carries its mark. Also undoing a read.
 // Besides time it reports the heap allocations per frame, counted by replacing
 // the global operator new and the toolkit's allocator.
 #include "../tests/app/headless_gui.h"
@@ -65,12 +67,35 @@ void prepare(EditorApp& app) {
                           ": the unit accepted every message of this preset");
 }
 
-void BM_FullFrame(benchmark::State& state) {
+// What the unit is known to hold differs from the window in every field.
+void differ_everywhere(EditorApp& app) {
+    PresetBank unit = app.bank;
+    for (Preset& preset : unit) {
+        for (ControlRecord& record : preset.controls) {
+            record.channel = static_cast<std::uint8_t>(record.channel + 1);
+            record.kind = static_cast<std::uint8_t>(record.kind - 1);
+            record.high = static_cast<std::uint8_t>(record.high - 1);
+            record.low = static_cast<std::uint8_t>(record.low + 1);
+            record.number = static_cast<std::uint8_t>(record.number + 1);
+        }
+        preset.channel = static_cast<std::uint8_t>(preset.channel + 1);
+        preset.transpose = static_cast<std::int8_t>(preset.transpose + 1);
+        preset.velocity_curve = static_cast<std::uint8_t>(preset.velocity_curve + 1);
+        preset.pressure = static_cast<std::uint8_t>(preset.pressure + 1);
+        preset.velocity_mode = static_cast<std::uint8_t>(preset.velocity_mode + 1);
+    }
+    remember_unit_bank(app.unit, unit);
+}
+
+void measure_frames(benchmark::State& state, bool marks) {
     ImGui::SetAllocatorFunctions(toolkit_alloc, toolkit_free);
     HeadlessGui gui;
     EditorApp app;
     prepare(app);
+    if (marks) differ_everywhere(app);
     gui.frame(app);
+    if (marks && !find_exposed("Pad 16 differs from the unit"))
+        state.SkipWithError("the marks are not drawn");
     // Over a knob: its hover fill and its tooltip are part of the frame.
     const std::optional<ExposedItem> knob = find_exposed("C3");
     if (!knob) {
@@ -96,7 +121,38 @@ void BM_FullFrame(benchmark::State& state) {
     state.counters["toolkit_allocs_per_frame"] =
         static_cast<double>(toolkit_allocs.load() - toolkit_before) / frames;
 }
+
+void BM_FullFrame(benchmark::State& state) {
+    measure_frames(state, false);
+}
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_FullFrameWithUnitMarks(benchmark::State& state) {
+    measure_frames(state, true);
+}
+BENCHMARK(BM_FullFrameWithUnitMarks)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Undoing a read gives back the whole bank and works out every mark against
+// the unit's copy; the pair undo + redo is timed, so one undo is at most that.
+void BM_UndoAndRedoOfARead(benchmark::State& state) {
+    HeadlessGui gui;
+    EditorApp app;
+    prepare(app);
+    PresetBank read = app.bank;
+    for (Preset& preset : read) preset.transpose = 5;
+    apply_event(app, event::PresetsRead{read});
+    for (auto _ : state) {
+        if (!undo(app) || !redo(app)) state.SkipWithError("no step to undo");
+        benchmark::DoNotOptimize(app.bank);
+    }
+}
+BENCHMARK(BM_UndoAndRedoOfARead)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 } // namespace padloom

@@ -2,6 +2,9 @@
 // every panel. Only the queues reach other threads.
 #pragma once
 
+#include "app/selection.h"
+#include "app/undo_history.h"
+#include "app/unit_copy.h"
 #include "midi/commands.h"
 #include "midi/events.h"
 #include "midi/queue.h"
@@ -23,15 +26,8 @@ using Instant = std::chrono::steady_clock::time_point;
 
 enum class StatusTone { Neutral, Success, Failure };
 enum class Confirmation { WriteAll, DrumkitPresets };
-enum class ControlGroup { Pad, Knob, Fader };
 // A command sent to the worker, by the kind of event that closes it.
 enum class PendingCommand { Connect, Read, Write };
-
-struct SelectedControl {
-    ControlGroup group = ControlGroup::Pad;
-    std::size_t index = 0;
-    bool operator==(const SelectedControl&) const = default;
-};
 
 class FileChooser; // native file dialogs, behind an interface so tests can supply paths
 
@@ -68,6 +64,16 @@ struct EditorApp {
     std::uint8_t chromatic_start = 36;
     std::uint8_t all_pads_channel = 0;
     std::size_t copy_target = 1;
+    // Hitting a pad or moving a knob or fader on the unit selects it; kept between runs.
+    bool select_by_touch = false;
+
+    UndoHistory history;
+    UnitCopy unit;
+    // The bank as last saved to or loaded from a file.
+    std::optional<PresetBank> file_copy;
+    // Closing the window with edits that are neither on the unit nor in a file asks first.
+    bool quit_asked = false;
+    bool quit_confirmed = false;
 
     // Shell plumbing, not user state.
     std::shared_ptr<FileChooser> files;

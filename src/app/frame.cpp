@@ -1,8 +1,10 @@
 #include "app/frame.h"
 
+#include "app/difference_text.h"
 #include "app/editor_colours.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
+#include "app/shortcuts.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -38,14 +40,33 @@ void update_busy(EditorApp& app) {
                            [](PendingCommand c) { return c != PendingCommand::Connect; });
 }
 
+std::vector<SentPreset> sent_presets(const EditorApp& app) {
+    std::vector<SentPreset> sent;
+    for (std::size_t k = 0; k < app.pending_write.size() && k < app.pending_copies.size(); ++k)
+        sent.push_back({app.pending_write[k], app.pending_copies[k]});
+    return sent;
+}
+
+std::string verified_write_label(const std::vector<std::size_t>& written) {
+    if (written.size() > 2)
+        return "Verified write of " + std::to_string(written.size()) + " presets";
+    return "Verified write of " + preset_list_text(written);
+}
+
 void apply_verify(EditorApp& app, event::VerifyResult& result) {
     if (!result.differing.empty()) {
         const std::string presets = preset_list_text(result.differing);
         set_status(app, "Read-back differs for " + presets + ". Your edits are kept here.",
                    StatusTone::Failure);
         push_log(app, "Verify failed: " + presets);
+        for (std::string& line : verify_difference_lines(sent_presets(app), result.presets,
+                                                         result.differing, app.c3_is_60))
+            push_log(app, std::move(line));
+        // The read-back is what the unit holds now, whatever it was meant to hold.
+        remember_unit_bank(app.unit, result.presets);
         return;
     }
+    const EditorSnapshot before = snapshot(app);
     const std::vector<std::size_t> written = std::move(app.pending_write);
     const std::vector<Preset> sent = std::move(app.pending_copies);
     app.pending_write.clear();
@@ -69,24 +90,37 @@ void apply_verify(EditorApp& app, event::VerifyResult& result) {
         app.bank[index] = std::move(preset);
         app.unwritten[index] = true;
     }
+    remember_unit_bank(app.unit, result.presets);
+    record_step(app, before, verified_write_label(written));
     set_status(app,
                "Written and verified: " + preset_list_text(written) + ". Reselect it on the unit.",
                StatusTone::Success);
 }
 
+// With "Select by touch", the first control that matched a note or move is selected.
+void select_touched(EditorApp& app, SelectedControl control, bool& selected) {
+    if (!app.select_by_touch || selected) return;
+    app.selected_control = control;
+    selected = true;
+}
+
 void apply_note_on(EditorApp& app, const event::NoteOn& note) {
     const Preset& preset = app.bank[app.selected_preset];
     const Instant now = std::chrono::steady_clock::now();
+    bool selected = false;
     for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
         const ControlRecord& record = preset.controls[note_slot(pad)];
         if (record.kind != KIND_OFF && record.number == note.note &&
-            effective_channel(preset, record) == note.channel)
+            effective_channel(preset, record) == note.channel) {
             app.pad_hit_times[pad] = now;
+            select_touched(app, SelectedControl{ControlGroup::Pad, pad}, selected);
+        }
     }
 }
 
 void apply_control_change(EditorApp& app, const event::ControlChange& change) {
     const Preset& preset = app.bank[app.selected_preset];
+    bool selected = false;
     for (std::size_t k = 0; k < LIVE_VALUE_COUNT; ++k) {
         const ControlRecord& record = preset.controls[fader_slot(0) + k];
         if (record.kind != change.controller || record.kind >= 128 ||
@@ -99,6 +133,10 @@ void apply_control_change(EditorApp& app, const event::ControlChange& change) {
             f = std::clamp((static_cast<float>(change.value) - lo) / (hi - lo), 0.0f, 1.0f);
         if (record.low > record.high) f = 1.0f - f;
         app.live_values[k] = f;
+        select_touched(app,
+                       k < FADER_COUNT ? SelectedControl{ControlGroup::Fader, k}
+                                       : SelectedControl{ControlGroup::Knob, k - FADER_COUNT},
+                       selected);
     }
 }
 
@@ -251,12 +289,15 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                     push_log(app, "Ignored presets from the unit that no read asked for");
                     return;
                 }
+                const EditorSnapshot before = snapshot(app);
                 app.bank = e.presets;
                 app.bank_loaded = true;
                 update_busy(app);
                 app.unwritten.fill(false);
                 set_status(app, "Read all 16 presets.", StatusTone::Success);
                 push_log(app, "Read all presets");
+                remember_unit_bank(app.unit, e.presets);
+                record_step(app, before, "Read from unit");
             } else if constexpr (std::is_same_v<E, event::VerifyResult>) {
                 if (!take_awaited(app, PendingCommand::Write)) {
                     push_log(app, "Ignored a write result that no write asked for");
@@ -266,8 +307,12 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                 apply_verify(app, e);
             } else if constexpr (std::is_same_v<E, event::Error>) {
                 // Every command can end in an error: it closes the oldest one.
+                const bool write_ended =
+                    !app.awaiting.empty() && app.awaiting.front() == PendingCommand::Write;
                 if (!app.awaiting.empty()) app.awaiting.pop_front();
                 update_busy(app);
+                // A write that stopped may have changed some of its presets on the unit.
+                if (write_ended) forget_unit_presets(app.unit, app.pending_write);
                 push_log(app, e.text);
                 set_status(app, std::move(e.text), StatusTone::Failure);
             } else if constexpr (std::is_same_v<E, event::NoteOn>) {
@@ -298,6 +343,8 @@ void update(EditorApp& app) {
         if (!received) break; // empty, or the worker is gone
         apply_event(app, std::move(*received));
     }
+    begin_frame_edits(app);
+    keyboard_shortcuts(app);
 
     const ImGuiViewport& viewport = *ImGui::GetMainViewport();
     const float top = top_panel(app, viewport);
@@ -312,6 +359,8 @@ void update(EditorApp& app) {
     central_panel(app, ImVec2(origin.x + LEFT_WIDTH, origin.y),
                   ImVec2(std::max(rest.x - LEFT_WIDTH - right, 1.0f), rest.y));
     confirm_dialog(app);
+    quit_dialog(app);
+    end_frame_edits(app, ImGui::GetActiveID());
     end_exposed_frame();
 }
 

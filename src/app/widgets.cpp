@@ -172,11 +172,22 @@ bool channel_field(std::uint8_t& channel, const char* id, std::string_view name)
     return choice_box(id, channel_label(channel), channel, channel_options, name);
 }
 
-void grid_row(std::string_view label) {
+void unit_mark_after_item(std::string_view mark_name) {
+    constexpr float radius = 3;
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const ImVec2 centre(max.x + 2 + radius, (min.y + max.y) / 2);
+    ImGui::GetWindowDrawList()->AddCircleFilled(centre, radius, im(colour::CORAL));
+    // Exposed over the item it marks.
+    expose_last_item("mark", mark_name);
+}
+
+void grid_row(std::string_view label, bool marked, std::string_view mark_name) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label.data(), label.data() + label.size());
+    if (marked) unit_mark_after_item(mark_name);
     ImGui::TableNextColumn();
     ImGui::SetNextItemWidth(-FLT_MIN);
 }

@@ -64,6 +64,13 @@ bool choice_box(const char* id, std::string_view preview, std::uint8_t& value, B
 bool channel_field(std::uint8_t& channel, const char* id, std::string_view name);
 
 // A grid row: the field name on the left; the widget goes in the right cell.
-void grid_row(std::string_view label);
+// A field that the unit holds differently gets a coral dot after its name,
+// exposed as a "mark" named `mark_name`.
+void grid_row(std::string_view label, bool marked = false, std::string_view mark_name = {});
+
+// Room a grid's name column keeps for the dot.
+inline constexpr float UNIT_MARK_ROOM = 10;
+// The dot after the item just drawn, vertically centred on it; exposed over that item.
+void unit_mark_after_item(std::string_view mark_name);
 
 } // namespace padloom

@@ -1,8 +1,10 @@
 #include "desktop.h"
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <poll.h>
 #include <unistd.h>
@@ -84,6 +86,12 @@ void Desktop::type(const std::string& text) {
 
 void Desktop::key(const std::string& keys) {
     run_command(xdotool({"key", "--delay", "30", keys}), environment());
+}
+
+void Desktop::hold_key(const std::string& keys) {
+    run_command(xdotool({"keydown", keys}), environment());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    run_command(xdotool({"keyup", keys}), environment());
 }
 
 std::optional<unsigned long> Desktop::find_window(const std::string& title) {

@@ -209,6 +209,15 @@ class Session : public ::testing::Test {
                                              << (widget(name) ? widget(name)->value : "") << "\"";
     }
 
+    // The header names the preset, once a click on its row has been drawn.
+    ::testing::AssertionResult shows_preset(int number) {
+        const std::string title = "Preset " + std::to_string(number);
+        if (wait_until([&] { return with_role("header") && with_role("header")->name == title; },
+                       seconds(5)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the header does not show " << title;
+    }
+
     ::testing::AssertionResult choose(const std::string& combo, const std::string& option) {
         if (auto clicked = click(combo); !clicked) return clicked;
         return click(option);
@@ -235,10 +244,18 @@ class Session : public ::testing::Test {
         return ::testing::AssertionFailure() << "dialog \"" << title << "\" stayed open";
     }
 
-    ::testing::AssertionResult close_app() {
+    // Closes the window; with edits that are neither on the unit nor in a file,
+    // the program asks first and `answer_quit` clicks "Quit".
+    ::testing::AssertionResult close_app(bool answer_quit = false) {
         const std::optional<unsigned long> window = desktop_->find_window("Padloom");
         if (!window) return ::testing::AssertionFailure() << "no Padloom window";
         desktop_->close_window(*window);
+        if (answer_quit) {
+            if (!wait_until([&] { return widget("Quit without writing?").has_value(); },
+                            seconds(10)))
+                return ::testing::AssertionFailure() << "no question before closing";
+            if (auto clicked = click("Quit"); !clicked) return clicked;
+        }
         const std::optional<int> status = app_.wait_exit(seconds(15));
         if (!status) return ::testing::AssertionFailure() << "padloom did not exit";
         if (*status != 0) return ::testing::AssertionFailure() << "padloom exited " << *status;
@@ -317,7 +334,13 @@ TEST_F(Session, MusiciansWholeSession) {
     ASSERT_TRUE(status_becomes("Saved " + saved.string(), seconds(10)));
     EXPECT_EQ(read_bank(saved), expected);
     ASSERT_TRUE(click("Preset 8"));
+    ASSERT_TRUE(shows_preset(8)); // a click shows from the next frame on
     const std::string before = widget("Pad 1")->value;
+    // Under a pad's three editors the quick edits may lie below the window's
+    // edge: the wheel over the right panel brings them up.
+    const std::optional<Widget> panel_point = widget("Pad 5: note/Mode");
+    ASSERT_TRUE(panel_point);
+    for (int turn = 0; turn < 6; ++turn) desktop_->click(panel_point->cx(), panel_point->cy(), 5);
     ASSERT_TRUE(click("Pads chromatic from/Apply"));
     ASSERT_TRUE(wait_until([&] { return widget("Pad 1")->value != before; }, seconds(5)));
     ASSERT_TRUE(click("Load .syx\u2026"));
@@ -356,7 +379,11 @@ TEST_F(Session, UnplugDuringWriteAll) {
 
     // An edit that must survive the failed write.
     ASSERT_TRUE(click("Preset 2"));
+    ASSERT_TRUE(shows_preset(2));
+    const std::string unedited = widget("Pad 1")->value;
     ASSERT_TRUE(click("Pads chromatic from/Apply"));
+    // A click shows from the next frame on.
+    ASSERT_TRUE(wait_until([&] { return widget("Pad 1")->value != unedited; }, seconds(5)));
     const std::string edited = widget("Pad 1")->value;
 
     ASSERT_TRUE(click("Write all\u2026"));
@@ -366,7 +393,9 @@ TEST_F(Session, UnplugDuringWriteAll) {
     EXPECT_EQ(read_bank(unit_dump())[2], known_bank()[2]) << "presets 1-3 were written";
     // Still usable, and the edit is kept.
     ASSERT_TRUE(click("Preset 5"));
+    ASSERT_TRUE(shows_preset(5));
     ASSERT_TRUE(click("Preset 2"));
+    ASSERT_TRUE(shows_preset(2));
     ASSERT_TRUE(wait_until([&] { return widget("Pad 1")->value == edited; }, seconds(5)));
     EXPECT_TRUE(widget("not written")) << "preset 2 lost its mark";
 
@@ -374,7 +403,66 @@ TEST_F(Session, UnplugDuringWriteAll) {
     start_unit(unit_dump());
     ASSERT_TRUE(click("Connect"));
     ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
-    ASSERT_TRUE(close_app());
+    ASSERT_TRUE(close_app(true)) << "preset 2's edit is on neither the unit nor a file";
+}
+
+TEST_F(Session, UndoRedoAndSelectByTouch) {
+    // The unit plays note 36 on channel 1 before each of its answers.
+    start_unit(dir_.path() / "unit-start.syx", {"--chatter"});
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    const std::optional<unsigned long> window = desktop_->find_window("Padloom");
+    ASSERT_TRUE(window);
+    const auto keys = [&](const char* combination) {
+        desktop_->focus(*window);
+        desktop_->hold_key(combination);
+    };
+    const auto note_shows = [&](const std::string& field, int note) {
+        return wait_until(
+            [&] { return widget(field) && widget(field)->value == std::to_string(note); },
+            seconds(5));
+    };
+    const auto marked = [&] { return widget("not written").has_value(); };
+
+    // Edit, take it back, do it again.
+    const int original = known_bank()[2].controls[note_slot(4)].number;
+    ASSERT_TRUE(click("Preset 3"));
+    ASSERT_TRUE(click("Pad 5"));
+    ASSERT_TRUE(enter_number("Pad 5: note/Note", 77));
+    ASSERT_TRUE(click("Pad 5")); // leaves the field: its own undo no longer has the keys
+    EXPECT_TRUE(marked());
+    keys("ctrl+z");
+    ASSERT_TRUE(note_shows("Pad 5: note/Note", original));
+    EXPECT_TRUE(wait_until([&] { return !marked(); }, seconds(5)));
+    keys("ctrl+shift+z");
+    ASSERT_TRUE(note_shows("Pad 5: note/Note", 77));
+    EXPECT_TRUE(wait_until(marked, seconds(5)));
+
+    // A read replaces the edit; undo brings it back, with its mark.
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    ASSERT_TRUE(note_shows("Pad 5: note/Note", original));
+    EXPECT_FALSE(marked());
+    keys("ctrl+z");
+    ASSERT_TRUE(note_shows("Pad 5: note/Note", 77));
+    EXPECT_TRUE(wait_until(marked, seconds(5)));
+    EXPECT_TRUE(widget("Pad 5 differs from the unit")) << "the pad carries its corner mark";
+
+    // Select by touch: pad 16 of preset 1 (channel 1) plays the unit's note 36.
+    ASSERT_TRUE(click("Preset 1"));
+    ASSERT_TRUE(click("Pad 16"));
+    ASSERT_TRUE(enter_number("Pad 16: note/Note", 36));
+    ASSERT_TRUE(click("Pad 1"));
+    ASSERT_TRUE(wait_until([&] { return widget("Pad 16")->value.starts_with("C1"); }, seconds(5)));
+    ASSERT_TRUE(settled("Pad 1: note/Mode"));
+    ASSERT_TRUE(click("Select by touch"));
+    ASSERT_TRUE(click("Connect")); // the unit answers, playing its note first
+    EXPECT_TRUE(wait_until([&] { return widget("Pad 16: note/Mode").has_value(); }, seconds(10)))
+        << "the struck pad is selected";
+
+    ASSERT_TRUE(close_app(true));
 }
 
 } // namespace

@@ -40,6 +40,7 @@ void run_confirmed(EditorApp& app, Confirmation confirmation) {
         indices.resize(PRESET_COUNT);
     } else {
         indices.resize(DRUMKIT_BASE_NOTES.size());
+        name_next_step(app, "Drumkit presets");
         for (std::size_t k = 0; k < DRUMKIT_BASE_NOTES.size(); ++k) {
             app.bank[k] = drumkit_preset(DRUMKIT_BASE_NOTES[k]);
             app.unwritten[k] = true;

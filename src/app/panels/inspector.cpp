@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -25,7 +26,7 @@ bool begin_grid(const char* identifier) {
     if (!ImGui::BeginTable(identifier, 2, flags)) return false;
     ImGui::TableSetupColumn("field",
                             ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize,
-                            ImGui::CalcTextSize("Velocity off").x);
+                            ImGui::CalcTextSize("Velocity off").x + UNIT_MARK_ROOM);
     ImGui::TableSetupColumn("widget", ImGuiTableColumnFlags_WidthStretch);
     return true;
 }
@@ -33,23 +34,38 @@ bool begin_grid(const char* identifier) {
 struct Names {
     std::string_view section;
     std::array<char, 96> buffer{};
+    std::array<char, 128> mark_buffer{};
     std::string_view operator()(std::string_view label) {
         return item_name(buffer, section, label);
     }
+    // The dot beside a field: "Pad 5: note/Note differs from the unit".
+    std::string_view mark(std::string_view label) {
+        const std::string_view field = item_name(mark_buffer, section, label);
+        const std::string_view tail = " differs from the unit";
+        const std::size_t n = std::min(tail.size(), mark_buffer.size() - field.size());
+        std::copy_n(tail.data(), n, mark_buffer.data() + field.size());
+        return std::string_view(mark_buffer.data(), field.size() + n);
+    }
+    // A grid row whose dot shows when `marked`.
+    void row(std::string_view label, bool marked) {
+        grid_row(label, marked, marked ? mark(label) : std::string_view());
+    }
 };
 
+constexpr std::uint8_t CHANNEL = 0, KIND = 1, HIGH = 2, LOW = 3, NUMBER = 4;
+
 // A 0..127 byte in a grid row, exposed under the row's label.
-bool byte_row(Names& name, const char* label, const char* id, std::uint8_t& byte) {
-    grid_row(label);
+bool byte_row(Names& name, const char* label, const char* id, std::uint8_t& byte, bool marked) {
+    name.row(label, marked);
     return number_field(id, byte, 0, 127, name(label));
 }
 
-bool channel_row(Names& name, const char* id, std::uint8_t& channel) {
-    grid_row("Channel");
+bool channel_row(Names& name, const char* id, std::uint8_t& channel, bool marked) {
+    name.row("Channel", marked);
     return channel_field(channel, id, name("Channel"));
 }
 
-bool pad_body(EditorApp& app, Preset& preset, std::size_t pad) {
+bool pad_body(EditorApp& app, Preset& preset, std::size_t pad, const PresetDiff& unit) {
     std::array<char, 48> title{};
     const auto titled = [&](const char* what) {
         std::snprintf(title.data(), title.size(), "Pad %zu: %s", pad + 1, what);
@@ -59,19 +75,22 @@ bool pad_body(EditorApp& app, Preset& preset, std::size_t pad) {
 
     const std::string_view note_title = titled("note");
     strong_title(note_title);
-    changed |= note_layer_editor(preset.controls[note_slot(pad)], app.c3_is_60, note_title);
+    changed |= note_layer_editor(preset.controls[note_slot(pad)], app.c3_is_60, note_title,
+                                 {&unit, note_slot(pad)});
     hint("Velocity on/off are the fixed values used when the velocity mode is Lock, and by Note "
          "toggle.");
     ImGui::Separator();
 
     const std::string_view pressure_title = titled("CC (pressure)");
     strong_title(pressure_title);
-    changed |= continuous_editor(preset.controls[pressure_slot(pad)], "pcc", pressure_title);
+    changed |= continuous_editor(preset.controls[pressure_slot(pad)], "pcc", pressure_title,
+                                 {&unit, pressure_slot(pad)});
     ImGui::Separator();
 
     const std::string_view program_title = titled("program change");
     strong_title(program_title);
-    changed |= program_layer_editor(preset.controls[program_slot(pad)], program_title);
+    changed |= program_layer_editor(preset.controls[program_slot(pad)], program_title,
+                                    {&unit, program_slot(pad)});
     hint("Playing the pads normally sends only notes; this layer is probably used in the unit's "
          "own program-change mode.");
     return changed;
@@ -87,29 +106,33 @@ bool inspector_body(EditorApp& app) {
         return false;
     }
     Preset& preset = app.bank[app.selected_preset];
+    const PresetDiff unit = unit_differences(app.unit, preset, app.selected_preset);
     const SelectedControl control = *app.selected_control;
     std::array<char, 32> title{};
     switch (control.group) {
     case ControlGroup::Pad:
         if (control.index >= PAD_COUNT) return false;
-        return pad_body(app, preset, control.index);
+        return pad_body(app, preset, control.index, unit);
     case ControlGroup::Knob:
         if (control.index >= KNOB_COUNT) return false;
         std::snprintf(title.data(), title.size(), "Knob C%zu", control.index + 1);
         strong_title(title.data());
-        return continuous_editor(preset.controls[knob_slot(control.index)], "kf", title.data());
+        return continuous_editor(preset.controls[knob_slot(control.index)], "kf", title.data(),
+                                 {&unit, knob_slot(control.index)});
     case ControlGroup::Fader:
         if (control.index >= FADER_COUNT) return false;
         std::snprintf(title.data(), title.size(), "Fader F%zu", control.index + 1);
         strong_title(title.data());
-        return continuous_editor(preset.controls[fader_slot(control.index)], "kf", title.data());
+        return continuous_editor(preset.controls[fader_slot(control.index)], "kf", title.data(),
+                                 {&unit, fader_slot(control.index)});
     }
     return false;
 }
 
 } // namespace
 
-bool continuous_editor(ControlRecord& record, const char* identifier, std::string_view section) {
+bool continuous_editor(ControlRecord& record, const char* identifier, std::string_view section,
+                       FieldMarks marks) {
     if (!begin_grid(identifier)) return false;
     Names name{section};
     std::array<char, 16> send_id{};
@@ -117,42 +140,43 @@ bool continuous_editor(ControlRecord& record, const char* identifier, std::strin
     std::snprintf(send_id.data(), send_id.size(), "##%scc", identifier);
     std::snprintf(channel_id.data(), channel_id.size(), "##%sch", identifier);
     bool changed = false;
-    grid_row("Send");
+    name.row("Send", marks(KIND));
     changed |= choice_box(send_id.data(), send_label(record.kind), record.kind, send_options,
                           name("Send"), SEND_POPUP_HEIGHT);
-    changed |= channel_row(name, channel_id.data(), record.channel);
-    changed |= byte_row(name, "Min", "##min", record.low);
-    changed |= byte_row(name, "Max", "##max", record.high);
+    changed |= channel_row(name, channel_id.data(), record.channel, marks(CHANNEL));
+    changed |= byte_row(name, "Min", "##min", record.low, marks(LOW));
+    changed |= byte_row(name, "Max", "##max", record.high, marks(HIGH));
     ImGui::EndTable();
     return changed;
 }
 
-bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view section) {
+bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view section,
+                       FieldMarks marks) {
     if (!begin_grid("pnote")) return false;
     Names name{section};
     bool changed = false;
-    grid_row("Mode");
+    name.row("Mode", marks(KIND));
     changed |= choice_box("##pm", pad_mode_label(record.kind), record.kind, pad_mode_options,
                           name("Mode"));
-    grid_row("Note");
+    name.row("Note", marks(NUMBER));
     // Leave room for the note's name on the same line.
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.5f);
     changed |= number_field("##note", record.number, 0, 127, name("Note"));
     ImGui::SameLine();
     const std::string note = note_name(record.number, c3_is_60);
     ImGui::TextDisabled("%s", note.c_str());
-    changed |= channel_row(name, "##pch", record.channel);
-    changed |= byte_row(name, "Velocity on", "##von", record.high);
-    changed |= byte_row(name, "Velocity off", "##voff", record.low);
+    changed |= channel_row(name, "##pch", record.channel, marks(CHANNEL));
+    changed |= byte_row(name, "Velocity on", "##von", record.high, marks(HIGH));
+    changed |= byte_row(name, "Velocity off", "##voff", record.low, marks(LOW));
     ImGui::EndTable();
     return changed;
 }
 
-bool program_layer_editor(ControlRecord& record, std::string_view section) {
+bool program_layer_editor(ControlRecord& record, std::string_view section, FieldMarks marks) {
     if (!begin_grid("pprog")) return false;
     Names name{section};
     bool changed = false;
-    grid_row("Mode");
+    name.row("Mode", marks(KIND));
     bool ticked = record.kind == KIND_PROGRAM;
     if (ImGui::Checkbox("Program/bank", &ticked)) {
         record.kind = ticked ? KIND_PROGRAM : KIND_OFF;
@@ -160,10 +184,10 @@ bool program_layer_editor(ControlRecord& record, std::string_view section) {
     }
     outline_item_state();
     expose_last_item("check", name("Program/bank"), ticked ? "1" : "0");
-    changed |= byte_row(name, "Program", "##program", record.number);
-    changed |= channel_row(name, "##pgch", record.channel);
-    changed |= byte_row(name, "Bank MSB", "##msb", record.high);
-    changed |= byte_row(name, "Bank LSB", "##lsb", record.low);
+    changed |= byte_row(name, "Program", "##program", record.number, marks(NUMBER));
+    changed |= channel_row(name, "##pgch", record.channel, marks(CHANNEL));
+    changed |= byte_row(name, "Bank MSB", "##msb", record.high, marks(HIGH));
+    changed |= byte_row(name, "Bank LSB", "##lsb", record.low, marks(LOW));
     ImGui::EndTable();
     return changed;
 }

@@ -11,6 +11,7 @@ void toolbar(EditorApp& app, bool connected);
 void status_row(const EditorApp& app);
 void preset_header(const EditorApp& app);
 void confirm_dialog(EditorApp& app);
+void quit_dialog(EditorApp& app); // "Quit without writing?" while app.quit_asked
 
 // Preset editor
 void preset_list_panel(EditorApp& app);

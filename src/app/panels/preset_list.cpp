@@ -1,3 +1,4 @@
+#include "app/difference_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/surface_geometry.h"
@@ -37,6 +38,11 @@ void preset_list_panel(EditorApp& app) {
         expose_last_item("row", name.data(), range);
         const bool hovered = ImGui::IsItemHovered();
         if (clicked) app.selected_preset = i;
+        if (hovered && app.bank_loaded && app.unit.known[i]) {
+            const std::string fields =
+                unit_difference_text(app.bank[i], app.unit.bank[i], app.c3_is_60);
+            if (!fields.empty()) ImGui::SetTooltip("%s", fields.c_str());
+        }
 
         const ImVec2 max(min.x + width, min.y + ROW_HEIGHT);
         const float centre_y = (min.y + max.y) / 2;

@@ -70,6 +70,7 @@ void quick_edits(EditorApp& app) {
     ImGui::SetNextItemWidth(FIELD_WIDTH);
     number_field("##chromatic", app.chromatic_start, 0, CHROMATIC_START_MAX, "Pads chromatic from");
     if (row_button("Apply##chromatic", "Pads chromatic from/Apply") && enabled) {
+        name_next_step(app, "Pads chromatic from " + std::to_string(app.chromatic_start));
         apply_chromatic(preset, app.chromatic_start);
         app.unwritten[app.selected_preset] = true;
     }
@@ -78,6 +79,7 @@ void quick_edits(EditorApp& app) {
     ImGui::SetNextItemWidth(CHOICE_WIDTH);
     channel_field(app.all_pads_channel, "##allch", "All pads channel");
     if (row_button("Apply##channel", "All pads channel/Apply") && enabled) {
+        name_next_step(app, "All pads channel " + channel_label(app.all_pads_channel));
         apply_all_pads_channel(preset, app.all_pads_channel);
         app.unwritten[app.selected_preset] = true;
     }
@@ -91,6 +93,7 @@ void quick_edits(EditorApp& app) {
         app.copy_target = target;
     if (row_button("Copy##copy", "Copy to preset/Copy") && enabled &&
         copy_preset(app.bank, app.selected_preset, app.copy_target)) {
+        name_next_step(app, "Copy to preset " + std::to_string(app.copy_target + 1));
         app.unwritten[app.copy_target] = true;
         app.selected_preset = app.copy_target;
     }

@@ -1,6 +1,7 @@
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/surface_geometry.h"
+#include "app/surface_navigation.h"
 #include "app/widgets.h"
 #include "protocol/labels.h"
 
@@ -30,6 +31,18 @@ bool reserve(EditorApp& app, const char* name, const char* role, std::string_vie
     return ImGui::IsItemHovered();
 }
 
+// A control holding a field the unit holds differently: a coral dot in the
+// top right corner of its area, exposed over the control.
+void corner_mark(ImVec2 min, ImVec2 max, const char* name) {
+    constexpr float inset = 5;
+    constexpr float radius = 3;
+    ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(max.x - inset, min.y + inset), radius,
+                                                packed(colour::CORAL));
+    std::array<char, 40> mark{};
+    std::snprintf(mark.data(), mark.size(), "%s differs from the unit", name);
+    expose_last_item("mark", mark.data());
+}
+
 void draw_arc(ImDrawList& draw_list, Point centre, float radius, float to, int segments, Rgb colour,
               float width) {
     std::array<Point, ARC_SEGMENTS + 1> points;
@@ -39,7 +52,8 @@ void draw_arc(ImDrawList& draw_list, Point centre, float radius, float to, int s
     draw_list.AddPolyline(polyline.data(), static_cast<int>(count), packed(colour), 0, width);
 }
 
-void draw_knob(EditorApp& app, std::size_t k, const SurfaceSizes& sizes, bool drum_channel) {
+void draw_knob(EditorApp& app, std::size_t k, const SurfaceSizes& sizes, bool drum_channel,
+               bool marked) {
     std::array<char, 4> name{};
     std::snprintf(name.data(), name.size(), "C%zu", k + 1);
     const std::string label =
@@ -79,12 +93,14 @@ void draw_knob(EditorApp& app, std::size_t k, const SurfaceSizes& sizes, bool dr
         draw_text(draw_list, FontFace::Regular, size, centre.x,
                   text_line_centre(centre.y, size, j, lines.count), Anchor::Centre,
                   j == 0 ? look.name : colour::TEXT, lines.text[j]);
+    if (marked) corner_mark(min, ImVec2(min.x + side, min.y + side), name.data());
     draw_list.PopClipRect();
 
     if (hovered) ImGui::SetTooltip("%s: %s", name.data(), label.c_str());
 }
 
-void draw_fader(EditorApp& app, std::size_t f, const SurfaceSizes& sizes, bool drum_channel) {
+void draw_fader(EditorApp& app, std::size_t f, const SurfaceSizes& sizes, bool drum_channel,
+                bool marked) {
     std::array<char, 4> name{};
     std::snprintf(name.data(), name.size(), "F%zu", f + 1);
     const std::string label =
@@ -130,12 +146,13 @@ void draw_fader(EditorApp& app, std::size_t f, const SurfaceSizes& sizes, bool d
     const float thumb_half = (sizes.fader_width - 12) / 2;
     draw_list.AddRectFilled(ImVec2(centre_x - thumb_half, g.thumb_y - 6),
                             ImVec2(centre_x + thumb_half, g.thumb_y + 6), packed(g.thumb), 4);
+    if (marked) corner_mark(min, max, name.data());
     draw_list.PopClipRect();
 
     if (hovered) ImGui::SetTooltip("%s: %s", name.data(), label.c_str());
 }
 
-void draw_pad(EditorApp& app, std::size_t i, float unit, Instant now) {
+void draw_pad(EditorApp& app, std::size_t i, float unit, Instant now, bool marked) {
     std::array<char, 8> name{};
     std::snprintf(name.data(), name.size(), "Pad %zu", i + 1);
     const ControlRecord& note = app.bank[app.selected_preset].controls[note_slot(i)];
@@ -186,34 +203,52 @@ void draw_pad(EditorApp& app, std::size_t i, float unit, Instant now) {
         draw_text(draw_list, FontFace::Regular, 10.5f, min.x + 10, max.y - 10, Anchor::LeftBottom,
                   look.bottom, bottom.data());
     }
+    if (marked) corner_mark(min, max, name.data());
     draw_list.PopClipRect();
+}
+
+// With the surface focused (a control was clicked), the arrow keys move the selection.
+void arrow_keys(EditorApp& app) {
+    if (!ImGui::IsWindowFocused() || ImGui::GetIO().WantTextInput) return;
+    constexpr std::pair<ImGuiKey_, Arrow> keys[] = {{ImGuiKey_LeftArrow, Arrow::Left},
+                                                    {ImGuiKey_RightArrow, Arrow::Right},
+                                                    {ImGuiKey_UpArrow, Arrow::Up},
+                                                    {ImGuiKey_DownArrow, Arrow::Down}};
+    for (const auto& [key, arrow] : keys) {
+        const int index = ImGui::GetKeyIndex(key);
+        if (index >= 0 && ImGui::IsKeyPressed(index))
+            app.selected_control = next_selection(app.selected_control, arrow);
+    }
 }
 
 } // namespace
 
 void surface_view(EditorApp& app) {
+    arrow_keys(app);
     const ImVec2 visible = ImGui::GetContentRegionAvail();
     const SurfaceSizes sizes = surface_sizes(visible.x, visible.y);
     const bool drum_channel = app.bank[app.selected_preset].channel == 10;
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float knob_gap = snap32(sizes.unit - sizes.knob_size);
+    const ControlMarks marks = control_marks(
+        unit_differences(app.unit, app.bank[app.selected_preset], app.selected_preset));
 
     // Two knob rows, the upper one offset half a pad to the right.
     indent_line(snap32(KNOB_ROW_INDENT + sizes.unit / 2));
     for (std::size_t k = 4; k < 8; ++k) {
         if (k > 4) ImGui::SameLine(0, spacing + knob_gap);
-        draw_knob(app, k, sizes, drum_channel);
+        draw_knob(app, k, sizes, drum_channel, marks.knobs[k]);
     }
     indent_line(KNOB_ROW_INDENT);
     for (std::size_t k = 0; k < 4; ++k) {
         if (k > 0) ImGui::SameLine(0, spacing + knob_gap);
-        draw_knob(app, k, sizes, drum_channel);
+        draw_knob(app, k, sizes, drum_channel, marks.knobs[k]);
     }
     add_space(KNOB_FADER_GAP);
 
     for (std::size_t f = 0; f < FADER_COUNT; ++f) {
         if (f > 0) ImGui::SameLine();
-        draw_fader(app, f, sizes, drum_channel);
+        draw_fader(app, f, sizes, drum_channel, marks.faders[f]);
     }
     ImGui::SameLine(0, spacing + FADER_GRID_GAP);
 
@@ -225,7 +260,7 @@ void surface_view(EditorApp& app) {
         const std::size_t first = (3 - row) * 4;
         for (std::size_t column = 0; column < 4; ++column) {
             if (column > 0) ImGui::SameLine();
-            draw_pad(app, first + column, sizes.unit, now);
+            draw_pad(app, first + column, sizes.unit, now, marks.pads[first + column]);
         }
     }
     ImGui::PopStyleVar();

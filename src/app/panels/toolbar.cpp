@@ -63,7 +63,7 @@ bool tool_button(FlowRow& row, const char* label, bool enabled, float extra_gap 
 }
 
 // "Read from unit": strong ink text on an amber fill, no outline, in every state.
-bool primary_button(FlowRow& row, const char* label, bool enabled) {
+bool primary_button(FlowRow& row, const char* label, bool enabled, const char* hover_text) {
     ImGui::PushFont(font_at(FontFace::Strong, TEXT_BUTTON));
     ImGui::PushStyleColor(ImGuiCol_Button, packed(colour::AMBER));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, packed(colour::AMBER));
@@ -76,6 +76,7 @@ bool primary_button(FlowRow& row, const char* label, bool enabled) {
     expose_last_item("button", label);
     ImGui::EndDisabled();
     ImGui::PopStyleVar();
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover_text);
     ImGui::PopStyleColor(4);
     ImGui::PopFont();
     return clicked && enabled;
@@ -90,6 +91,34 @@ void program_name(FlowRow& row) {
     ImGui::Dummy(ImVec2(width, height));
     draw_text(*ImGui::GetWindowDrawList(), FontFace::Strong, NAME_SIZE, at.x, at.y + height / 2,
               Anchor::LeftCentre, colour::AMBER, name);
+}
+
+// "Undo" or "Redo": enabled while there is a step; the hover text names it. The
+// change happens at the end of the frame, after every panel has drawn.
+void history_button(FlowRow& row, EditorApp& app, const char* label, bool redo) {
+    const bool enabled = !(redo ? redo_label(app) : undo_label(app)).empty();
+    row.next(button_width(label));
+    ImGui::BeginDisabled(!enabled);
+    const bool clicked = ImGui::Button(label);
+    outline_item_state();
+    if (ImGui::IsItemHovered()) {
+        const std::string text = redo ? redo_hover_text(app) : undo_hover_text(app);
+        ImGui::SetTooltip("%s", text.c_str());
+    }
+    expose_last_item("button", label);
+    ImGui::EndDisabled();
+    if (clicked && enabled) redo ? request_redo(app) : request_undo(app);
+}
+
+void select_by_touch_box(FlowRow& row, EditorApp& app) {
+    constexpr const char* label = "Select by touch";
+    row.next(ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+             ImGui::CalcTextSize(label).x);
+    ImGui::Checkbox(label, &app.select_by_touch);
+    outline_item_state();
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("Hitting a pad or moving a knob or fader on the unit selects it here");
+    expose_last_item("check", label, app.select_by_touch ? "1" : "0");
 }
 
 void vertical_separator(FlowRow& row) {
@@ -145,6 +174,26 @@ bool send_write(EditorApp& app, const std::vector<std::size_t>& indices) {
     return true;
 }
 
+bool can_read(const EditorApp& app) {
+    return app.connected_port.has_value() && !app.busy;
+}
+
+void start_read(EditorApp& app) {
+    app.busy = true;
+    app.awaiting.push_back(PendingCommand::Read);
+    app.status_text = "Reading\u2026";
+    app.status_tone = StatusTone::Neutral;
+    app.command_sender.send(command::ReadAll{});
+}
+
+std::string undo_hover_text(const EditorApp& app) {
+    return "Undo: " + std::string(undo_label(app)) + " (Ctrl+Z)";
+}
+
+std::string redo_hover_text(const EditorApp& app) {
+    return "Redo: " + std::string(redo_label(app)) + " (Ctrl+Shift+Z or Ctrl+Y)";
+}
+
 void toolbar(EditorApp& app, bool connected) {
     FlowRow row;
     program_name(row);
@@ -154,13 +203,8 @@ void toolbar(EditorApp& app, bool connected) {
         app.awaiting.push_back(PendingCommand::Connect);
         app.command_sender.send(command::Connect{});
     }
-    if (primary_button(row, "Read from unit", connected && !app.busy)) {
-        app.busy = true;
-        app.awaiting.push_back(PendingCommand::Read);
-        app.status_text = "Reading\u2026";
-        app.status_tone = StatusTone::Neutral;
-        app.command_sender.send(command::ReadAll{});
-    }
+    if (primary_button(row, "Read from unit", connected && !app.busy, READ_HOVER_TEXT))
+        start_read(app);
     // Asked again for each button: a write started by one disables the next.
     auto can_write = [&] { return connected && !app.busy && app.bank_loaded; };
     if (tool_button(row, "Write preset", can_write())) send_write(app, {app.selected_preset});
@@ -169,11 +213,16 @@ void toolbar(EditorApp& app, bool connected) {
         app.confirm = Confirmation::DrumkitPresets;
 
     vertical_separator(row);
-    if (tool_button(row, "Save .syx\u2026", app.bank_loaded)) save_syx(app);
-    if (tool_button(row, "Load .syx\u2026", true)) load_syx(app);
+    if (tool_button(row, "Save .syx\u2026", app.bank_loaded, 0.0f, SAVE_HOVER_TEXT)) save_syx(app);
+    if (tool_button(row, "Load .syx\u2026", true, 0.0f, LOAD_HOVER_TEXT)) load_syx(app);
+
+    vertical_separator(row);
+    history_button(row, app, "Undo", false);
+    history_button(row, app, "Redo", true);
 
     vertical_separator(row);
     naming_selector(row, app);
+    select_by_touch_box(row, app);
 }
 
 } // namespace padloom

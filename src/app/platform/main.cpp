@@ -7,6 +7,7 @@
 #include "app/platform/command_line.h"
 #include "app/platform/fonts.h"
 #include "app/platform/settings.h"
+#include "app/quit_guard.h"
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
@@ -227,10 +228,16 @@ int main(int argc, char** argv) {
     {
         EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
         if (stored.right_panel_width) app.right_panel_width = *stored.right_panel_width;
+        app.select_by_touch = select_by_touch_from(stored.select_by_touch);
         AccessibilityFile accessibility;
 
         int frames_due = SETTLE_FRAMES;
-        while (!glfwWindowShouldClose(window)) {
+        // A close request with unsaved edits asks first; the loop ends after "Quit".
+        while (!should_quit(app, glfwWindowShouldClose(window))) {
+            if (glfwWindowShouldClose(window)) {
+                glfwSetWindowShouldClose(window, GLFW_FALSE);
+                frames_due = SETTLE_FRAMES; // show the question at once
+            }
             if (frames_due > 0) {
                 glfwPollEvents();
             } else {

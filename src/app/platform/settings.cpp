@@ -56,6 +56,8 @@ void read_line(ImGuiContext*, ImGuiSettingsHandler* handler, void*, const char* 
     const char* value = equals + 1;
     if (key == "c3_is_60")
         settings.c3_is_60 = std::string(value);
+    else if (key == "select_by_touch")
+        settings.select_by_touch = std::string(value);
     else if (key == "window")
         settings.window = parse_geometry(value);
     else if (key == "right_panel_width")
@@ -67,6 +69,9 @@ void write_all(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* ou
     out->appendf("[%s][%s]\n", SECTION_TYPE.data(), SECTION_NAME.data());
     if (settings.c3_is_60 && settings.c3_is_60->find_first_of("\r\n") == std::string::npos)
         out->appendf("c3_is_60=%s\n", settings.c3_is_60->c_str());
+    if (settings.select_by_touch &&
+        settings.select_by_touch->find_first_of("\r\n") == std::string::npos)
+        out->appendf("select_by_touch=%s\n", settings.select_by_touch->c_str());
     if (settings.window)
         out->appendf("window=%d,%d,%d,%d\n", settings.window->x, settings.window->y,
                      settings.window->width, settings.window->height);
@@ -79,6 +84,10 @@ void write_all(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* ou
 
 bool c3_is_60_from(const std::optional<std::string>& stored) {
     return !stored || *stored == "1";
+}
+
+bool select_by_touch_from(const std::optional<std::string>& stored) {
+    return stored && *stored == "1";
 }
 
 std::optional<std::filesystem::path> settings_folder() {
@@ -137,6 +146,7 @@ void save_settings(const EditorApp& app, std::optional<WindowGeometry> window,
                    StoredSettings& settings) {
     StoredSettings now = settings;
     now.c3_is_60.emplace(1, app.c3_is_60 ? '1' : '0');
+    now.select_by_touch.emplace(1, app.select_by_touch ? '1' : '0');
     now.right_panel_width = app.right_panel_width;
     if (window) now.window = window;
     if (now == settings) return;

@@ -17,7 +17,8 @@ struct WindowGeometry {
 };
 
 struct StoredSettings {
-    std::optional<std::string> c3_is_60; // exactly as stored
+    std::optional<std::string> c3_is_60;        // exactly as stored
+    std::optional<std::string> select_by_touch; // exactly as stored
     std::optional<WindowGeometry> window;
     std::optional<float> right_panel_width;
     bool operator==(const StoredSettings&) const = default;
@@ -25,6 +26,8 @@ struct StoredSettings {
 
 // True without a stored value; otherwise true exactly when the text is "1".
 bool c3_is_60_from(const std::optional<std::string>& stored);
+// False without a stored value; otherwise true exactly when the text is "1".
+bool select_by_touch_from(const std::optional<std::string>& stored);
 
 // $XDG_CONFIG_HOME/Padloom or ~/.config/Padloom; none when neither can be found.
 std::optional<std::filesystem::path> settings_folder();
@@ -40,8 +43,9 @@ void load_settings_file(const std::filesystem::path& file);
 // Writes the whole settings text; false (with a note on standard error) on failure.
 bool write_settings_file(const std::filesystem::path& file);
 
-// Records the application's stored values ("1" or "0" for the naming) and the
-// window's place; marks the settings for the next periodic save when anything changed.
+// Records the application's stored values ("1" or "0" for the naming and for
+// select by touch) and the window's place; marks the settings for the next
+// periodic save when anything changed.
 void save_settings(const EditorApp& app, std::optional<WindowGeometry> window,
                    StoredSettings& settings);
 

@@ -26,6 +26,7 @@ void save_syx(EditorApp& app) {
     const std::vector<std::uint8_t> bytes = bank_to_syx(app.bank);
     const auto saved = replace_file(path, bytes);
     if (!saved) return report(app, "Could not save: " + saved.error(), StatusTone::Failure);
+    app.file_copy = app.bank;
     report(app, "Saved " + path.string(), StatusTone::Success);
 }
 
@@ -42,7 +43,9 @@ void load_syx(EditorApp& app) {
     if (contents.accepted == 0)
         return report(app, "No Trigger Finger presets in that file.", StatusTone::Failure);
 
+    name_next_step(app, "Load " + (**pick).filename().string());
     app.bank = contents.presets;
+    app.file_copy = contents.presets;
     app.bank_loaded = true;
     app.unwritten.fill(true);
     std::string text = "Loaded " + std::to_string(contents.accepted) + " messages";

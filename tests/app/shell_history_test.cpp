@@ -1,0 +1,200 @@
+// Undo, redo and the other shortcuts through whole headless frames: the
+// toolbar's buttons and hover texts, the keys, and the text field that keeps
+// its own undo.
+#include "app/panels/toolbar.h"
+#include "app/shortcuts.h"
+#include "protocol/syx_file.h"
+#include "shell_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace padloom {
+namespace {
+
+PresetBank unit_bank() {
+    PresetBank bank = default_bank();
+    for (Preset& preset : bank) preset.channel = 2;
+    return bank;
+}
+
+class History : public ::testing::Test {
+  protected:
+    ShellHarness shell;
+    EditorApp& app = shell.app;
+
+    void SetUp() override {
+        // Tall enough that the quick edits are on screen.
+        ImGui::GetIO().DisplaySize = ImVec2(1180, 1400);
+        apply_event(app, event::Connected{"Trigger Finger"});
+        apply_event(app, event::PresetsRead{unit_bank()});
+        frames(2);
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) shell.checked_frame();
+    }
+
+    // Clicks a widget by name; the click is handled in the frame of the release.
+    void click(std::string_view name) {
+        const ExposedItem target = shell.item(name);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2((target.x0 + target.x1) / 2, (target.y0 + target.y1) / 2);
+        shell.checked_frame();
+        io.MouseDown[0] = true;
+        shell.checked_frame();
+        io.MouseDown[0] = false;
+        frames(2);
+    }
+
+    // Holds the modifiers and the key for one frame, then lets go.
+    void press(int key, bool ctrl = true, bool shift = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = ctrl;
+        io.KeyShift = shift;
+        io.KeysDown[key] = true;
+        shell.checked_frame();
+        io.KeysDown[key] = false;
+        io.KeyCtrl = false;
+        io.KeyShift = false;
+        frames(2);
+    }
+
+    // Ctrl+click turns a number field into a text box.
+    void start_typing(std::string_view name) {
+        const ExposedItem field = shell.item(name);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
+        shell.checked_frame();
+        io.KeyCtrl = true;
+        io.MouseDown[0] = true;
+        shell.checked_frame();
+        io.MouseDown[0] = false;
+        io.KeyCtrl = false;
+        frames(2);
+        ASSERT_TRUE(io.WantTextInput) << name;
+    }
+
+    // Types over the field's text, which starts out selected.
+    void type(const char* text) {
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+        frames(2);
+    }
+
+    static constexpr int TAB = 258, ENTER = 257; // the window backend's codes
+
+    std::uint8_t pad1_note() const { return app.bank[0].controls[note_slot(0)].number; }
+};
+
+TEST_F(History, ButtonsAreDisabledUntilThereIsAStep) {
+    EXPECT_TRUE(shell.enabled("Undo")) << "the read is a step";
+    ASSERT_TRUE(undo(app));
+    frames(2);
+    EXPECT_FALSE(shell.enabled("Undo"));
+    EXPECT_TRUE(shell.enabled("Redo"));
+    ASSERT_TRUE(redo(app));
+    frames(2);
+    EXPECT_FALSE(shell.enabled("Redo"));
+}
+
+TEST_F(History, ButtonsUndoAndRedoAQuickEditAndNameItInTheirHoverText) {
+    click("Pads chromatic from/Apply");
+    ASSERT_EQ(pad1_note(), 36);
+    EXPECT_EQ(undo_hover_text(app), "Undo: Pads chromatic from 36 (Ctrl+Z)");
+
+    click("Undo");
+    EXPECT_EQ(pad1_note(), 0);
+    EXPECT_FALSE(app.unwritten[0]);
+    EXPECT_EQ(redo_hover_text(app), "Redo: Pads chromatic from 36 (Ctrl+Shift+Z or Ctrl+Y)");
+    EXPECT_EQ(undo_hover_text(app), "Undo: Read from unit (Ctrl+Z)");
+
+    click("Redo");
+    EXPECT_EQ(pad1_note(), 36);
+    EXPECT_TRUE(app.unwritten[0]);
+    EXPECT_TRUE(shell.sent().empty()) << "nothing went to the unit";
+}
+
+TEST_F(History, CtrlZUndoesAndCtrlShiftZOrCtrlYRedo) {
+    click("Pads chromatic from/Apply");
+    press(KEY_Z);
+    EXPECT_EQ(pad1_note(), 0);
+    press(KEY_Z, true, true);
+    EXPECT_EQ(pad1_note(), 36);
+    press(KEY_Z);
+    EXPECT_EQ(pad1_note(), 0);
+    press(KEY_Y);
+    EXPECT_EQ(pad1_note(), 36);
+    press(KEY_Z, false); // Z alone is no shortcut
+    EXPECT_EQ(pad1_note(), 36);
+}
+
+TEST_F(History, ATextFieldBeingTypedInKeepsItsOwnUndo) {
+    // Ctrl+click turns the number field into a text box.
+    const ExposedItem field = shell.item("Preset/Transpose");
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
+    shell.checked_frame();
+    io.KeyCtrl = true;
+    io.MouseDown[0] = true;
+    shell.checked_frame();
+    io.MouseDown[0] = false;
+    io.KeyCtrl = false;
+    frames(2);
+    ASSERT_TRUE(io.WantTextInput);
+    const std::size_t steps = app.history.undo.size();
+    press(KEY_Z);
+    EXPECT_EQ(app.history.undo.size(), steps);
+    EXPECT_TRUE(app.bank_loaded) << "the read was not undone";
+}
+
+TEST_F(History, TabAndShiftTabMoveTypingBetweenTheInspectorsFields) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Tab] = TAB;
+    io.KeyMap[ImGuiKey_Enter] = ENTER;
+    app.selected_control = SelectedControl{ControlGroup::Pad, 4};
+    frames(2);
+    start_typing("Pad 5: note/Note");
+    press(TAB, false);
+    type("99");
+    EXPECT_EQ(app.bank[0].controls[note_slot(4)].high, 99) << "Velocity on";
+    press(TAB, false);
+    type("12");
+    EXPECT_EQ(app.bank[0].controls[note_slot(4)].low, 12) << "Velocity off";
+    press(TAB, false, true);
+    press(TAB, false, true);
+    type("50");
+    EXPECT_EQ(app.bank[0].controls[note_slot(4)].number, 50) << "back to Note";
+}
+
+TEST_F(History, CtrlRReadsOnlyWhenReadingIsPossible) {
+    (void)shell.sent();
+    press(KEY_R);
+    ASSERT_EQ(shell.sent().size(), 1u);
+    EXPECT_TRUE(app.busy);
+    EXPECT_EQ(app.status_text, "Reading\u2026");
+    press(KEY_R);
+    EXPECT_TRUE(shell.sent().empty()) << "busy";
+    apply_event(app, event::NotFound{});
+    app.busy = false;
+    press(KEY_R);
+    EXPECT_TRUE(shell.sent().empty()) << "not connected";
+}
+
+TEST_F(History, CtrlOLoadsAndCtrlSSaves) {
+    press(KEY_O);
+    EXPECT_EQ(shell.chooser->open_calls, 1);
+    press(KEY_S);
+    EXPECT_EQ(shell.chooser->save_suggestions.size(), 1u);
+    app.bank_loaded = false;
+    press(KEY_S);
+    EXPECT_EQ(shell.chooser->save_suggestions.size(), 1u) << "nothing to save";
+}
+
+TEST_F(History, ButtonsWithAShortcutNameItInTheirHoverText) {
+    for (const char* text : {READ_HOVER_TEXT, SAVE_HOVER_TEXT, LOAD_HOVER_TEXT})
+        EXPECT_NE(std::string(text).find("(Ctrl+"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace padloom

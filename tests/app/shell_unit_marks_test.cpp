@@ -1,0 +1,213 @@
+// What the window shows about the unit through headless frames: the coral
+// marks of fields that differ from it, the verify log in words, select by
+// touch, and the question before closing with unsaved edits.
+#include "app/difference_text.h"
+#include "app/panels/toolbar.h"
+#include "app/platform/settings.h"
+#include "app/quit_guard.h"
+#include "shell_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace padloom {
+namespace {
+
+PresetBank unit_bank() {
+    PresetBank bank = default_bank();
+    for (Preset& preset : bank)
+        for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
+            preset.controls[note_slot(pad)].kind = KIND_NOTE;
+            preset.controls[note_slot(pad)].number = static_cast<std::uint8_t>(36 + pad);
+        }
+    return bank;
+}
+
+class UnitMarks : public ::testing::Test {
+  protected:
+    ShellHarness shell;
+    EditorApp& app = shell.app;
+
+    void frames(int n = 2) {
+        for (int i = 0; i < n; ++i) shell.checked_frame();
+    }
+    bool marked(std::string_view name) { return shell.find("mark", name).has_value(); }
+    void read() {
+        apply_event(app, event::PresetsRead{unit_bank()});
+        frames();
+    }
+};
+
+TEST_F(UnitMarks, EditedFieldsAreMarkedOnTheSurfaceAndInTheInspector) {
+    read();
+    app.selected_control = SelectedControl{ControlGroup::Pad, 4};
+    app.bank[0].controls[note_slot(4)].number = 38;
+    app.bank[0].controls[program_slot(4)].high = 3;
+    app.bank[0].controls[knob_slot(2)].low = 9;
+    app.bank[0].transpose = 2;
+    frames();
+    EXPECT_TRUE(marked("Pad 5 differs from the unit"));
+    EXPECT_TRUE(marked("C3 differs from the unit"));
+    EXPECT_FALSE(marked("Pad 6 differs from the unit"));
+    EXPECT_FALSE(marked("F1 differs from the unit"));
+    EXPECT_TRUE(marked("Pad 5: note/Note differs from the unit"));
+    EXPECT_TRUE(marked("Pad 5: program change/Bank MSB differs from the unit"));
+    EXPECT_FALSE(marked("Pad 5: note/Mode differs from the unit"));
+    EXPECT_TRUE(marked("Preset/Transpose differs from the unit"));
+    EXPECT_FALSE(marked("Preset/Channel differs from the unit"));
+
+    // Another preset holds what the unit holds: no marks there.
+    app.selected_preset = 1;
+    frames();
+    for (const ExposedItem& item : exposed_items()) EXPECT_NE(item.role, "mark") << item.name;
+}
+
+TEST_F(UnitMarks, NothingIsMarkedBeforeTheUnitIsKnown) {
+    app.bank_loaded = true; // as after a load
+    app.selected_control = SelectedControl{ControlGroup::Knob, 0};
+    app.bank[0].controls[knob_slot(0)].low = 9;
+    frames();
+    for (const ExposedItem& item : exposed_items()) EXPECT_NE(item.role, "mark") << item.name;
+}
+
+TEST_F(UnitMarks, AFailedVerifyLogsTheDifferingFieldsInWords) {
+    read();
+    app.bank[2].controls[note_slot(4)].number = 38;
+    app.unwritten[2] = true;
+    send_write(app, {2});
+    apply_event(app, event::VerifyResult{unit_bank(), {2}});
+    ASSERT_GE(app.log.size(), 2u);
+    EXPECT_EQ(app.log[app.log.size() - 2], "Verify failed: preset 3");
+    EXPECT_EQ(app.log.back(), "Preset 3 \u00B7 Pad 5 note: sent 38 (D1), unit has 40 (E1)");
+    EXPECT_EQ(app.status_text, "Read-back differs for preset 3. Your edits are kept here.");
+    // The edit stays, and its field is marked against what the unit now holds.
+    app.selected_preset = 2;
+    app.selected_control = SelectedControl{ControlGroup::Pad, 4};
+    frames();
+    EXPECT_TRUE(marked("Pad 5: note/Note differs from the unit"));
+}
+
+TEST(VerifyLines, AtMostTwelveThenHowManyMore) {
+    Preset sent = default_preset();
+    for (std::size_t pad = 0; pad < 10; ++pad) sent.controls[note_slot(pad)].number = 1;
+    const PresetBank unit = default_bank();
+    const std::vector<std::string> lines =
+        verify_difference_lines({{0, sent}, {1, sent}}, unit, {0, 1}, true);
+    ASSERT_EQ(lines.size(), VERIFY_LINES_SHOWN + 1);
+    EXPECT_EQ(lines.front(), "Preset 1 \u00B7 Pad 1 note: sent 1 (C#-2), unit has 0 (C-2)");
+    EXPECT_EQ(lines[10], "Preset 2 \u00B7 Pad 1 note: sent 1 (C#-2), unit has 0 (C-2)");
+    EXPECT_EQ(lines.back(), "\u2026 and 8 more");
+}
+
+TEST(UnitDifferenceText, ListsAtMostEightFieldsThenHowManyMore) {
+    const Preset unit = default_preset();
+    Preset shown = unit;
+    EXPECT_EQ(unit_difference_text(shown, unit, true), "");
+    shown.transpose = -3;
+    EXPECT_EQ(unit_difference_text(shown, unit, true), "Transpose: -3, unit has 0");
+    for (std::size_t knob = 0; knob < KNOB_COUNT; ++knob) shown.controls[knob_slot(knob)].low = 5;
+    const std::string text = unit_difference_text(shown, unit, true);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << text;
+    EXPECT_NE(text.find("Knob C1 min: 5, unit has 0"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\n\u2026 and 1 more")) << text;
+}
+
+TEST_F(UnitMarks, ControlMarksFollowTheLayersOfEachControl) {
+    Preset shown = default_preset();
+    shown.controls[pressure_slot(3)].kind = 7;  // pad 4 by its pressure layer
+    shown.controls[program_slot(9)].number = 1; // pad 10 by its program layer
+    shown.controls[fader_slot(2)].high = 1;
+    const ControlMarks marks = control_marks(diff_presets(shown, default_preset()));
+    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad)
+        EXPECT_EQ(marks.pads[pad], pad == 3 || pad == 9) << "pad " << pad + 1;
+    for (std::size_t fader = 0; fader < FADER_COUNT; ++fader)
+        EXPECT_EQ(marks.faders[fader], fader == 2);
+    for (bool knob : marks.knobs) EXPECT_FALSE(knob);
+}
+
+// ---- Select by touch --------------------------------------------------------
+
+TEST_F(UnitMarks, SelectByTouchIsOffUntilTicked) {
+    read();
+    apply_event(app, event::NoteOn{40, 10});
+    EXPECT_FALSE(app.selected_control);
+    EXPECT_EQ(shell.item("Select by touch").value, "0");
+
+    ASSERT_TRUE(shell.gui.click(app, "Select by touch"));
+    frames();
+    EXPECT_TRUE(app.select_by_touch);
+    apply_event(app, event::NoteOn{40, 10}); // pad 5 on the preset's channel
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 4}));
+    apply_event(app, event::NoteOn{40, 3}); // another channel: no pad
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 4}));
+
+    app.bank[0].controls[knob_slot(6)].kind = 21;
+    app.bank[0].controls[fader_slot(1)].kind = 22;
+    apply_event(app, event::ControlChange{21, 64, 10});
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Knob, 6}));
+    apply_event(app, event::ControlChange{22, 64, 10});
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Fader, 1}));
+}
+
+TEST_F(UnitMarks, SelectByTouchIsKeptBetweenRuns) {
+    StoredSettings settings;
+    app.select_by_touch = true;
+    save_settings(app, std::nullopt, settings);
+    EXPECT_EQ(settings.select_by_touch, "1");
+    EXPECT_TRUE(select_by_touch_from(settings.select_by_touch));
+    for (const char* stored : {"0", "", "true", "1 "})
+        EXPECT_FALSE(select_by_touch_from(std::string(stored))) << stored;
+    EXPECT_FALSE(select_by_touch_from(std::nullopt)) << "off by default";
+
+    StoredSettings read_back;
+    register_settings_handler(read_back);
+    const std::string text = "[Padloom][Settings]\nc3_is_60=1\nselect_by_touch=1\n";
+    ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+    EXPECT_EQ(read_back.select_by_touch, "1");
+}
+
+// ---- Closing ----------------------------------------------------------------
+
+TEST_F(UnitMarks, ClosingWithoutUnsavedEditsEndsAtOnce) {
+    EXPECT_FALSE(should_quit(app, false));
+    EXPECT_TRUE(should_quit(app, true));
+    read();
+    app.unwritten[3] = true; // marked, but the unit holds exactly this preset
+    EXPECT_TRUE(should_quit(app, true));
+}
+
+TEST_F(UnitMarks, ClosingWithUnsavedEditsAsksFirst) {
+    read();
+    app.bank[3].pressure = 2;
+    app.unwritten[3] = true;
+    EXPECT_FALSE(should_quit(app, true));
+    frames();
+    EXPECT_TRUE(shell.find("dialog", "Quit without writing?"));
+    EXPECT_TRUE(shell.find("text", "1 preset has edits that are not on the unit or in a file."));
+    ASSERT_TRUE(shell.gui.click(app, "Cancel"));
+    frames();
+    EXPECT_FALSE(app.quit_asked);
+    EXPECT_FALSE(shell.find("dialog", "Quit without writing?"));
+    EXPECT_FALSE(should_quit(app, false));
+
+    app.bank[4].pressure = 3;
+    app.unwritten[4] = true;
+    EXPECT_FALSE(should_quit(app, true));
+    frames();
+    EXPECT_TRUE(shell.find("text", "2 presets have edits that are not on the unit or in a file."));
+    ASSERT_TRUE(shell.gui.click(app, "Quit"));
+    EXPECT_TRUE(should_quit(app, false));
+}
+
+TEST_F(UnitMarks, EditsSavedToAFileNeedNoQuestion) {
+    read();
+    app.bank[3].pressure = 2;
+    app.unwritten[3] = true;
+    EXPECT_EQ(unsaved_preset_count(app), 1u);
+    app.file_copy = app.bank; // as after "Save .syx…"
+    EXPECT_EQ(unsaved_preset_count(app), 0u);
+    app.bank[3].pressure = 3; // edited again since
+    EXPECT_EQ(unsaved_preset_count(app), 1u);
+}
+
+} // namespace
+} // namespace padloom
