@@ -4,6 +4,8 @@
 #include "midi/in_process_unit.h"
 #include "midi/midi_worker.h"
 
+#include "../tests/support/thread_wakeups.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -71,22 +73,29 @@ double cpu_seconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Process CPU over a few seconds while the worker idles (the main thread only waits).
+// Process CPU and the worker thread's wake-ups over a few seconds while the
+// worker idles (the main thread only waits).
 void idle_cpu(benchmark::State& state, InProcessSetup setup) {
     auto unit = make_in_process_unit({}, std::move(setup));
     auto ends = spawn_worker(nullptr, unit.backend, WorkerTimings{});
     ends.event_receiver.recv_for(10s); // the start-up connect's outcome
     double percent = 0;
+    double wakeups = 0;
     for (auto _ : state) {
         const double cpu_before = cpu_seconds();
+        const auto switches_before = test_support::voluntary_switches("tf-midi");
         const auto wall_before = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(3s);
+        std::this_thread::sleep_for(5s);
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
         percent = 100.0 * (cpu_seconds() - cpu_before) / wall;
+        wakeups = static_cast<double>(test_support::wakeups_between(
+                      switches_before, test_support::voluntary_switches("tf-midi"))) /
+                  wall;
         state.SetIterationTime(wall);
     }
     state.counters["cpu_percent_of_one_core"] = percent;
+    state.counters["worker_wakeups_per_second"] = wakeups;
     end_worker(ends);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -58,7 +59,15 @@ const char* const USAGE =
     "  --chatter                  a Note On and a Control Change before every answer\n"
     "  --cut-sysex                before every answer a SysEx cut short (no F7), then a note\n"
     "  --clock-in-sysex           every SysEx answer in two pieces with a clock byte between\n"
-    "  --note-stream RATE         play Note Ons and Control Changes, RATE per second\n";
+    "  --note-stream RATE         play Note Ons and Control Changes, RATE per second\n"
+    // Replies that do not answer the message just sent, and a dump without end.
+    "  --stray-reply-at-block K   answer received block K first with an accept for another preset\n"
+    "  --cut-reply-at-block K     answer received block K first with an accept cut before its F7\n"
+    "  --late-reply-at-block K    answer received block K only after 2 s\n"
+    "  --endless-block            a dump sends its first block again after every reply\n";
+
+// Longer than the program's reply limit of 1.5 s.
+constexpr auto LATE_REPLY_DELAY = std::chrono::seconds(2);
 
 std::optional<std::size_t> count_value(const char* text) {
     char* end = nullptr;
@@ -80,6 +89,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
         {"--reject-blocks", &UnitFaults::reject_blocks},
         {"--give-up-at-block", &UnitFaults::give_up_at_block},
         {"--unplug-after-blocks", &UnitFaults::unplug_after_blocks},
+        {"--stray-reply-at-block", &UnitFaults::stray_reply_at_block},
+        {"--cut-reply-at-block", &UnitFaults::cut_reply_at_block},
+        {"--late-reply-at-block", &UnitFaults::late_reply_at_block},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -98,6 +110,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
         }
         if (arg == "--clock-in-sysex") {
             options.faults.clock_in_sysex = true;
+            continue;
+        }
+        if (arg == "--endless-block") {
+            options.faults.endless_block = true;
             continue;
         }
         if (value == nullptr) return std::nullopt;
@@ -255,23 +271,33 @@ int run(const Options& options) {
                std::chrono::microseconds(streamed * 1000000 /
                                          std::max<std::size_t>(options.note_stream_rate, 1));
     };
+    // Answers held back by --late-reply-at-block, oldest first, each with its time.
+    std::deque<std::pair<Clock::time_point, MidiBytes>> held_back;
     while (true) {
-        if (options.note_stream_rate != 0 && ports) {
+        const bool streaming = options.note_stream_rate != 0 && ports;
+        if (streaming) {
             for (; next_streamed() <= Clock::now(); ++streamed) {
                 const MidiBytes message = stream_message(streamed);
                 ports->out->sendMessage(message.data(), message.size());
             }
         }
-        const auto wait = options.note_stream_rate != 0 && ports
-                              ? std::chrono::duration_cast<std::chrono::microseconds>(
-                                    next_streamed() - Clock::now())
-                              : std::chrono::microseconds(std::chrono::hours(1));
-        auto input = inputs.recv_for(std::max(wait, std::chrono::microseconds(0)));
+        auto until = Clock::now() + std::chrono::hours(1);
+        if (streaming) until = std::min(until, next_streamed());
+        if (!held_back.empty()) until = std::min(until, held_back.front().first);
+        auto input = inputs.recv_for(std::max(until - Clock::now(), Clock::duration::zero()));
+        while (!held_back.empty() && held_back.front().first <= Clock::now()) {
+            const MidiBytes& message = held_back.front().second;
+            if (ports) ports->out->sendMessage(message.data(), message.size());
+            held_back.pop_front();
+        }
         if (!input) continue;
         if (std::holds_alternative<Stop>(*input)) break;
         UnitAnswer answer = unit_receive(unit, std::get<MidiBytes>(*input));
         for (const auto& message : answer.messages)
             if (ports) ports->out->sendMessage(message.data(), message.size());
+        for (auto& message : answer.late)
+            held_back.emplace_back(std::chrono::steady_clock::now() + LATE_REPLY_DELAY,
+                                   std::move(message));
         if (answer.preset_stored && !dump_bank(options.dump, unit.memory))
             std::cerr << "padloom-virtual-unit: cannot write " << options.dump << '\n';
         if (unit.unplugged && ports) ports.reset();

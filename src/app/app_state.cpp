@@ -23,6 +23,7 @@ EditorApp new_app(RepaintFn repaint, const std::optional<std::string>& stored_c3
     EditorApp app = app_with_queues(std::move(ends.command_sender), std::move(ends.event_receiver),
                                     stored_c3_is_60);
     app.files = native_file_chooser();
+    app.awaiting.push_back(PendingCommand::Connect); // the worker connects once by itself
     return app;
 }
 

@@ -24,6 +24,8 @@ using Instant = std::chrono::steady_clock::time_point;
 enum class StatusTone { Neutral, Success, Failure };
 enum class Confirmation { WriteAll, DrumkitPresets };
 enum class ControlGroup { Pad, Knob, Fader };
+// A command sent to the worker, by the kind of event that closes it.
+enum class PendingCommand { Connect, Read, Write };
 
 struct SelectedControl {
     ControlGroup group = ControlGroup::Pad;
@@ -54,6 +56,9 @@ struct EditorApp {
     // never replaces edits made while the write was under way.
     std::vector<Preset> pending_copies;
     bool busy = false;
+    // Commands sent whose closing event has not arrived yet, oldest first: a
+    // result that none of them expects is never applied.
+    std::deque<PendingCommand> awaiting;
     std::optional<std::string> connected_port;
     std::optional<std::string> firmware_version;
     std::array<std::optional<float>, LIVE_VALUE_COUNT> live_values{};

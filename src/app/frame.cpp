@@ -25,6 +25,19 @@ std::uint8_t effective_channel(const Preset& preset, const ControlRecord& record
     return record.channel == GLOBAL_CHANNEL ? preset.channel : record.channel;
 }
 
+// Takes the oldest pending command when it is of `kind`: its result arrived.
+bool take_awaited(EditorApp& app, PendingCommand kind) {
+    if (app.awaiting.empty() || app.awaiting.front() != kind) return false;
+    app.awaiting.pop_front();
+    return true;
+}
+
+// busy holds while a read or a write is on its way.
+void update_busy(EditorApp& app) {
+    app.busy = std::any_of(app.awaiting.begin(), app.awaiting.end(),
+                           [](PendingCommand c) { return c != PendingCommand::Connect; });
+}
+
 void apply_verify(EditorApp& app, event::VerifyResult& result) {
     if (!result.differing.empty()) {
         const std::string presets = preset_list_text(result.differing);
@@ -218,10 +231,12 @@ void apply_event(EditorApp& app, WorkerEvent event) {
         [&](auto& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, event::Connected>) {
+                take_awaited(app, PendingCommand::Connect);
                 set_status(app, "Connected to " + e.port_name, StatusTone::Success);
                 push_log(app, "Connected: " + e.port_name);
                 app.connected_port = std::move(e.port_name);
             } else if constexpr (std::is_same_v<E, event::NotFound>) {
+                take_awaited(app, PendingCommand::Connect);
                 app.connected_port.reset();
                 set_status(app, "Trigger Finger not found. Plug it in, then press Connect.",
                            StatusTone::Failure);
@@ -231,17 +246,28 @@ void apply_event(EditorApp& app, WorkerEvent event) {
             } else if constexpr (std::is_same_v<E, event::Status>) {
                 set_status(app, std::move(e.text), StatusTone::Neutral);
             } else if constexpr (std::is_same_v<E, event::PresetsRead>) {
+                // A bank nobody asked for would overwrite the user's edits.
+                if (!take_awaited(app, PendingCommand::Read)) {
+                    push_log(app, "Ignored presets from the unit that no read asked for");
+                    return;
+                }
                 app.bank = e.presets;
                 app.bank_loaded = true;
-                app.busy = false;
+                update_busy(app);
                 app.unwritten.fill(false);
                 set_status(app, "Read all 16 presets.", StatusTone::Success);
                 push_log(app, "Read all presets");
             } else if constexpr (std::is_same_v<E, event::VerifyResult>) {
-                app.busy = false;
+                if (!take_awaited(app, PendingCommand::Write)) {
+                    push_log(app, "Ignored a write result that no write asked for");
+                    return;
+                }
+                update_busy(app);
                 apply_verify(app, e);
             } else if constexpr (std::is_same_v<E, event::Error>) {
-                app.busy = false;
+                // Every command can end in an error: it closes the oldest one.
+                if (!app.awaiting.empty()) app.awaiting.pop_front();
+                update_busy(app);
                 push_log(app, e.text);
                 set_status(app, std::move(e.text), StatusTone::Failure);
             } else if constexpr (std::is_same_v<E, event::NoteOn>) {

@@ -2,6 +2,8 @@
 // pad, knob and identity messages into events.
 #include "midi_worker.h"
 
+#include "protocol/sysex.h"
+
 #include <algorithm>
 #include <array>
 #include <thread>
@@ -51,6 +53,7 @@ void close_connection(MidiWorker& worker) {
 
 void connect(MidiWorker& worker) {
     close_connection(worker);
+    worker.replies_void_until.reset(); // the old connection's replies went with its queue
     auto clients = worker.backend->create_clients();
     if (!clients) {
         emit(worker, event::Error{CLIENT_FAILED});
@@ -66,7 +69,7 @@ void connect(MidiWorker& worker) {
     }
     std::string port_name = destinations[*destination].value_or("");
 
-    auto [sender, receiver] = make_queue<MidiBytes>();
+    auto [sender, receiver] = make_queue<MidiBytes>(worker.doorbell);
     // The input's drop notes go straight to the log, from the input's own thread.
     (*clients)->set_notice_callback([events = worker.events, repaint = worker.repaint](auto text) {
         if (events.send(event::Log{std::move(text)}) && repaint) repaint();
@@ -128,6 +131,12 @@ std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice) {
     // Nothing can arrive without an input: let the slice pass instead.
     std::this_thread::sleep_for(slice);
     return std::nullopt;
+}
+
+void drop_waiting_replies(MidiWorker& worker) {
+    if (!worker.incoming) return;
+    while (auto message = worker.incoming->try_recv())
+        if (!is_device_message(*message)) handle_incoming(worker, *message);
 }
 
 } // namespace padloom

@@ -1,32 +1,137 @@
-// Fake MIDI layer around the virtual unit. Everything here runs on the thread
-// that drives the backend (the worker); the test side sees only the report queue.
+// Fake MIDI layer around the virtual unit, which runs on a thread of its own;
+// the test side sees only the report queue.
 #include "in_process_unit.h"
+
+#include <algorithm>
+#include <thread>
+#include <tuple>
+#include <type_traits>
 
 namespace padloom {
 namespace {
 
-struct UnitSide {
-    VirtualUnit unit;
-    InProcessSetup setup;
-    Sender<UnitReport> reports;
-    MessageCallback to_program; // the open input on the unit's source, if any
-    std::size_t input_generation = 0;
+using UnitClock = std::chrono::steady_clock;
+
+// What reaches the unit's thread, in the order the worker did it.
+struct FromProgram {
+    MidiBytes message;
+    UnitClock::time_point sent_at;
+};
+struct InputAttached {
+    MessageCallback to_program;
+    std::size_t generation = 0;
+};
+struct InputDetached {
+    std::size_t generation = 0;
+};
+using UnitInbox = std::variant<FromProgram, InputAttached, InputDetached>;
+
+// A message from the unit on its way to the program.
+struct Delivery {
+    UnitClock::time_point due;
+    std::size_t order = 0; // ties keep the order the unit sent them in
+    MidiBytes message;
+    bool operator<(const Delivery& other) const {
+        return std::tie(due, order) < std::tie(other.due, other.order);
+    }
 };
 
-std::vector<PortName> visible_names(const UnitSide& side, const std::vector<FakePort>& ports) {
+struct UnitThread {
+    VirtualUnit unit;
+    InProcessSetup setup;
+    Receiver<UnitInbox> inbox;
+    Sender<UnitReport> reports;
+    Sender<bool> unplugged; // told once, when the unit's ports vanish
+
+    MessageCallback to_program; // the open input on the unit's source, if any
+    std::size_t attached = 0;
+    std::vector<Delivery> pending; // sorted
+    std::size_t sent = 0;
+
+    void schedule(std::vector<MidiBytes>& messages, UnitClock::time_point due) {
+        for (auto& message : messages) pending.push_back({due, sent++, std::move(message)});
+        std::sort(pending.begin(), pending.end());
+    }
+
+    void take(FromProgram& received) {
+        const bool was_unplugged = unit.unplugged;
+        UnitAnswer answer = unit_receive(unit, received.message);
+        if (answer.preset_stored) reports.send(unit_report::PresetStored{unit.memory});
+        schedule(answer.messages, received.sent_at + setup.reply_delay);
+        schedule(answer.late, received.sent_at + setup.late_delay);
+        if (unit.unplugged && !was_unplugged) unplugged.send(true);
+    }
+
+    void deliver_due() {
+        const auto now = UnitClock::now();
+        auto due = pending.begin();
+        for (; due != pending.end() && due->due <= now; ++due)
+            if (to_program) to_program(std::move(due->message));
+        pending.erase(pending.begin(), due);
+    }
+
+    // Ends when the worker's side is gone; what is still on its way is dropped.
+    void run() {
+        while (true) {
+            deliver_due();
+            auto next = pending.empty() ? inbox.recv_for(std::chrono::hours(1))
+                                        : inbox.recv_for(pending.front().due - UnitClock::now());
+            if (!next) {
+                if (next.error() == RecvError::Closed) return;
+                continue;
+            }
+            std::visit(
+                [&](auto& item) {
+                    using I = std::decay_t<decltype(item)>;
+                    if constexpr (std::is_same_v<I, FromProgram>) {
+                        take(item);
+                    } else if constexpr (std::is_same_v<I, InputAttached>) {
+                        to_program = std::move(item.to_program);
+                        attached = item.generation;
+                    } else if (item.generation == attached) {
+                        to_program = nullptr;
+                    }
+                },
+                *next);
+        }
+    }
+};
+
+// The worker's end of the unit: everything here runs on the thread that drives
+// the backend.
+struct UnitSide {
+    InProcessSetup setup;
+    Sender<UnitReport> reports;
+    Sender<UnitInbox> to_unit;
+    Receiver<bool> unplug_news;
+    bool unplugged = false;
+    std::size_t input_generation = 0;
+    std::thread thread;
+
+    ~UnitSide() {
+        to_unit = Sender<UnitInbox>{};
+        if (thread.joinable()) thread.join();
+    }
+    bool gone() {
+        while (unplug_news.try_recv()) unplugged = true;
+        return unplugged;
+    }
+};
+
+std::vector<PortName> visible_names(UnitSide& side, const std::vector<FakePort>& ports) {
     std::vector<PortName> names;
     for (const auto& port : ports) {
-        if (port.is_unit && side.unit.unplugged) continue; // its ports are gone
+        if (port.is_unit && side.gone()) continue; // its ports are gone
         names.push_back(port.name);
     }
     return names;
 }
 
 // Index among the visible ports back to the configured port.
-const FakePort& visible_port(const UnitSide& side, const std::vector<FakePort>& ports,
+const FakePort& visible_port(UnitSide& side, const std::vector<FakePort>& ports,
                              std::size_t index) {
     for (const auto& port : ports) {
-        if (port.is_unit && side.unit.unplugged) continue;
+        if (port.is_unit && side.gone()) continue;
         if (index-- == 0) return port;
     }
     return ports.back();
@@ -36,9 +141,7 @@ class FakeInput final : public MidiInput {
   public:
     FakeInput(std::shared_ptr<UnitSide> side, std::size_t generation)
         : side_(std::move(side)), generation_(generation) {}
-    ~FakeInput() override {
-        if (side_->input_generation == generation_) side_->to_program = nullptr;
-    }
+    ~FakeInput() override { side_->to_unit.send(InputDetached{generation_}); }
 
   private:
     std::shared_ptr<UnitSide> side_;
@@ -52,13 +155,10 @@ class FakeOutput final : public MidiOutput {
 
     int send(std::span<const std::uint8_t> message) override {
         if (!to_unit_) return 0;
-        if (side_->unit.unplugged) return 1; // the system refuses: the port is gone
-        side_->reports.send(unit_report::Received{MidiBytes(message.begin(), message.end())});
-        UnitAnswer answer = unit_receive(side_->unit, message);
-        for (auto& reply : answer.messages)
-            if (side_->to_program) side_->to_program(std::move(reply));
-        if (answer.preset_stored)
-            side_->reports.send(unit_report::PresetStored{side_->unit.memory});
+        if (side_->gone()) return 1; // the system refuses: the port is gone
+        MidiBytes bytes(message.begin(), message.end());
+        side_->reports.send(unit_report::Received{bytes});
+        side_->to_unit.send(FromProgram{std::move(bytes), UnitClock::now()});
         return 0;
     }
 
@@ -83,7 +183,7 @@ class FakeClients final : public MidiClients {
         if (side_->setup.input_fails) return tl::unexpected(*side_->setup.input_fails);
         const bool from_unit = visible_port(*side_, side_->setup.sources, source).is_unit;
         const std::size_t generation = ++side_->input_generation;
-        side_->to_program = from_unit ? on_message : nullptr;
+        if (from_unit) side_->to_unit.send(InputAttached{on_message, generation});
         side_->reports.send(unit_report::InputOpened{source, std::move(on_message)});
         return std::make_unique<FakeInput>(side_, generation);
     }
@@ -115,10 +215,23 @@ class FakeBackend final : public MidiBackend {
 } // namespace
 
 InProcessUnit make_in_process_unit(VirtualUnit unit, InProcessSetup setup) {
-    auto [sender, receiver] = make_queue<UnitReport>();
-    auto side = std::make_shared<UnitSide>(
-        UnitSide{std::move(unit), std::move(setup), std::move(sender), nullptr, 0});
-    return {std::make_shared<FakeBackend>(std::move(side)), std::move(receiver)};
+    auto [report_sender, report_receiver] = make_queue<UnitReport>();
+    auto [inbox_sender, inbox_receiver] = make_queue<UnitInbox>();
+    auto [unplug_sender, unplug_receiver] = make_queue<bool>();
+    auto side = std::make_shared<UnitSide>();
+    side->setup = setup;
+    side->reports = report_sender;
+    side->to_unit = std::move(inbox_sender);
+    side->unplug_news = std::move(unplug_receiver);
+    UnitThread unit_thread;
+    unit_thread.unit = std::move(unit);
+    unit_thread.setup = std::move(setup);
+    unit_thread.inbox = std::move(inbox_receiver);
+    unit_thread.reports = std::move(report_sender);
+    unit_thread.unplugged = std::move(unplug_sender);
+    side->thread =
+        std::thread([unit_thread = std::move(unit_thread)]() mutable { unit_thread.run(); });
+    return {std::make_shared<FakeBackend>(std::move(side)), std::move(report_receiver)};
 }
 
 } // namespace padloom

@@ -1,13 +1,15 @@
-// The virtual unit as a MIDI layer inside the process: the worker's sends reach
-// the unit at once and its answers land on the worker's incoming queue before
-// the send returns, so tests run fast and in a fixed order. What the program
-// sends and what the unit stores are reported on a queue.
+// The virtual unit as a MIDI layer inside the process. Like the real thing, the
+// unit runs on its own thread: the worker's sends are queued to it, and its
+// answers reach the worker's incoming queue from there, after a delay, while
+// the worker is already waiting. What the program sends and what the unit
+// stores are reported on a queue.
 #pragma once
 
 #include "midi_backend.h"
 #include "queue.h"
 #include "virtual_unit.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,10 @@ struct InProcessSetup {
     bool clients_fail = false;
     std::optional<std::string> input_fails;  // the layer's reason
     std::optional<std::string> output_fails; // the layer's reason
+    // How long the unit takes to answer a message; answers it marks late take
+    // late_delay instead, measured from the message they answer.
+    std::chrono::milliseconds reply_delay{0};
+    std::chrono::milliseconds late_delay{2000};
 };
 
 namespace unit_report {
@@ -40,7 +46,7 @@ struct OutputOpened {
     std::size_t destination = 0;
 };
 struct Received {
-    MidiBytes message; // every message the program sent to the unit's port
+    MidiBytes message; // every message the program sent to the unit's port, as it is sent
 };
 struct PresetStored {
     PresetBank memory; // the unit's memory after a preset's last message was taken
@@ -51,7 +57,9 @@ using UnitReport = std::variant<unit_report::InputOpened, unit_report::OutputOpe
                                 unit_report::Received, unit_report::PresetStored>;
 
 struct InProcessUnit {
-    std::shared_ptr<MidiBackend> backend; // used on the worker thread only
+    // Used on the worker thread only; the unit's thread ends when the backend
+    // and everything opened through it are gone.
+    std::shared_ptr<MidiBackend> backend;
     Receiver<UnitReport> reports;
 };
 

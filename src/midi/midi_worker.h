@@ -23,7 +23,7 @@ using WorkerClock = std::chrono::steady_clock;
 struct WorkerTimings {
     milliseconds reply_limit{1500};   // per send while writing
     milliseconds silence_limit{2500}; // since the last block while reading
-    milliseconds idle_slice{15};
+    milliseconds read_limit{30000};   // a whole read, however busy the unit is
     milliseconds write_slice{20};
     milliseconds read_slice{50};
     // What the time limits are measured on; tests substitute a clock they move themselves.
@@ -40,6 +40,10 @@ struct MidiWorker {
     std::unique_ptr<MidiOutput> output;
     std::unique_ptr<MidiInput> input;
     std::optional<Receiver<MidiBytes>> incoming;
+    // Rung by the command queue and by every incoming queue: the idle worker sleeps on it.
+    std::shared_ptr<Doorbell> doorbell = std::make_shared<Doorbell>();
+    // After a failed write, the unit's replies are void until then (see write_transaction.cpp).
+    std::optional<WorkerClock::time_point> replies_void_until;
 };
 
 // Pushes the event (a closed queue is ignored), then asks for a repaint.
@@ -64,6 +68,9 @@ std::optional<std::string> firmware_version(std::span<const std::uint8_t> messag
 
 // Waits up to `slice` for one received message; sleeps the slice when no input is open.
 std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice);
+// Hands every waiting message that is not one of the unit's protocol messages
+// to handle_incoming and drops the rest; never waits.
+void drop_waiting_replies(MidiWorker& worker);
 
 // read_transaction.cpp
 tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker);

@@ -1,12 +1,14 @@
 // Unbounded first-in-first-out queues between threads. Senders never wait; a
 // receive with a time limit returns as soon as a value arrives. The receiving
 // side sees the queue closed once every sender is gone and it is empty; a
-// sender sees it closed once the receiver is gone.
+// sender sees it closed once the receiver is gone. Several queues may share a
+// Doorbell, so that one thread can sleep until any of them has news.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,34 @@ namespace padloom {
 
 enum class RecvError { Empty, Closed };
 
+// Rung after every send and when a queue's last sender goes. A waiter notes
+// rung() before it looks at its queues and then waits for a later ring, so a
+// ring between the look and the wait is never missed.
+class Doorbell {
+  public:
+    void ring() {
+        {
+            std::lock_guard lock(mutex_);
+            ++rings_;
+        }
+        rang_.notify_all();
+    }
+    std::uint64_t rung() {
+        std::lock_guard lock(mutex_);
+        return rings_;
+    }
+    // Returns once rung() differs from `seen`.
+    void wait_past(std::uint64_t seen) {
+        std::unique_lock lock(mutex_);
+        rang_.wait(lock, [&] { return rings_ != seen; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable rang_;
+    std::uint64_t rings_ = 0;
+};
+
 namespace detail {
 template <class T> struct QueueState {
     std::mutex mutex;
@@ -25,6 +55,7 @@ template <class T> struct QueueState {
     std::deque<T> items;
     std::size_t senders = 1;
     bool receiver_alive = true;
+    std::shared_ptr<Doorbell> doorbell; // may be empty
 };
 } // namespace detail
 
@@ -49,6 +80,7 @@ template <class T> class Sender {
             state_->items.push_back(std::move(value));
         }
         state_->arrived.notify_one();
+        if (state_->doorbell) state_->doorbell->ring();
         return true;
     }
 
@@ -71,7 +103,10 @@ template <class T> class Sender {
             std::lock_guard lock(state_->mutex);
             last = --state_->senders == 0;
         }
-        if (last) state_->arrived.notify_all();
+        if (last) {
+            state_->arrived.notify_all();
+            if (state_->doorbell) state_->doorbell->ring();
+        }
         state_.reset();
     }
 
@@ -105,9 +140,8 @@ template <class T> class Receiver {
     tl::expected<T, RecvError> recv_for(std::chrono::duration<Rep, Period> limit) {
         if (!state_) return tl::unexpected(RecvError::Closed);
         std::unique_lock lock(state_->mutex);
-        state_->arrived.wait_for(lock, limit, [&] {
-            return !state_->items.empty() || state_->senders == 0;
-        });
+        state_->arrived.wait_for(lock, limit,
+                                 [&] { return !state_->items.empty() || state_->senders == 0; });
         return take_locked();
     }
 
@@ -135,8 +169,10 @@ template <class T> class Receiver {
     std::shared_ptr<detail::QueueState<T>> state_;
 };
 
-template <class T> std::pair<Sender<T>, Receiver<T>> make_queue() {
+template <class T>
+std::pair<Sender<T>, Receiver<T>> make_queue(std::shared_ptr<Doorbell> doorbell = nullptr) {
     auto state = std::make_shared<detail::QueueState<T>>();
+    state->doorbell = std::move(doorbell);
     return {Sender<T>(state), Receiver<T>(state)};
 }
 

@@ -1,6 +1,6 @@
 // Reading all 16 presets: one dump request, then every block the unit sends is
-// stored and answered until each of the 160 blocks has been accepted or the
-// unit falls silent.
+// stored and answered until each of the 160 blocks has been accepted, the unit
+// falls silent, or the read has taken too long in all.
 #include "midi_worker.h"
 
 #include "protocol/sysex.h"
@@ -33,9 +33,14 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker) {
     // once, so the read never ends with a block still missing.
     std::bitset<BLOCKS_EXPECTED> seen;
     std::size_t accepted = 0;
-    auto last_block = worker.timings.now();
+    const auto started = worker.timings.now();
+    auto last_block = started;
     while (accepted < BLOCKS_EXPECTED) {
-        if (worker.timings.now() - last_block > worker.timings.silence_limit) {
+        // A unit that keeps sending blocks it never completes (the same one
+        // again, or ones it refuses) would otherwise hold the worker for ever.
+        const auto now = worker.timings.now();
+        if (now - last_block > worker.timings.silence_limit ||
+            now - started > worker.timings.read_limit) {
             return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
                                   std::to_string(BLOCKS_EXPECTED) + " messages");
         }

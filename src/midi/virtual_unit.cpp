@@ -3,6 +3,7 @@
 #include "virtual_unit.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace padloom {
 namespace {
@@ -77,7 +78,9 @@ void start_dump(VirtualUnit& unit, UnitAnswer& out) {
 
 // The program's 7F or 7E to the block in flight; a rejected block is sent again.
 void continue_dump(VirtualUnit& unit, UnitAnswer& out, std::uint8_t reply) {
-    if (reply == REPLY_ACCEPT) {
+    if (unit.faults.endless_block) {
+        unit.dump_cursor = 0;
+    } else if (reply == REPLY_ACCEPT) {
         if (fault_hits(unit.faults.repeat_block, unit.dump_cursor + 1) && !unit.repeated)
             unit.repeated = true;
         else
@@ -109,6 +112,25 @@ void take_block(VirtualUnit& unit, UnitAnswer& out, std::span<const std::uint8_t
     }
 }
 
+// Replies that answer something else come before the real answer, which may
+// itself be held back.
+void take_block_with_link_faults(VirtualUnit& unit, UnitAnswer& out,
+                                 std::span<const std::uint8_t> block) {
+    const std::size_t count = unit.blocks_received + 1;
+    const std::uint8_t number = block[7];
+    if (fault_hits(unit.faults.stray_reply_at_block, count))
+        out.messages.push_back(accept_reply(static_cast<std::uint8_t>(number % PRESET_COUNT + 1)));
+    if (fault_hits(unit.faults.cut_reply_at_block, count)) {
+        out.messages.push_back(accept_reply(number));
+        out.messages.back().pop_back();
+    }
+    UnitAnswer real;
+    take_block(unit, real, block);
+    auto& to = fault_hits(unit.faults.late_reply_at_block, count) ? out.late : out.messages;
+    std::move(real.messages.begin(), real.messages.end(), std::back_inserter(to));
+    out.preset_stored = real.preset_stored;
+}
+
 } // namespace
 
 UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message) {
@@ -126,7 +148,7 @@ UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message
     } else if (command == REPLY_ACCEPT || command == REPLY_REJECT) {
         if (unit.dumping) continue_dump(unit, out, command);
     } else if (is_parameter_block(message)) {
-        take_block(unit, out, message);
+        take_block_with_link_faults(unit, out, message);
     }
     return out;
 }

@@ -27,6 +27,12 @@ struct UnitFaults {
     std::size_t unplug_after_blocks = 0; // the unit vanishes after this many blocks, either way
     bool chatter = false;                // a Note On and a Control Change before every answer
 
+    // Replies that do not answer the message just sent, and a dump that never ends.
+    std::size_t stray_reply_at_block = 0; // an accept for another preset comes first
+    std::size_t cut_reply_at_block = 0;   // an accept without its closing F7 comes first
+    std::size_t late_reply_at_block = 0;  // the answer to this received block goes out late
+    bool endless_block = false;           // a dump sends its first block again after every reply
+
     // Faults of the byte stream, for the port layer below the worker.
     bool cut_sysex = false;      // before every answer: CUT_SYSEX (no F7), then CUT_SYSEX_NOTE
     bool clock_in_sysex = false; // every SysEx answer goes out in two pieces with F8 between
@@ -52,7 +58,8 @@ struct VirtualUnit {
 
 struct UnitAnswer {
     std::vector<MidiBytes> messages; // to the program, in order
-    bool preset_stored = false;      // a preset's last message (its settings) was taken
+    std::vector<MidiBytes> late; // to the program after the messages, later than any reply limit
+    bool preset_stored = false;  // a preset's last message (its settings) was taken
 };
 
 UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message);

@@ -55,31 +55,39 @@ void emit(MidiWorker& worker, WorkerEvent event) {
     if (worker.repaint) worker.repaint();
 }
 
+// Between commands the thread sleeps on the doorbell, which the command queue
+// and the incoming queue both ring: it wakes for a command or a received
+// message and at no other time, connected or not.
 void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
     connect(worker);
     while (true) {
+        const std::uint64_t seen = worker.doorbell->rung();
         auto command = commands.try_recv();
-        if (command)
+        if (command) {
             run_command(worker, *command);
-        else if (command.error() == RecvError::Closed)
-            break;
-        if (auto message = next_incoming(worker, worker.timings.idle_slice))
-            handle_incoming(worker, *message);
+            continue;
+        }
+        if (command.error() == RecvError::Closed) break;
+        if (worker.incoming) {
+            if (auto message = worker.incoming->try_recv()) {
+                handle_incoming(worker, *message);
+                continue;
+            }
+        }
+        worker.doorbell->wait_past(seen);
     }
     close_connection(worker);
 }
 
 WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
                         WorkerTimings timings) {
-    auto [command_sender, command_receiver] = make_queue<WorkerCommand>();
+    MidiWorker worker;
+    worker.repaint = std::move(repaint);
+    worker.backend = std::move(backend);
+    worker.timings = std::move(timings);
+    auto [command_sender, command_receiver] = make_queue<WorkerCommand>(worker.doorbell);
     auto [event_sender, event_receiver] = make_queue<WorkerEvent>();
-    MidiWorker worker{std::move(event_sender),
-                      std::move(repaint),
-                      std::move(backend),
-                      timings,
-                      nullptr,
-                      nullptr,
-                      std::nullopt};
+    worker.events = std::move(event_sender);
     try {
         std::thread thread(
             [worker = std::move(worker), commands = std::move(command_receiver)]() mutable {

@@ -12,14 +12,38 @@ namespace {
 
 constexpr int SENDS_PER_MESSAGE = 3;
 
+// A reply decides only for the message just sent: it must carry that
+// message's preset number in byte 7, which the unit echoes. An accept for
+// another preset taken as the verdict would skip a rejected message and report
+// a preset as written that is not.
+bool answers(std::span<const std::uint8_t> reply, const SysexMessage& message) {
+    return reply[7] == message[7]; // both are device messages: at least 9 bytes
+}
+
+// Before every send. Replies already waiting answer something sent earlier. And
+// after a failed write the unit may still be answering the message that failed:
+// for one reply limit its replies are void, so the next write waits that out.
+// Other messages are handled as usual meanwhile.
+void clear_the_line(MidiWorker& worker) {
+    if (auto until = worker.replies_void_until) {
+        while (worker.timings.now() <= *until) {
+            auto message = next_incoming(worker, worker.timings.write_slice);
+            if (message && !is_device_message(*message)) handle_incoming(worker, *message);
+        }
+        worker.replies_void_until.reset();
+    }
+    drop_waiting_replies(worker);
+}
+
 // Sends while connected; the reason is the one a failed send reports.
 tl::expected<void, std::string> send_to_unit(MidiWorker& worker, const SysexMessage& message) {
+    clear_the_line(worker);
     if (!worker.output || worker.output->send(message) != 0)
         return tl::unexpected(std::string("the unit is not connected"));
     return {};
 }
 
-// Sends one message and waits for the unit's verdict, repeating after a
+// Sends one message and waits for the unit's verdict on it, repeating after a
 // rejection. Messages that are not the unit's replies are handled meanwhile.
 tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMessage& message) {
     int sends = 1;
@@ -34,6 +58,7 @@ tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMe
             handle_incoming(worker, *reply);
             continue;
         }
+        if (!answers(*reply, message)) continue;
         switch ((*reply)[6]) {
         case REPLY_ACCEPT:
             return {};
@@ -77,6 +102,7 @@ void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entr
                  event::Status{"Writing preset " + preset_text + ": " + std::to_string(i + 1) +
                                " / " + std::to_string(messages.size())});
             if (auto confirmed = send_confirmed(worker, messages[i]); !confirmed) {
+                worker.replies_void_until = worker.timings.now() + worker.timings.reply_limit;
                 emit(worker, event::Error{"Write failed on preset " + preset_text + ": " +
                                           confirmed.error()});
                 return;

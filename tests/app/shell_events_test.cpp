@@ -61,25 +61,31 @@ TEST_F(EventTest, OnlyClosingEventsClearBusy) {
     struct Case {
         const char* name;
         WorkerEvent event;
+        PendingCommand awaited;
         bool clears;
     };
+    const PendingCommand read = PendingCommand::Read;
+    const PendingCommand write = PendingCommand::Write;
     const Case cases[] = {
-        {"Connected", event::Connected{"x"}, false},
-        {"NotFound", event::NotFound{}, false},
-        {"Firmware", event::Firmware{"1"}, false},
-        {"Status", event::Status{"Reading preset 1\u2026"}, false},
-        {"Log", event::Log{"line"}, false},
-        {"NoteOn", event::NoteOn{36, 10}, false},
-        {"ControlChange", event::ControlChange{7, 1, 1}, false},
-        {"PresetsRead", event::PresetsRead{default_bank()}, true},
-        {"VerifyResult", event::VerifyResult{default_bank(), {}}, true},
-        {"VerifyResult differing", event::VerifyResult{default_bank(), {2}}, true},
-        {"Error", event::Error{"The unit did not answer."}, true},
+        {"Connected", event::Connected{"x"}, read, false},
+        {"NotFound", event::NotFound{}, read, false},
+        {"Firmware", event::Firmware{"1"}, read, false},
+        {"Status", event::Status{"Reading preset 1\u2026"}, read, false},
+        {"Log", event::Log{"line"}, read, false},
+        {"NoteOn", event::NoteOn{36, 10}, read, false},
+        {"ControlChange", event::ControlChange{7, 1, 1}, read, false},
+        {"PresetsRead", event::PresetsRead{default_bank()}, read, true},
+        {"VerifyResult", event::VerifyResult{default_bank(), {}}, write, true},
+        {"VerifyResult differing", event::VerifyResult{default_bank(), {2}}, write, true},
+        {"Error", event::Error{"The unit did not answer."}, read, true},
+        {"Error of a write", event::Error{"The unit did not answer."}, write, true},
     };
     for (const Case& c : cases) {
         app.busy = true;
+        app.awaiting = {c.awaited};
         apply_event(app, c.event);
         EXPECT_EQ(app.busy, !c.clears) << c.name;
+        EXPECT_EQ(app.awaiting.empty(), c.clears) << c.name;
     }
 }
 
@@ -97,6 +103,7 @@ TEST_F(EventTest, StatusAndErrorTextsAreShownAsSent) {
 
 TEST_F(EventTest, PresetsReadReplacesBankAndClearsMarks) {
     app.unwritten.fill(true);
+    app.awaiting = {PendingCommand::Read};
     apply_event(app, event::PresetsRead{bank_marked(5)});
     EXPECT_EQ(app.bank, bank_marked(5));
     EXPECT_TRUE(app.bank_loaded);
@@ -172,6 +179,75 @@ TEST_F(EventTest, DifferingReadBackKeepsEverything) {
     EXPECT_FALSE(app.busy);
 }
 
+// A result that no pending command expects, such as a second answer to one
+// write, would overwrite edits with presets nobody asked for.
+TEST_F(EventTest, AResultNoCommandAwaitsIsLoggedAndIgnored) {
+    const char* const presets = "Ignored presets from the unit that no read asked for";
+    const char* const verified = "Ignored a write result that no write asked for";
+    struct Case {
+        const char* name;
+        WorkerEvent event;
+        std::deque<PendingCommand> awaiting;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"presets, nothing pending", event::PresetsRead{bank_marked(9)}, {}, presets},
+        {"presets during a write",
+         event::PresetsRead{bank_marked(9)},
+         {PendingCommand::Write},
+         presets},
+        {"presets before a connect ended",
+         event::PresetsRead{bank_marked(9)},
+         {PendingCommand::Connect, PendingCommand::Read},
+         presets},
+        {"verified, nothing pending", event::VerifyResult{bank_marked(9), {}}, {}, verified},
+        {"verified during a read",
+         event::VerifyResult{bank_marked(9), {}},
+         {PendingCommand::Read},
+         verified},
+    };
+    for (const Case& c : cases) {
+        app.bank = default_bank();
+        app.bank[2] = edited(3);
+        app.unwritten = {};
+        app.unwritten[2] = true;
+        app.pending_write = {2};
+        app.awaiting = c.awaiting;
+        app.busy = !c.awaiting.empty();
+        app.status_text = "Writing preset 3: 1 / 10";
+        apply_event(app, c.event);
+        EXPECT_EQ(app.bank[2], edited(3)) << c.name;
+        EXPECT_EQ(app.bank[0], default_preset()) << c.name;
+        EXPECT_TRUE(app.unwritten[2]) << c.name;
+        EXPECT_EQ(app.pending_write, (std::vector<std::size_t>{2})) << c.name;
+        EXPECT_EQ(app.awaiting, c.awaiting) << c.name;
+        EXPECT_EQ(app.busy, !c.awaiting.empty()) << c.name;
+        EXPECT_EQ(app.status_text, "Writing preset 3: 1 / 10") << c.name;
+        EXPECT_EQ(app.log.back(), c.log) << c.name;
+    }
+}
+
+// A failed connect sent before a read closes the connect, not the read.
+TEST_F(EventTest, AnErrorClosesTheOldestPendingCommand) {
+    app.awaiting = {PendingCommand::Connect, PendingCommand::Read};
+    app.busy = true;
+    apply_event(app, event::Error{"MIDI support could not be initialized"});
+    EXPECT_TRUE(app.busy);
+    apply_event(app, event::PresetsRead{bank_marked(4)});
+    EXPECT_FALSE(app.busy);
+    EXPECT_EQ(app.bank, bank_marked(4));
+    EXPECT_TRUE(app.awaiting.empty());
+}
+
+TEST_F(EventTest, SendWriteRefusesWhileBusy) {
+    app.busy = true;
+    app.awaiting = {PendingCommand::Read};
+    EXPECT_FALSE(send_write(app, {3}));
+    EXPECT_TRUE(shell.sent().empty());
+    EXPECT_TRUE(app.pending_write.empty());
+    EXPECT_EQ(app.awaiting, std::deque<PendingCommand>{PendingCommand::Read});
+}
+
 TEST(PresetListText, JoinsOneBasedNumbers) {
     EXPECT_EQ(preset_list_text({2, 4}), "preset 3, preset 5");
     EXPECT_EQ(preset_list_text({15}), "preset 16");
@@ -241,6 +317,7 @@ TEST_F(EventTest, UpdateAppliesEveryWaitingEventBeforeDrawing) {
     shell.events.send(event::Status{"Reading preset 16\u2026"});
     shell.events.send(event::PresetsRead{bank_marked(3)});
     app.busy = true;
+    app.awaiting = {PendingCommand::Read};
     shell.checked_frame();
     EXPECT_FALSE(app.busy);
     EXPECT_EQ(app.bank, bank_marked(3));

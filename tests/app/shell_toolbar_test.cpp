@@ -225,6 +225,59 @@ TEST_F(DialogTest, DrumkitReplacesPresetsOneToSixAndWritesThem) {
     EXPECT_EQ(app.pending_write, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
 }
 
+// Opened before another write started, the dialog cannot start a second one;
+// the one write's result is applied once, and a second result is not.
+TEST_F(DialogTest, WriteStaysInertWhileAWriteRuns) {
+    open("Write all\u2026");
+    ASSERT_TRUE(shell.gui.click(app, "Write preset"));
+    ASSERT_TRUE(app.busy);
+    frames();
+    EXPECT_FALSE(shell.enabled("Write"));
+    ASSERT_TRUE(shell.gui.click(app, "Write"));
+    EXPECT_EQ(app.confirm, Confirmation::WriteAll) << "the dialog stays open";
+    const auto writes = sent_of<command::Write>();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].presets.size(), 1u);
+    EXPECT_EQ(app.pending_write, (std::vector<std::size_t>{0}));
+
+    PresetBank unit = app.bank;
+    unit[0].transpose = 2;
+    shell.events.send(event::VerifyResult{unit, {}});
+    frames();
+    EXPECT_FALSE(app.busy);
+    EXPECT_EQ(app.bank, unit);
+    EXPECT_EQ(app.status_text, "Written and verified: preset 1. Reselect it on the unit.");
+    PresetBank stray = unit;
+    stray[5].transpose = 9;
+    shell.events.send(event::VerifyResult{stray, {}});
+    frames();
+    EXPECT_EQ(app.bank, unit);
+    EXPECT_EQ(app.log.back(), "Ignored a write result that no write asked for");
+    EXPECT_TRUE(shell.enabled("Write")) << "once the write is over";
+}
+
+TEST_F(DialogTest, DrumkitConfirmedDuringAReadChangesNothing) {
+    app.bank[2].transpose = 3;
+    app.unwritten[2] = true;
+    const PresetBank before = app.bank;
+    const auto marks = app.unwritten;
+    open("Drumkit presets\u2026");
+    ASSERT_TRUE(shell.gui.click(app, "Read from unit"));
+    frames();
+    ASSERT_TRUE(shell.gui.click(app, "Write"));
+    EXPECT_EQ(app.bank, before);
+    EXPECT_EQ(app.unwritten, marks);
+    EXPECT_TRUE(app.pending_write.empty());
+    EXPECT_TRUE(sent_of<command::Write>().empty());
+    EXPECT_EQ(app.confirm, Confirmation::DrumkitPresets);
+
+    shell.events.send(event::PresetsRead{default_bank()});
+    frames();
+    EXPECT_FALSE(app.busy);
+    EXPECT_EQ(app.bank, default_bank());
+    EXPECT_EQ(app.status_text, "Read all 16 presets.");
+}
+
 TEST_F(DialogTest, CancelAndCloseChangeNothingButTheDialog) {
     for (bool use_close_button : {false, true}) {
         for (const char* opener : {"Write all\u2026", "Drumkit presets\u2026"}) {
@@ -319,6 +372,8 @@ TEST_F(ToolbarTest, StatusTextTakesTheColourOfItsTone) {
         {event::Connected{"Trigger Finger"}, {false, true, false}},
     };
     for (const Case& c : cases) {
+        if (std::holds_alternative<event::PresetsRead>(c.event))
+            app.awaiting = {PendingCommand::Read};
         shell.events.send(c.event);
         frames();
         EXPECT_EQ(tone_colours_drawn(), c.expected) << app.status_text;

@@ -154,11 +154,6 @@ class SilenceClock : public ::testing::Test {
         unit.faults.stop_after_blocks = 10;
         return unit;
     }
-    static WorkerTimings on(ManualClock& clock) {
-        WorkerTimings timings = fast_timings();
-        timings.now = clock.reader();
-        return timings;
-    }
     MessageCallback ten_blocks_read() {
         harness.started();
         MessageCallback play = harness.unit_input();
@@ -169,7 +164,7 @@ class SilenceClock : public ::testing::Test {
 
     ManualClock clock;
     const milliseconds limit = fast_timings().silence_limit;
-    WorkerHarness harness{stopping_after_ten(), {}, on(clock)};
+    WorkerHarness harness{stopping_after_ten(), {}, fast_timings_on(clock)};
 };
 
 TEST_F(SilenceClock, ARefusedBlockRestartsIt) {
@@ -199,6 +194,66 @@ TEST_F(SilenceClock, TheUnitsOwnRepliesDoNotRestartIt) {
     clock.advance(1ms);
     EXPECT_THAT(describe(without_live(harness.until_closing())),
                 ElementsAre("Error: Read failed: timed out after 10 of 160 messages"));
+}
+
+// The unit sends its first block again after every reply: the dump never
+// completes and is never silent.
+VirtualUnit endless() {
+    VirtualUnit unit;
+    unit.faults.endless_block = true;
+    return unit;
+}
+
+struct EndlessCase {
+    const char* name;
+    WorkerCommand command;
+    std::string error;
+};
+
+class EndlessDump : public ::testing::TestWithParam<EndlessCase> {};
+
+TEST_P(EndlessDump, EndsAtTheLimitForAWholeRead) {
+    WorkerTimings timings = fast_timings();
+    timings.read_limit = 300ms;
+    WorkerHarness harness(endless(), {}, timings);
+    harness.started();
+    harness.send(GetParam().command);
+    const auto lines = describe(without_live(harness.until_closing()));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Error: " + GetParam().error + "timed out after 1 of 160 messages");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, EndlessDump,
+    ::testing::Values(EndlessCase{"ReadAll", command::ReadAll{}, "Read failed: "},
+                      EndlessCase{"Write", command::Write{{{0, default_preset()}}},
+                                  "Written, but the read-back failed: "}),
+    [](const ::testing::TestParamInfo<EndlessCase>& info) { return info.param.name; });
+
+TEST(ReadLimit, CountsFromTheDumpRequestWhateverArrives) {
+    ManualClock clock;
+    const WorkerTimings timings = fast_timings_on(clock);
+    const milliseconds step = timings.silence_limit / 2;
+    WorkerHarness harness(endless(), {}, timings);
+    harness.started();
+    const MessageCallback play = harness.unit_input();
+    ASSERT_TRUE(play);
+    harness.send(command::ReadAll{});
+    EXPECT_THAT(describe(harness.settle(play)), IsEmpty()); // the request went out at time 0
+    for (milliseconds passed{0}; passed + step <= timings.read_limit; passed += step) {
+        const std::size_t sent = harness.received().size();
+        clock.advance(step);
+        harness.wait_sent_messages(sent + 1); // a block was taken after the move
+        EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
+    }
+    clock.advance(timings.read_limit % step + 1ms);
+    EXPECT_THAT(describe(without_live(harness.until_closing())),
+                ElementsAre("Error: Read failed: timed out after 1 of 160 messages"));
+}
+
+TEST(ReadLimit, IsThirtySecondsInRealUse) {
+    EXPECT_EQ(WorkerTimings{}.read_limit, std::chrono::seconds(30));
+    EXPECT_EQ(WorkerTimings{}.silence_limit, 2500ms);
 }
 
 } // namespace

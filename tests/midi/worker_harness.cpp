@@ -111,7 +111,18 @@ PresetBank distinct_bank() {
 WorkerHarness::WorkerHarness(VirtualUnit unit, InProcessSetup setup, WorkerTimings timings) {
     auto in_process = make_in_process_unit(std::move(unit), std::move(setup));
     reports_ = std::move(in_process.reports);
-    ends_ = spawn_worker(nullptr, std::move(in_process.backend), timings);
+    // The repaint request follows every event on the worker thread.
+    auto [sender, receiver] = make_queue<std::pair<MessageCallback, MidiBytes>>();
+    at_next_event_ = std::move(sender);
+    auto plays = std::make_shared<decltype(receiver)>(std::move(receiver));
+    auto after_event = [plays] {
+        while (auto play = plays->try_recv()) play->first(std::move(play->second));
+    };
+    ends_ = spawn_worker(after_event, std::move(in_process.backend), timings);
+}
+
+void WorkerHarness::play_at_next_event(MidiBytes message) {
+    at_next_event_.send({unit_input(), std::move(message)});
 }
 
 WorkerHarness::~WorkerHarness() {
@@ -177,9 +188,8 @@ std::vector<WorkerEvent> WorkerHarness::started() {
 }
 
 std::vector<UnitReport> WorkerHarness::reports() {
-    std::vector<UnitReport> reports;
-    while (auto report = reports_.try_recv()) reports.push_back(std::move(*report));
-    return reports;
+    while (auto report = reports_.try_recv()) seen_.push_back(std::move(*report));
+    return seen_;
 }
 
 std::vector<MidiBytes> WorkerHarness::received() {
@@ -188,6 +198,28 @@ std::vector<MidiBytes> WorkerHarness::received() {
         if (auto* received = std::get_if<unit_report::Received>(&report))
             messages.push_back(std::move(received->message));
     return messages;
+}
+
+void WorkerHarness::wait_sent_blocks(std::size_t count) {
+    wait_sent(count, [](const MidiBytes& message) { return is_parameter_block(message); });
+}
+
+void WorkerHarness::wait_sent_messages(std::size_t count) {
+    wait_sent(count, [](const MidiBytes&) { return true; });
+}
+
+void WorkerHarness::wait_sent(std::size_t count, bool (*counted)(const MidiBytes&)) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (true) {
+        std::size_t sent = 0;
+        for (const auto& message : received()) sent += counted(message);
+        if (sent >= count) return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "only " << sent << " of " << count << " messages were sent";
+            return;
+        }
+        if (auto report = reports_.recv_for(100ms)) seen_.push_back(std::move(*report));
+    }
 }
 
 } // namespace padloom::testing

@@ -17,11 +17,13 @@ namespace padloom::testing {
 
 using namespace std::chrono_literals;
 
+// Long enough for the unit's thread to answer on a loaded machine, short enough
+// for time-outs to pass quickly.
 inline WorkerTimings fast_timings() {
     WorkerTimings timings;
-    timings.reply_limit = 100ms;
-    timings.silence_limit = 150ms;
-    timings.idle_slice = 2ms;
+    timings.reply_limit = 400ms;
+    timings.silence_limit = 600ms;
+    timings.read_limit = 2s;
     timings.write_slice = 2ms;
     timings.read_slice = 2ms;
     return timings;
@@ -40,6 +42,13 @@ class ManualClock {
     Sender<std::chrono::milliseconds> moves_;
     Receiver<std::chrono::milliseconds> pending_;
 };
+
+// fast_timings, measured on `clock`.
+inline WorkerTimings fast_timings_on(ManualClock& clock) {
+    WorkerTimings timings = fast_timings();
+    timings.now = clock.reader();
+    return timings;
+}
 
 // One line per event, so that whole sequences compare readably.
 std::string describe(const WorkerEvent& event);
@@ -83,11 +92,23 @@ class WorkerHarness {
     std::vector<UnitReport> reports();
     // Messages the program sent to the unit so far.
     std::vector<MidiBytes> received();
+    // Plays `message` as the unit from the worker thread, right after the worker's
+    // next event: that is, before the worker does anything else.
+    void play_at_next_event(MidiBytes message);
+    // Waits until the program has sent `count` parameter blocks in all; fails the
+    // test on a time-out. Whatever the unit's input hands over after this is taken
+    // by the worker's wait for a reply, not dropped as waiting before the send.
+    void wait_sent_blocks(std::size_t count);
+    // Waits until the program has sent `count` messages in all.
+    void wait_sent_messages(std::size_t count);
     Sender<WorkerCommand>& commands() { return ends_.command_sender; }
     Receiver<WorkerEvent>& events() { return ends_.event_receiver; }
 
   private:
     Receiver<UnitReport> reports_;
+    std::vector<UnitReport> seen_;
+    Sender<std::pair<MessageCallback, MidiBytes>> at_next_event_;
+    void wait_sent(std::size_t count, bool (*counted)(const MidiBytes&));
     WorkerEnds ends_;
 };
 

@@ -1,5 +1,7 @@
 #include "worker_harness.h"
 
+#include "../support/thread_wakeups.h"
+
 #include <gmock/gmock.h>
 
 #include <dirent.h>
@@ -147,6 +149,43 @@ TEST(Worker, SilentUnitFailsTheReadAfterTheRealSilenceLimit) {
     EXPECT_GE(took, 2500ms);
     EXPECT_LT(took, 4s);
 }
+
+struct IdleCase {
+    const char* name;
+    bool connected;
+};
+
+class IdleWorker : public ::testing::TestWithParam<IdleCase> {};
+
+// An idle worker wakes only for a command or a received message, not on a
+// timer: over half a second of quiet it does not wake at all.
+TEST_P(IdleWorker, SleepsUntilSomethingArrives) {
+    InProcessSetup setup;
+    if (!GetParam().connected) setup.sources.clear();
+    WorkerHarness harness({}, setup);
+    harness.started();
+    if (GetParam().connected) {
+        const MessageCallback play = harness.unit_input();
+        ASSERT_TRUE(play);
+        harness.settle(play); // the identity reply has been taken
+    }
+    std::this_thread::sleep_for(50ms); // let it reach its wait
+    const auto before = test_support::voluntary_switches("tf-midi");
+    ASSERT_FALSE(before.empty());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LE(test_support::wakeups_between(before, test_support::voluntary_switches("tf-midi")),
+              1);
+
+    harness.send(command::ReadAll{}); // and it still wakes for a command
+    EXPECT_TRUE(is_closing(without_live(harness.until_closing()).back()));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, IdleWorker,
+                         ::testing::Values(IdleCase{"Connected", true},
+                                           IdleCase{"NotConnected", false}),
+                         [](const ::testing::TestParamInfo<IdleCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
 } // namespace padloom::testing

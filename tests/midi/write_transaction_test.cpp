@@ -261,8 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The clock stands still until moved, and the unit answers only what the test plays.
 TEST(Write, ARejectionRestartsTheReplyLimit) {
     ManualClock clock;
-    WorkerTimings timings = fast_timings();
-    timings.now = clock.reader();
+    const WorkerTimings timings = fast_timings_on(clock);
     const milliseconds limit = timings.reply_limit;
     VirtualUnit unit;
     unit.faults.silent = true;
@@ -273,10 +272,12 @@ TEST(Write, ARejectionRestartsTheReplyLimit) {
     const Preset preset = edited(8);
     harness.send(command::Write{{{0, preset}}});
     harness.until_line("Status: Writing preset 1: 1 / 10");
+    harness.wait_sent_blocks(1);
     EXPECT_THAT(describe(harness.settle(play)), IsEmpty()); // sent at clock time 0
 
     clock.advance(limit); // not yet more than the limit since the first send
     play(reject_reply(1));
+    harness.wait_sent_blocks(2);
     EXPECT_THAT(describe(harness.settle(play)), IsEmpty()); // repeated without a new line
     clock.advance(limit); // twice the limit since the first send, the limit since the repeat
     EXPECT_THAT(describe(harness.settle(play)), IsEmpty());

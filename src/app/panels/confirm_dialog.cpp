@@ -34,6 +34,7 @@ ConfirmationText text_of(Confirmation confirmation) {
 }
 
 void run_confirmed(EditorApp& app, Confirmation confirmation) {
+    if (app.busy) return; // the bank must not change under a running command
     std::vector<std::size_t> indices;
     if (confirmation == Confirmation::WriteAll) {
         indices.resize(PRESET_COUNT);
@@ -48,13 +49,15 @@ void run_confirmed(EditorApp& app, Confirmation confirmation) {
     send_write(app, indices);
 }
 
-bool dialog_button(const char* label, FontFace face) {
+bool dialog_button(const char* label, FontFace face, bool enabled = true) {
     ImGui::PushFont(font_at(face, TEXT_BUTTON));
+    ImGui::BeginDisabled(!enabled);
     const bool clicked = ImGui::Button(label);
     ImGui::PopFont();
     outline_item_state();
     expose_last_item("button", label);
-    return clicked;
+    ImGui::EndDisabled();
+    return clicked && enabled;
 }
 
 } // namespace
@@ -102,7 +105,8 @@ void confirm_dialog(EditorApp& app) {
         ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
         expose_last_item("text", text.text);
-        confirmed = dialog_button("Write", FontFace::Strong);
+        // The dialog may have been opened before a command started from elsewhere.
+        confirmed = dialog_button("Write", FontFace::Strong, !app.busy);
         ImGui::SameLine();
         cancelled = dialog_button("Cancel", FontFace::Regular);
     }

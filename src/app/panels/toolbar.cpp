@@ -130,7 +130,8 @@ void naming_selector(FlowRow& row, EditorApp& app) {
 
 } // namespace
 
-void send_write(EditorApp& app, const std::vector<std::size_t>& indices) {
+bool send_write(EditorApp& app, const std::vector<std::size_t>& indices) {
+    if (app.busy) return false; // one command at a time: its result would be taken for ours
     command::Write write;
     app.pending_copies.clear();
     for (std::size_t index : indices) {
@@ -139,7 +140,9 @@ void send_write(EditorApp& app, const std::vector<std::size_t>& indices) {
     }
     app.pending_write = indices;
     app.busy = true;
+    app.awaiting.push_back(PendingCommand::Write);
     app.command_sender.send(std::move(write));
+    return true;
 }
 
 void toolbar(EditorApp& app, bool connected) {
@@ -147,10 +150,13 @@ void toolbar(EditorApp& app, bool connected) {
     program_name(row);
 
     constexpr float NAME_GAP = 8.0f;
-    if (tool_button(row, "Connect", !app.busy, NAME_GAP))
+    if (tool_button(row, "Connect", !app.busy, NAME_GAP)) {
+        app.awaiting.push_back(PendingCommand::Connect);
         app.command_sender.send(command::Connect{});
+    }
     if (primary_button(row, "Read from unit", connected && !app.busy)) {
         app.busy = true;
+        app.awaiting.push_back(PendingCommand::Read);
         app.status_text = "Reading\u2026";
         app.status_tone = StatusTone::Neutral;
         app.command_sender.send(command::ReadAll{});

@@ -10,6 +10,7 @@ namespace padloom {
 
 // Sends copies of the listed presets, in list order, and remembers them in
 // pending_write / pending_copies; sets busy. A closed queue drops the command.
-void send_write(EditorApp& app, const std::vector<std::size_t>& indices);
+// Refuses, changing nothing, while busy: false then.
+bool send_write(EditorApp& app, const std::vector<std::size_t>& indices);
 
 } // namespace padloom

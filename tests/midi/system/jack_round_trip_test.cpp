@@ -71,5 +71,49 @@ TEST_F(JackServer, UnitUnpluggedMidTransfer) {
     end_worker(ends);
 }
 
+// Replies that do not answer the message just sent, and a unit that never
+// finishes a dump, on the real MIDI layer.
+
+// The unit answers the first block with an accept for preset 2 and then rejects
+// it. The block carries pad 1's pressure-layer channel, which the read-back
+// leaves out: only the unit's own record shows whether it was sent again.
+TEST_F(JackServer, AStrayAcceptIsNotTakenForTheVerdict) {
+    ASSERT_TRUE(start_unit({"--stray-reply-at-block", "1", "--reject-blocks", "1", "--dump",
+                            (dir_ / "unit.syx").string()}));
+    auto ends = spawn_worker(nullptr);
+    ASSERT_TRUE(connected(ends));
+
+    Preset preset = default_preset();
+    preset.controls[0].channel = 7;
+    ends.command_sender.send(command::Write{{{0, preset}}});
+    auto written = describe(without_live(until_closing(ends.event_receiver)));
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), "VerifyResult []");
+
+    end_worker(ends);
+    EXPECT_EQ(unit_.stop(), 0) << tail_of(dir_ / "unit.log");
+    EXPECT_EQ(parse_syx(read_file(dir_ / "unit.syx")).presets[0], preset);
+}
+
+// A unit that keeps sending blocks never falls silent; the read still ends,
+// here after a shortened limit for the whole read.
+TEST_F(JackServer, ADumpWithoutEndStillEndsTheRead) {
+    ASSERT_TRUE(start_unit({"--endless-block"}));
+    WorkerTimings timings;
+    timings.read_limit = std::chrono::seconds(3);
+    auto ends = spawn_worker(nullptr, make_system_backend(), timings);
+    ASSERT_TRUE(connected(ends));
+
+    const auto start = std::chrono::steady_clock::now();
+    ends.command_sender.send(command::ReadAll{});
+    auto read = describe(without_live(until_closing(ends.event_receiver)));
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.back(), "Error: Read failed: timed out after 1 of 160 messages");
+    EXPECT_GE(took, std::chrono::seconds(3));
+    EXPECT_LT(took, std::chrono::seconds(6));
+    end_worker(ends);
+}
+
 } // namespace
 } // namespace padloom::testing
