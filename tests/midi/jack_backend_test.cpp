@@ -1,11 +1,10 @@
-// The JACK layer's retry of a client open that failed, and its answer when no
-// server runs (the system tests cover it on a real server).
+// The JACK layer's retry of a client open that failed. Nothing here opens a
+// real client: libjack can block on its metadata database's lock, so that is
+// left to the system tests and their private servers.
 #if defined(PADLOOM_HAVE_JACK)
 #include "midi/jack_backend.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace padloom {
 namespace {
@@ -38,14 +37,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenRetry,
                                            RetryCase{"OpensOnTheRetry", 1, true, 2},
                                            RetryCase{"GivesUpAfterTheRetry", 2, false, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(JackBackend, NoServerIsClientFailure) {
-    setenv("JACK_DEFAULT_SERVER", "padloom-no-such-server", 1);
-    const auto clients = open_jack_clients();
-    unsetenv("JACK_DEFAULT_SERVER");
-    ASSERT_FALSE(clients.has_value());
-    EXPECT_EQ(clients.error(), CLIENT_FAILED);
-}
 
 } // namespace
 } // namespace padloom
