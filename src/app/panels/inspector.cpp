@@ -1,5 +1,7 @@
 #include "app/panels/inspector.h"
 
+#include "app/field_help.h"
+#include "app/hover_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/style.h"
@@ -38,15 +40,24 @@ struct Names {
     }
 };
 
+// Explains a grid row while the pointer is over its name or its widget.
+void explain_row(std::string_view help_key, Box row_name) {
+    hover_text(field_help(help_key), joined(row_name, last_item_box()));
+}
+
 // A 0..127 byte in a grid row, exposed under the row's label.
 bool byte_row(Names& name, const char* label, const char* id, std::uint8_t& byte) {
-    grid_row(label);
-    return number_field(id, byte, 0, 127, name(label));
+    const Box row = grid_row(label);
+    const bool changed = number_field(id, byte, 0, 127, name(label));
+    explain_row(label, row);
+    return changed;
 }
 
 bool channel_row(Names& name, const char* id, std::uint8_t& channel) {
-    grid_row("Channel");
-    return channel_field(channel, id, name("Channel"));
+    const Box row = grid_row("Channel");
+    const bool changed = channel_field(channel, id, name("Channel"));
+    explain_row("Channel", row);
+    return changed;
 }
 
 bool pad_body(EditorApp& app, Preset& preset, std::size_t pad) {
@@ -117,9 +128,10 @@ bool continuous_editor(ControlRecord& record, const char* identifier, std::strin
     std::snprintf(send_id.data(), send_id.size(), "##%scc", identifier);
     std::snprintf(channel_id.data(), channel_id.size(), "##%sch", identifier);
     bool changed = false;
-    grid_row("Send");
+    const Box send_row = grid_row("Send");
     changed |= choice_box(send_id.data(), send_label(record.kind), record.kind, send_options,
                           name("Send"), SEND_POPUP_HEIGHT);
+    explain_row("Send", send_row);
     changed |= channel_row(name, channel_id.data(), record.channel);
     changed |= byte_row(name, "Min", "##min", record.low);
     changed |= byte_row(name, "Max", "##max", record.high);
@@ -131,16 +143,15 @@ bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view se
     if (!begin_grid("pnote")) return false;
     Names name{section};
     bool changed = false;
-    grid_row("Mode");
+    const Box mode_row = grid_row("Mode");
     changed |= choice_box("##pm", pad_mode_label(record.kind), record.kind, pad_mode_options,
                           name("Mode"));
-    grid_row("Note");
-    // Leave room for the note's name on the same line.
+    explain_row("Note/Mode", mode_row);
+    const Box note_row = grid_row("Note");
+    // Leave room for the note's name, or a refusal, on the same line.
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.5f);
-    changed |= number_field("##note", record.number, 0, 127, name("Note"));
-    ImGui::SameLine();
-    const std::string note = note_name(record.number, c3_is_60);
-    ImGui::TextDisabled("%s", note.c_str());
+    changed |= note_field("##note", record.number, 127, c3_is_60, name("Note"));
+    explain_row("Note", note_row);
     changed |= channel_row(name, "##pch", record.channel);
     changed |= byte_row(name, "Velocity on", "##von", record.high);
     changed |= byte_row(name, "Velocity off", "##voff", record.low);
@@ -152,7 +163,7 @@ bool program_layer_editor(ControlRecord& record, std::string_view section) {
     if (!begin_grid("pprog")) return false;
     Names name{section};
     bool changed = false;
-    grid_row("Mode");
+    const Box mode_row = grid_row("Mode");
     bool ticked = record.kind == KIND_PROGRAM;
     if (ImGui::Checkbox("Program/bank", &ticked)) {
         record.kind = ticked ? KIND_PROGRAM : KIND_OFF;
@@ -160,6 +171,7 @@ bool program_layer_editor(ControlRecord& record, std::string_view section) {
     }
     outline_item_state();
     expose_last_item("check", name("Program/bank"), ticked ? "1" : "0");
+    explain_row("Program/bank", mode_row);
     changed |= byte_row(name, "Program", "##program", record.number);
     changed |= channel_row(name, "##pgch", record.channel);
     changed |= byte_row(name, "Bank MSB", "##msb", record.high);
