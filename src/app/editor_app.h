@@ -2,6 +2,7 @@
 // every panel. Only the queues reach other threads.
 #pragma once
 
+#include "app/midi_activity.h"
 #include "midi/commands.h"
 #include "midi/events.h"
 #include "midi/queue.h"
@@ -63,6 +64,10 @@ struct EditorApp {
     std::uint8_t chromatic_start = 36;
     std::uint8_t all_pads_channel = 0;
     std::size_t copy_target = 1;
+    // The unit's recent messages, for the activity light.
+    MidiActivity activity;
+    // Blocks done of the running read or write; absent while none runs.
+    std::optional<event::Progress> progress;
 
     // Shell plumbing, not user state.
     std::shared_ptr<FileChooser> files;

@@ -418,6 +418,43 @@ TEST_F(Editor, QuickEditsChangeTheSelectedPresetAndMarkIt) {
         EXPECT_EQ(app.bank[1].controls[note_slot(pad)].channel, 6);
 }
 
+TEST_F(Editor, QuickEditsLeaveALineInTheLog) {
+    load(default_bank());
+    click("Preset 2");
+    type_into("Pads chromatic from", "C3");
+    click("Pads chromatic from/Apply");
+    choose("All pads channel", "Ch 6");
+    click("All pads channel/Apply");
+    app.all_pads_channel = GLOBAL_CHANNEL;
+    click("All pads channel/Apply");
+    choose("Copy to preset", "4");
+    click("Copy to preset/Copy");
+    EXPECT_EQ(app.log, (std::deque<std::string>{"Pads of preset 2 chromatic from C3",
+                                                "All pads of preset 2 on channel 6",
+                                                "All pads of preset 2 on the preset's channel",
+                                                "Copied preset 2 to preset 4"}));
+}
+
+// The right panel scrolled down to a pad's program layer: picking another pad
+// shows its editor from the top.
+TEST_F(Editor, AnotherControlIsShownFromTheTop) {
+    ImGui::GetIO().DisplaySize = ImVec2(900, 600);
+    load(drumkit_bank());
+    app.selected_control = SelectedControl{ControlGroup::Pad, 0};
+    gui.frame(app);
+    gui.frame(app);
+    ImGuiWindow* panel = ImGui::FindWindowByName("##right_panel");
+    ASSERT_TRUE(panel);
+    ImGui::SetScrollY(panel, 200);
+    gui.frame(app);
+    gui.frame(app);
+    ASSERT_GT(panel->Scroll.y, 0.0f);
+    app.selected_control = SelectedControl{ControlGroup::Pad, 1};
+    gui.frame(app);
+    gui.frame(app);
+    EXPECT_EQ(panel->Scroll.y, 0.0f);
+}
+
 TEST_F(Editor, ChromaticStartStopsAt112AndChangesNothingByItself) {
     load(default_bank());
     drag("Pads chromatic from", 600);

@@ -181,6 +181,16 @@ bool program_layer_editor(ControlRecord& record, std::string_view section) {
 }
 
 void inspector_panel(EditorApp& app) {
+    // Another control's editor starts at its top, whatever was scrolled to before.
+    ImGuiStorage& memory = *ImGui::GetStateStorage();
+    const ImGuiID shown_key = ImGui::GetID("##inspected");
+    const int shown = app.selected_control ? static_cast<int>(app.selected_control->group) * 64 +
+                                                 static_cast<int>(app.selected_control->index)
+                                           : -1;
+    if (memory.GetInt(shown_key, -1) != shown) {
+        memory.SetInt(shown_key, shown);
+        ImGui::SetScrollY(0);
+    }
     spaced_heading("EDIT", colour::AMBER);
     if (inspector_body(app)) app.unwritten[app.selected_preset] = true;
 

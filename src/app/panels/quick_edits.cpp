@@ -1,6 +1,7 @@
 #include "app/panels/quick_edits.h"
 
 #include "app/field_help.h"
+#include "app/frame.h"
 #include "app/hover_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
@@ -83,6 +84,8 @@ void quick_edits(EditorApp& app) {
     if (row_button("Apply##chromatic", "Pads chromatic from/Apply") && enabled) {
         apply_chromatic(preset, app.chromatic_start);
         app.unwritten[app.selected_preset] = true;
+        push_log(app, "Pads of preset " + std::to_string(app.selected_preset + 1) +
+                          " chromatic from " + note_name(app.chromatic_start, app.c3_is_60));
     }
 
     label = row_label("All pads channel");
@@ -92,6 +95,10 @@ void quick_edits(EditorApp& app) {
     if (row_button("Apply##channel", "All pads channel/Apply") && enabled) {
         apply_all_pads_channel(preset, app.all_pads_channel);
         app.unwritten[app.selected_preset] = true;
+        push_log(app, "All pads of preset " + std::to_string(app.selected_preset + 1) +
+                          (app.all_pads_channel == GLOBAL_CHANNEL
+                               ? std::string(" on the preset's channel")
+                               : " on channel " + std::to_string(app.all_pads_channel)));
     }
 
     label = row_label("Copy to preset");
@@ -105,6 +112,8 @@ void quick_edits(EditorApp& app) {
     if (row_button("Copy##copy", "Copy to preset/Copy") && enabled &&
         copy_preset(app.bank, app.selected_preset, app.copy_target)) {
         app.unwritten[app.copy_target] = true;
+        push_log(app, "Copied preset " + std::to_string(app.selected_preset + 1) + " to preset " +
+                          std::to_string(app.copy_target + 1));
         app.selected_preset = app.copy_target;
     }
 
