@@ -115,6 +115,8 @@ TEST_F(HoverFrames, EveryFieldAndButtonExplainsItselfBesideItself) {
         "Pad 1: program change/Program",
         "Pad 1: program change/Bank MSB",
         "Pad 1: program change/Bank LSB",
+        "C3",
+        "F2",
         "Connect",
         "Read from unit",
         "Write preset",

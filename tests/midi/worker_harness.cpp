@@ -85,7 +85,7 @@ bool is_live(const WorkerEvent& event) {
 std::vector<WorkerEvent> without_live(const std::vector<WorkerEvent>& events) {
     std::vector<WorkerEvent> kept;
     for (const auto& event : events)
-        if (!is_live(event)) kept.push_back(event);
+        if (!is_live(event) && !is_activity(event)) kept.push_back(event);
     return kept;
 }
 

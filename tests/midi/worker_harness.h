@@ -48,6 +48,7 @@ std::vector<std::string> describe(const std::vector<WorkerEvent>& events);
 bool is_closing(const WorkerEvent& event);
 bool is_live(const WorkerEvent& event);     // NoteOn, ControlChange, Firmware
 bool is_activity(const WorkerEvent& event); // Incoming, Progress
+// Leaves out the live events and the activity events.
 std::vector<WorkerEvent> without_live(const std::vector<WorkerEvent>& events);
 
 // Lines "Reading… 10 / 160" up to "Reading… 160 / 160".

@@ -1,3 +1,4 @@
+#include "app/hover_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/surface_geometry.h"
@@ -28,6 +29,14 @@ bool reserve(EditorApp& app, const char* name, const char* role, std::string_vie
     expose_last_item(role, name, shown);
     if (clicked) app.selected_control = SelectedControl{group, index};
     return ImGui::IsItemHovered();
+}
+
+// "C5: CC32 Filter" beside the knob or fader, not over it.
+void explain_control(const char* name, std::string_view label, Box control) {
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%s: %.*s", name, static_cast<int>(label.size()),
+                  label.data());
+    hover_text(text.data(), control);
 }
 
 void draw_arc(ImDrawList& draw_list, Point centre, float radius, float to, int segments, Rgb colour,
@@ -81,7 +90,7 @@ void draw_knob(EditorApp& app, std::size_t k, const SurfaceSizes& sizes, bool dr
                   j == 0 ? look.name : colour::TEXT, lines.text[j]);
     draw_list.PopClipRect();
 
-    if (hovered) ImGui::SetTooltip("%s: %s", name.data(), label.c_str());
+    if (hovered) explain_control(name.data(), label, {min.x, min.y, min.x + side, min.y + side});
 }
 
 void draw_fader(EditorApp& app, std::size_t f, const SurfaceSizes& sizes, bool drum_channel) {
@@ -132,7 +141,7 @@ void draw_fader(EditorApp& app, std::size_t f, const SurfaceSizes& sizes, bool d
                             ImVec2(centre_x + thumb_half, g.thumb_y + 6), packed(g.thumb), 4);
     draw_list.PopClipRect();
 
-    if (hovered) ImGui::SetTooltip("%s: %s", name.data(), label.c_str());
+    if (hovered) explain_control(name.data(), label, {min.x, min.y, max.x, max.y});
 }
 
 void draw_pad(EditorApp& app, std::size_t i, float unit, Instant now) {
