@@ -86,6 +86,10 @@ void Desktop::key(const std::string& keys) {
     run_command(xdotool({"key", "--delay", "30", keys}), environment());
 }
 
+void Desktop::press(const std::string& key) {
+    run_command(xdotool({"keydown", key, "sleep", "0.1", "keyup", key}), environment());
+}
+
 std::optional<unsigned long> Desktop::find_window(const std::string& title) {
     // xdotool's title match is a regular expression; the titles looked for are plain.
     const std::filesystem::path found = dir_ / "xdotool-search.txt";

@@ -203,7 +203,7 @@ class Session : public ::testing::Test {
         desktop_->click(field->cx(), field->cy());
         desktop_->key("ctrl+a");
         desktop_->type(text);
-        desktop_->key("Return");
+        desktop_->press("Return");
         if (wait_until([&] { return widget(name) && widget(name)->value == shown; }, seconds(5)))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "field \"" << name << "\" shows \""
