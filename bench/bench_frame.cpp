@@ -143,6 +143,7 @@ void BM_UndoAndRedoOfARead(benchmark::State& state) {
     prepare(app);
     PresetBank read = app.bank;
     for (Preset& preset : read) preset.transpose = 5;
+    app.awaiting.push_back(PendingCommand::Read);
     apply_event(app, event::PresetsRead{read});
     for (auto _ : state) {
         if (!undo(app) || !redo(app)) state.SkipWithError("no step to undo");
@@ -150,6 +151,51 @@ void BM_UndoAndRedoOfARead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UndoAndRedoOfARead)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The same frame with the activity view open: a full ring of the unit's
+// messages listed in the light's hover text, the light lit, a transfer's bar.
+void BM_FrameWithActivityView(benchmark::State& state) {
+    ImGui::SetAllocatorFunctions(toolkit_alloc, toolkit_free);
+    HeadlessGui gui;
+    EditorApp app;
+    prepare(app);
+    app.firmware_version = "1.0.0.4";
+    app.busy = true;
+    app.progress = event::Progress{90, 170};
+    for (std::uint8_t n = 0; n < RECENT_MESSAGES; ++n) {
+        event::Incoming message;
+        message.length = 3;
+        message.bytes = {static_cast<std::uint8_t>(n % 2 ? 0x99 : 0xB0),
+                         static_cast<std::uint8_t>(36 + n), 100};
+        record_activity(app.activity, message, std::chrono::steady_clock::now());
+    }
+    gui.frame(app);
+    const std::optional<ExposedItem> light = find_exposed("MIDI activity");
+    if (!light) {
+        state.SkipWithError("no activity light");
+        return;
+    }
+    gui.move_to(ImVec2((light->x0 + light->x1) / 2, (light->y0 + light->y1) / 2));
+    for (int warm = 0; warm < 10; ++warm) gui.frame(app);
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    if (tooltip == nullptr || !tooltip->Active) state.SkipWithError("no hover text on the light");
+
+    const long new_before = new_calls.load();
+    const long toolkit_before = toolkit_allocs.load();
+    for (auto _ : state) {
+        // Lit on every frame, as while a pad is played.
+        app.activity.last_at = std::chrono::steady_clock::now();
+        gui.frame(app);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["new_per_frame"] = static_cast<double>(new_calls.load() - new_before) / frames;
+    state.counters["toolkit_allocs_per_frame"] =
+        static_cast<double>(toolkit_allocs.load() - toolkit_before) / frames;
+}
+BENCHMARK(BM_FrameWithActivityView)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -2,6 +2,7 @@
 // every panel. Only the queues reach other threads.
 #pragma once
 
+#include "app/midi_activity.h"
 #include "app/selection.h"
 #include "app/undo_history.h"
 #include "app/unit_copy.h"
@@ -74,6 +75,11 @@ struct EditorApp {
     // Closing the window with edits that are neither on the unit nor in a file asks first.
     bool quit_asked = false;
     bool quit_confirmed = false;
+
+    // The unit's recent messages, for the activity light.
+    MidiActivity activity;
+    // Blocks done of the running read or write; absent while none runs.
+    std::optional<event::Progress> progress;
 
     // Shell plumbing, not user state.
     std::shared_ptr<FileChooser> files;

@@ -140,6 +140,18 @@ void apply_control_change(EditorApp& app, const event::ControlChange& change) {
     }
 }
 
+// A pad or knob message that the shown preset does not answer is explained once
+// on the status line; a transfer's progress is left alone.
+void explain_unmatched(EditorApp& app, std::string hint) {
+    if (hint.empty()) {
+        app.activity.said.clear();
+        return;
+    }
+    if (app.busy || hint == app.activity.said) return;
+    set_status(app, hint, StatusTone::Neutral);
+    app.activity.said = std::move(hint);
+}
+
 // ---- Panels ----------------------------------------------------------------
 
 constexpr float LEFT_WIDTH = 160.0f;
@@ -317,20 +329,35 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                 set_status(app, std::move(e.text), StatusTone::Failure);
             } else if constexpr (std::is_same_v<E, event::NoteOn>) {
                 apply_note_on(app, e);
+                explain_unmatched(
+                    app, unmatched_note_hint(app.bank, app.selected_preset, e.note, e.channel));
             } else if constexpr (std::is_same_v<E, event::ControlChange>) {
                 apply_control_change(app, e);
+                explain_unmatched(app, unmatched_controller_hint(app.bank, app.selected_preset,
+                                                                 e.controller, e.channel));
+            } else if constexpr (std::is_same_v<E, event::Incoming>) {
+                record_activity(app.activity, e, std::chrono::steady_clock::now());
+            } else if constexpr (std::is_same_v<E, event::Progress>) {
+                if (app.busy) app.progress = e;
             } else {
                 static_assert(std::is_same_v<E, event::Log>);
                 push_log(app, std::move(e.text));
             }
         },
         event);
+    if (!app.busy) app.progress.reset(); // the closing event of a transfer
 }
 
 void top_bar(EditorApp& app) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4.0f);
     toolbar(app, app.connected_port.has_value());
     status_row(app);
+    // The row's last item is the firmware text when one is shown, else the status.
+    const float row_top = ImGui::GetItemRectMin().y;
+    const float row_bottom = ImGui::GetItemRectMax().y;
+    activity_light(app, row_top, row_bottom,
+                   app.firmware_version ? std::optional(ImGui::GetItemRectMin().x) : std::nullopt);
+    progress_bar(app, row_bottom);
     // 2 points below the status row, counted into the panel's height.
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 2.0f);
     ImGui::Dummy(ImVec2(0, 0));

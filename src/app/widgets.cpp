@@ -1,5 +1,6 @@
 #include "app/widgets.h"
 
+#include "app/number_entry.h"
 #include "app/platform/accessibility.h"
 #include "app/style.h"
 
@@ -20,19 +21,12 @@ ImU32 im(Rgb colour) {
 }
 
 template <class Byte>
-bool drag_number(const char* id, ImGuiDataType type, Byte& value, int min, int max,
-                 std::string_view name) {
-    const Byte before = value;
-    const Byte low = static_cast<Byte>(min);
-    const Byte high = static_cast<Byte>(max);
-    // Values from the unit or a file may lie outside the range the editor allows.
-    value = std::clamp(value, low, high);
-    ImGui::DragScalar(id, type, &value, 0.25f, &low, &high, "%d", ImGuiSliderFlags_AlwaysClamp);
-    outline_item_state();
-    char shown[8];
-    std::snprintf(shown, sizeof shown, "%d", static_cast<int>(value));
-    expose_last_item("field", name, shown);
-    return value != before;
+bool byte_entry(const char* id, Byte& value, const EntryRule& rule, std::string_view name,
+                std::string_view beside = {}) {
+    int number = value;
+    const bool changed = entry_field(id, number, rule, name, beside);
+    value = static_cast<Byte>(number);
+    return changed;
 }
 
 } // namespace
@@ -133,11 +127,21 @@ std::string_view item_name(std::span<char> buffer, std::string_view section,
 }
 
 bool number_field(const char* id, std::uint8_t& value, int min, int max, std::string_view name) {
-    return drag_number(id, ImGuiDataType_U8, value, min, max, name);
+    return byte_entry(id, value, {min, max}, name);
 }
 
 bool number_field(const char* id, std::int8_t& value, int min, int max, std::string_view name) {
-    return drag_number(id, ImGuiDataType_S8, value, min, max, name);
+    return byte_entry(id, value, {min, max}, name);
+}
+
+bool note_field(const char* id, std::uint8_t& value, int max, bool c3_is_60,
+                std::string_view name) {
+    // The name is of the value as it will be shown, after any move into range.
+    const auto shown = static_cast<std::uint8_t>(std::min<int>(value, max));
+    char beside[8];
+    const std::string note = note_name(shown, c3_is_60);
+    std::snprintf(beside, sizeof beside, "%s", note.c_str());
+    return byte_entry(id, value, {0, max, true, c3_is_60}, name, beside);
 }
 
 bool choice_box(const char* id, std::string_view preview, std::uint8_t& value, ByteOptions options,
@@ -182,14 +186,16 @@ void unit_mark_after_item(std::string_view mark_name) {
     expose_last_item("mark", mark_name);
 }
 
-void grid_row(std::string_view label, bool marked, std::string_view mark_name) {
+Box grid_row(std::string_view label, bool marked, std::string_view mark_name) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label.data(), label.data() + label.size());
+    const Box name = last_item_box();
     if (marked) unit_mark_after_item(mark_name);
     ImGui::TableNextColumn();
     ImGui::SetNextItemWidth(-FLT_MIN);
+    return name;
 }
 
 } // namespace padloom

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/editor_colours.h"
+#include "app/hover_text.h"
 #include "app/platform/fonts.h"
 #include "protocol/labels.h"
 
@@ -46,11 +47,13 @@ std::string_view item_name(std::span<char> buffer, std::string_view section,
 
 // --- Fields ----------------------------------------------------------------
 
-// A whole number dragged at 0.25 per point or typed (ctrl+click, double-click),
+// A whole number dragged at 0.25 per point or typed after a click (number_entry.h),
 // held within min..max. A stored value outside the range is moved to the bound
 // when shown, and that counts as a change.
 bool number_field(const char* id, std::uint8_t& value, int min, int max, std::string_view name);
 bool number_field(const char* id, std::int8_t& value, int min, int max, std::string_view name);
+// A note number 0..max that also takes note names, with the note's name after it.
+bool note_field(const char* id, std::uint8_t& value, int max, bool c3_is_60, std::string_view name);
 
 using ByteOptions = std::vector<Option<std::uint8_t>> (*)();
 
@@ -65,8 +68,8 @@ bool channel_field(std::uint8_t& channel, const char* id, std::string_view name)
 
 // A grid row: the field name on the left; the widget goes in the right cell.
 // A field that the unit holds differently gets a coral dot after its name,
-// exposed as a "mark" named `mark_name`.
-void grid_row(std::string_view label, bool marked = false, std::string_view mark_name = {});
+// exposed as a "mark" named `mark_name`. Returns the name's box, for the row's hover text.
+Box grid_row(std::string_view label, bool marked = false, std::string_view mark_name = {});
 
 // Room a grid's name column keeps for the dot.
 inline constexpr float UNIT_MARK_ROOM = 10;

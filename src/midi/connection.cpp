@@ -36,6 +36,16 @@ void append_latin1_as_utf8(std::string& text, std::uint8_t c) {
     }
 }
 
+// Every message but the timing ones (clock, active sensing), for the activity view.
+void report_activity(MidiWorker& worker, std::span<const std::uint8_t> message) {
+    if (message.empty() || message[0] >= 0xF8) return;
+    event::Incoming incoming;
+    incoming.length = message.size();
+    std::copy_n(message.begin(), std::min(message.size(), incoming.bytes.size()),
+                incoming.bytes.begin());
+    emit(worker, incoming);
+}
+
 } // namespace
 
 std::optional<std::size_t> find_device_port(std::span<const PortName> names) {
@@ -110,6 +120,7 @@ std::optional<std::string> firmware_version(std::span<const std::uint8_t> messag
 }
 
 void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message) {
+    report_activity(worker, message);
     if (message.size() < 3) return;
     const std::uint8_t status = message[0] >> 4;
     const auto channel = static_cast<std::uint8_t>((message[0] & 0x0F) + 1);

@@ -3,6 +3,7 @@
 
 #include "protocol/preset.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,11 +45,23 @@ struct ControlChange {
 struct Log {
     std::string text;
 };
+// A message the unit sent outside a transaction's replies, as received: its
+// first bytes and its whole length. Feeds the activity view.
+struct Incoming {
+    std::array<std::uint8_t, 3> bytes{};
+    std::size_t length = 0;
+};
+// How far the running read or write is: blocks done of all the command's blocks
+// (a write counts its messages and then the 160 blocks of the read-back).
+struct Progress {
+    std::size_t done = 0;
+    std::size_t total = 0;
+};
 } // namespace event
 
 using WorkerEvent =
     std::variant<event::Connected, event::NotFound, event::Firmware, event::Status,
                  event::PresetsRead, event::VerifyResult, event::Error, event::NoteOn,
-                 event::ControlChange, event::Log>;
+                 event::ControlChange, event::Log, event::Incoming, event::Progress>;
 
 } // namespace padloom

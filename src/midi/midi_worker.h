@@ -73,7 +73,14 @@ std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice);
 void drop_waiting_replies(MidiWorker& worker);
 
 // read_transaction.cpp
-tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker);
+inline constexpr std::size_t BLOCKS_PER_READ = 160;
+// Where a read's blocks fall in the progress of the whole command.
+struct ProgressSpan {
+    std::size_t before = 0;
+    std::size_t total = BLOCKS_PER_READ;
+};
+tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker,
+                                                       ProgressSpan progress = {});
 
 // write_transaction.cpp
 void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entries);

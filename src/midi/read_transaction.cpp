@@ -11,7 +11,7 @@
 namespace padloom {
 namespace {
 
-constexpr std::size_t BLOCKS_EXPECTED = 160;
+constexpr std::size_t BLOCKS_EXPECTED = BLOCKS_PER_READ;
 constexpr std::size_t PROGRESS_STEP = 10;
 constexpr std::size_t BLOCKS_PER_PRESET = 10;
 constexpr std::uint8_t FIRST_BLOCK_COMMAND = 2;
@@ -24,7 +24,7 @@ std::size_t block_slot(std::uint8_t preset_number, std::uint8_t command) {
 
 } // namespace
 
-tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker) {
+tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, ProgressSpan progress) {
     if (!worker.output) return tl::unexpected(std::string("not connected"));
     PresetBank bank = default_bank();
     worker.output->send(DUMP_REQUEST);
@@ -57,6 +57,7 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker) {
             if (!seen.test(slot)) {
                 seen.set(slot);
                 ++accepted;
+                emit(worker, event::Progress{progress.before + accepted, progress.total});
             }
             worker.output->send(accept_reply(*stored));
         } else {

@@ -11,6 +11,8 @@ namespace padloom {
 namespace {
 
 constexpr int SENDS_PER_MESSAGE = 3;
+// Nine parameter blocks and the settings message.
+constexpr std::size_t MESSAGES_PER_PRESET = PARAMETER_BLOCKS.size() + 1;
 
 // A reply decides only for the message just sent: it must carry that
 // message's preset number in byte 7, which the unit echoes. An accept for
@@ -93,6 +95,7 @@ void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entr
         emit(worker, event::Error{std::move(*refusal)});
         return;
     }
+    ProgressSpan progress{0, entries.size() * MESSAGES_PER_PRESET + BLOCKS_PER_READ};
     for (const auto& entry : entries) {
         const auto number = static_cast<std::uint8_t>(entry.index + 1);
         const std::string preset_text = std::to_string(number);
@@ -107,12 +110,13 @@ void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entr
                                           confirmed.error()});
                 return;
             }
+            emit(worker, event::Progress{++progress.before, progress.total});
         }
         emit(worker, event::Log{"Wrote preset " + preset_text});
     }
 
     emit(worker, event::Status{"Verifying\u2026"});
-    auto read_back = read_all_presets(worker);
+    auto read_back = read_all_presets(worker, progress);
     if (!read_back) {
         emit(worker, event::Error{"Written, but the read-back failed: " + read_back.error()});
         return;

@@ -1,4 +1,5 @@
 // The editor driven through whole frames with synthetic pointer input.
+#include "app/number_entry.h"
 #include "app/surface_geometry.h"
 #include "headless_gui.h"
 #include "protocol/drumkit.h"
@@ -66,19 +67,17 @@ class Editor : public testing::Test {
         io.MouseDown[0] = false;
         gui.frame(app);
     }
-    // Double-click turns the field into a text box (its text selected), then type.
+    // A click turns the field into a text box with its text selected; typing
+    // replaces it and Return commits.
     void type_into(std::string_view name, const char* text) {
-        const ExposedItem field = item(name);
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = ImVec2((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
+        start_typing(name);
+        ImGui::GetIO().AddInputCharactersUTF8(text);
         gui.frame(app);
-        for (int press = 0; press < 2; ++press) {
-            io.MouseDown[0] = true;
-            gui.frame(app);
-            io.MouseDown[0] = false;
-            gui.frame(app);
-        }
-        io.AddInputCharactersUTF8(text);
+        gui.press_key(app, ImGuiKey_Enter);
+    }
+    void start_typing(std::string_view name) {
+        const ExposedItem field = item(name);
+        gui.click_at(app, ImVec2((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2));
         gui.frame(app);
         gui.frame(app);
     }
@@ -308,6 +307,91 @@ TEST_F(Editor, TypedNumbersAreHeldWithinTheRange) {
     EXPECT_EQ(app.bank[0].transpose, -24);
 }
 
+TEST_F(Editor, OneClickStartsTypingAndEscapePutsTheValueBack) {
+    load(drumkit_bank());
+    click("Pad 1");
+    const std::uint8_t before = app.bank[0].controls[note_slot(0)].high;
+    start_typing("Pad 1: note/Velocity on");
+    EXPECT_EQ(item("Pad 1: note/Velocity on").value, std::to_string(before)); // being typed over
+    ImGui::GetIO().AddInputCharactersUTF8("42");
+    gui.frame(app);
+    EXPECT_EQ(app.bank[0].controls[note_slot(0)].high, before) << "applied before Return";
+    gui.press_key(app, ImGuiKey_Escape);
+    EXPECT_EQ(app.bank[0].controls[note_slot(0)].high, before);
+    EXPECT_FALSE(app.unwritten[0]);
+}
+
+TEST_F(Editor, LeavingTheTypedFieldCommitsIt) {
+    load(drumkit_bank());
+    click("Pad 1");
+    start_typing("Pad 1: note/Velocity off");
+    ImGui::GetIO().AddInputCharactersUTF8("17");
+    gui.frame(app);
+    click("Preset 1"); // somewhere else
+    EXPECT_EQ(app.bank[0].controls[note_slot(0)].low, 17);
+    EXPECT_TRUE(app.unwritten[0]);
+}
+
+TEST_F(Editor, NoteFieldsTakeNamesUnderTheCurrentNaming) {
+    load(drumkit_bank());
+    click("Pad 2");
+    type_into("Pad 2: note/Note", "D#2");
+    EXPECT_EQ(app.bank[0].controls[note_slot(1)].number, 51);
+    EXPECT_TRUE(app.unwritten[0]);
+    app.c3_is_60 = false;
+    type_into("Pad 2: note/Note", "eb2");
+    EXPECT_EQ(app.bank[0].controls[note_slot(1)].number, 39);
+    type_into("Pads chromatic from", "C3");
+    EXPECT_EQ(app.chromatic_start, 48);
+    EXPECT_TRUE(find_exposed("C3")) << "the start note's name is shown beside it";
+}
+
+struct Refused {
+    const char* name;
+    const char* field;
+    const char* text;
+    const char* reason;
+};
+
+class RefusedEntry : public Editor, public testing::WithParamInterface<Refused> {};
+
+// A refused text changes nothing; its reason stands beside the field, in coral,
+// for a few seconds.
+TEST_P(RefusedEntry, KeepsTheValueAndShowsWhy) {
+    const Refused& c = GetParam();
+    load(drumkit_bank());
+    click("Pad 1");
+    const PresetBank bank = app.bank;
+    const std::uint8_t start = app.chromatic_start;
+    type_into(c.field, c.text);
+    EXPECT_TRUE(app.bank == bank);
+    EXPECT_EQ(app.chromatic_start, start);
+    EXPECT_FALSE(app.unwritten[0]);
+
+    const ExposedItem field = item(c.field);
+    const std::optional<ExposedItem> reason = find_exposed(c.reason);
+    ASSERT_TRUE(reason) << "no reason shown for " << c.text;
+    EXPECT_EQ(reason->role, "refusal");
+    EXPECT_GE(reason->x0, field.x1) << "beside the field";
+    EXPECT_LT(reason->y0, field.y1);
+    EXPECT_GT(reason->y1, field.y0);
+
+    for (int frame = 0; frame < static_cast<int>(REFUSAL_SECONDS * 60) + 2; ++frame) gui.frame(app);
+    EXPECT_FALSE(find_exposed(c.reason)) << "still shown after a few seconds";
+}
+
+const Refused REFUSED[] = {
+    {"NoteWithoutOctave", "Pad 1: note/Note", "D#", "Not a note: D#"},
+    {"HalfParsedNote", "Pad 1: note/Note", "2D#", "Not a note: 2D#"},
+    {"NoteAboveTheTop", "Pad 1: note/Note", "A8", "Out of range: A8 (C-2\u2013G8)"},
+    {"StartAboveItsLimit", "Pads chromatic from", "F7", "Out of range: F7 (C-2\u2013E7)"},
+    {"LettersInANumber", "Pad 1: note/Velocity on", "1x", "Not a number: 1x"},
+    {"OnlySpaces", "Preset/Transpose", "  ", "Type a number"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedEntry, testing::ValuesIn(REFUSED),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Editor, DraggingMovesAQuarterPerPoint) {
     load(drumkit_bank());
     click("Pad 1");
@@ -332,6 +416,43 @@ TEST_F(Editor, QuickEditsChangeTheSelectedPresetAndMarkIt) {
     click("All pads channel/Apply");
     for (std::size_t pad = 0; pad < PAD_COUNT; ++pad)
         EXPECT_EQ(app.bank[1].controls[note_slot(pad)].channel, 6);
+}
+
+TEST_F(Editor, QuickEditsLeaveALineInTheLog) {
+    load(default_bank());
+    click("Preset 2");
+    type_into("Pads chromatic from", "C3");
+    click("Pads chromatic from/Apply");
+    choose("All pads channel", "Ch 6");
+    click("All pads channel/Apply");
+    app.all_pads_channel = GLOBAL_CHANNEL;
+    click("All pads channel/Apply");
+    choose("Copy to preset", "4");
+    click("Copy to preset/Copy");
+    EXPECT_EQ(app.log, (std::deque<std::string>{"Pads of preset 2 chromatic from C3",
+                                                "All pads of preset 2 on channel 6",
+                                                "All pads of preset 2 on the preset's channel",
+                                                "Copied preset 2 to preset 4"}));
+}
+
+// The right panel scrolled down to a pad's program layer: picking another pad
+// shows its editor from the top.
+TEST_F(Editor, AnotherControlIsShownFromTheTop) {
+    ImGui::GetIO().DisplaySize = ImVec2(900, 600);
+    load(drumkit_bank());
+    app.selected_control = SelectedControl{ControlGroup::Pad, 0};
+    gui.frame(app);
+    gui.frame(app);
+    ImGuiWindow* panel = ImGui::FindWindowByName("##right_panel");
+    ASSERT_TRUE(panel);
+    ImGui::SetScrollY(panel, 200);
+    gui.frame(app);
+    gui.frame(app);
+    ASSERT_GT(panel->Scroll.y, 0.0f);
+    app.selected_control = SelectedControl{ControlGroup::Pad, 1};
+    gui.frame(app);
+    gui.frame(app);
+    EXPECT_EQ(panel->Scroll.y, 0.0f);
 }
 
 TEST_F(Editor, ChromaticStartStopsAt112AndChangesNothingByItself) {

@@ -33,7 +33,7 @@ class Undo : public ::testing::Test {
 
     // Read from the unit, then one edit: pad 5's note of preset 3 from 36 + 4 to 45.
     void SetUp() override {
-        apply_event(app, event::PresetsRead{unit_bank()});
+        read_arrives(app, unit_bank());
         app.selected_preset = 2;
         app.selected_control = SelectedControl{ControlGroup::Pad, 4};
         in_frame([](EditorApp& a) {
@@ -120,7 +120,7 @@ const UndoCase UNDO_CASES[] = {
      "Load bank.syx"},
     {"ReadFromUnit",
      [](Undo& t) {
-         apply_event(t.app, event::PresetsRead{other_bank()});
+         read_arrives(t.app, other_bank());
          ASSERT_EQ(t.app.bank, other_bank());
      },
      "Read from unit", true},
@@ -216,7 +216,7 @@ TEST_F(Undo, HistoryKeepsTheNewestStepsUpToItsLimit) {
 }
 
 TEST_F(Undo, ReadThenUndoBringsTheEditBackWithItsMark) {
-    apply_event(app, event::PresetsRead{unit_bank()});
+    read_arrives(app, unit_bank());
     EXPECT_FALSE(app.unwritten[2]);
     ASSERT_TRUE(undo(app));
     EXPECT_EQ(app.bank[2].controls[note_slot(4)].number, 45);
@@ -227,7 +227,7 @@ TEST_F(Undo, AReadThatChangesNothingIsNoStep) {
     const EditorSnapshot before = snapshot(app);
     ASSERT_TRUE(undo(app)); // back to what the unit holds
     const std::size_t steps = app.history.undo.size();
-    apply_event(app, event::PresetsRead{unit_bank()});
+    read_arrives(app, unit_bank());
     EXPECT_EQ(app.history.undo.size(), steps);
     EXPECT_EQ(redo_label(app), "Pad 5 note 40 \u2192 45") << "the redo step is kept";
     ASSERT_TRUE(redo(app));

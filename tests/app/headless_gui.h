@@ -32,6 +32,8 @@ class HeadlessGui {
         // every text lands on a draw list bound to it (a font pushed on one window
         // and popped on another breaks that).
         io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+        // Keys as a platform backend maps them, so text boxes take Return and Escape.
+        for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
     }
     ~HeadlessGui() { ImGui::DestroyContext(context_); }
     HeadlessGui(const HeadlessGui&) = delete;
@@ -44,6 +46,15 @@ class HeadlessGui {
     }
 
     void move_to(ImVec2 point) { ImGui::GetIO().MousePos = point; }
+
+    // Presses and releases one key, a frame each.
+    void press_key(EditorApp& app, ImGuiKey key) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeysDown[io.KeyMap[key]] = true;
+        frame(app);
+        io.KeysDown[io.KeyMap[key]] = false;
+        frame(app);
+    }
 
     // Moves over `point`, presses and releases, one frame each; the click is handled
     // in the frame of the release.

@@ -127,4 +127,11 @@ struct ShellHarness {
     }
 };
 
+// The worker's answer to a read the window asked for: a bank from the unit
+// counts only while a read is pending.
+inline void read_arrives(EditorApp& app, const PresetBank& bank) {
+    app.awaiting.push_back(PendingCommand::Read);
+    apply_event(app, event::PresetsRead{bank});
+}
+
 } // namespace padloom

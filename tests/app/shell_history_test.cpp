@@ -1,6 +1,7 @@
 // Undo, redo and the other shortcuts through whole headless frames: the
 // toolbar's buttons and hover texts, the keys, and the text field that keeps
 // its own undo.
+#include "app/field_help.h"
 #include "app/panels/toolbar.h"
 #include "app/shortcuts.h"
 #include "protocol/syx_file.h"
@@ -28,7 +29,7 @@ class History : public ::testing::Test {
         // Tall enough that the quick edits are on screen.
         ImGui::GetIO().DisplaySize = ImVec2(1180, 1400);
         apply_event(app, event::Connected{"Trigger Finger"});
-        apply_event(app, event::PresetsRead{unit_bank()});
+        read_arrives(app, unit_bank());
         frames(2);
     }
 
@@ -61,17 +62,15 @@ class History : public ::testing::Test {
         frames(2);
     }
 
-    // Ctrl+click turns a number field into a text box.
+    // A click turns a number field into a text box.
     void start_typing(std::string_view name) {
         const ExposedItem field = shell.item(name);
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = ImVec2((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
         shell.checked_frame();
-        io.KeyCtrl = true;
         io.MouseDown[0] = true;
         shell.checked_frame();
         io.MouseDown[0] = false;
-        io.KeyCtrl = false;
         frames(2);
         ASSERT_TRUE(io.WantTextInput) << name;
     }
@@ -130,16 +129,14 @@ TEST_F(History, CtrlZUndoesAndCtrlShiftZOrCtrlYRedo) {
 }
 
 TEST_F(History, ATextFieldBeingTypedInKeepsItsOwnUndo) {
-    // Ctrl+click turns the number field into a text box.
+    // A click turns the number field into a text box.
     const ExposedItem field = shell.item("Preset/Transpose");
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = ImVec2((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
     shell.checked_frame();
-    io.KeyCtrl = true;
     io.MouseDown[0] = true;
     shell.checked_frame();
     io.MouseDown[0] = false;
-    io.KeyCtrl = false;
     frames(2);
     ASSERT_TRUE(io.WantTextInput);
     const std::size_t steps = app.history.undo.size();
@@ -192,8 +189,8 @@ TEST_F(History, CtrlOLoadsAndCtrlSSaves) {
 }
 
 TEST_F(History, ButtonsWithAShortcutNameItInTheirHoverText) {
-    for (const char* text : {READ_HOVER_TEXT, SAVE_HOVER_TEXT, LOAD_HOVER_TEXT})
-        EXPECT_NE(std::string(text).find("(Ctrl+"), std::string::npos) << text;
+    for (const char* label : {"Read from unit", "Save .syx\u2026", "Load .syx\u2026"})
+        EXPECT_NE(std::string(field_help(label)).find("(Ctrl+"), std::string::npos) << label;
 }
 
 } // namespace

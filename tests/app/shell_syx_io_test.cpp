@@ -94,7 +94,8 @@ TEST_F(SyxIoTest, SavedFileLoadsBackEqual) {
         EXPECT_EQ(app.bank[i].controls[note_slot(0)], sample_bank()[i].controls[note_slot(0)]);
     }
     EXPECT_EQ(app.bank[15].controls[knob_slot(7)].kind, 74);
-    EXPECT_TRUE(app.log.empty());
+    // The log keeps what happened, by file name.
+    EXPECT_EQ(app.log, (std::deque<std::string>{"Saved kit.syx", "Loaded kit.syx (160 messages)"}));
     EXPECT_FALSE(app.busy);
 }
 

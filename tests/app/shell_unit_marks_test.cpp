@@ -32,7 +32,7 @@ class UnitMarks : public ::testing::Test {
     }
     bool marked(std::string_view name) { return shell.find("mark", name).has_value(); }
     void read() {
-        apply_event(app, event::PresetsRead{unit_bank()});
+        read_arrives(app, unit_bank());
         frames();
     }
 };

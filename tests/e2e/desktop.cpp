@@ -88,10 +88,8 @@ void Desktop::key(const std::string& keys) {
     run_command(xdotool({"key", "--delay", "30", keys}), environment());
 }
 
-void Desktop::hold_key(const std::string& keys) {
-    run_command(xdotool({"keydown", keys}), environment());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    run_command(xdotool({"keyup", keys}), environment());
+void Desktop::press(const std::string& key) {
+    run_command(xdotool({"keydown", key, "sleep", "0.1", "keyup", key}), environment());
 }
 
 std::optional<unsigned long> Desktop::find_window(const std::string& title) {

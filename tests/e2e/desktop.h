@@ -44,9 +44,9 @@ class Desktop {
     void double_click(float x, float y);
     void type(const std::string& text);
     void key(const std::string& keys);
-    // Holds the keys down for a tenth of a second, as a person does: the toolkit
-    // sees a press only if it lasts into one of its frames.
-    void hold_key(const std::string& keys);
+    // Holds one key down for a tenth of a second, as a finger does: the toolkit
+    // reads the key state once per frame and misses a press released within it.
+    void press(const std::string& key);
 
     // Windows by their title (WM_NAME), top-level only.
     std::optional<unsigned long> find_window(const std::string& title);

@@ -194,16 +194,17 @@ class Session : public ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
-    // Types a new number into a number field (double-click opens typed entry).
-    ::testing::AssertionResult enter_number(const std::string& name, int value) {
+    // Types into a number field as a person does: one click opens typed entry,
+    // Return commits; the field then shows `shown`.
+    ::testing::AssertionResult enter_text(const std::string& name, const std::string& text,
+                                          const std::string& shown) {
         const std::optional<Widget> field = settled(name);
         if (!field) return ::testing::AssertionFailure() << "no field \"" << name << "\"";
-        desktop_->double_click(field->cx(), field->cy());
+        desktop_->click(field->cx(), field->cy());
         desktop_->key("ctrl+a");
-        desktop_->type(std::to_string(value));
-        desktop_->key("Return");
-        if (wait_until([&] { return widget(name) && widget(name)->value == std::to_string(value); },
-                       seconds(5)))
+        desktop_->type(text);
+        desktop_->press("Return");
+        if (wait_until([&] { return widget(name) && widget(name)->value == shown; }, seconds(5)))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "field \"" << name << "\" shows \""
                                              << (widget(name) ? widget(name)->value : "") << "\"";
@@ -301,10 +302,11 @@ TEST_F(Session, MusiciansWholeSession) {
     // 3. Edit pad 5 of preset 3 in the inspector and write that preset.
     ASSERT_TRUE(click("Preset 3"));
     ASSERT_TRUE(click("Pad 5"));
-    ASSERT_TRUE(enter_number("Pad 5: note/Note", 77));
+    // The note typed by name, under the unit's naming (C3 = 60): D#2 is 51.
+    ASSERT_TRUE(enter_text("Pad 5: note/Note", "D#2", "51"));
     ASSERT_TRUE(choose("Pad 5: note/Mode", "Note toggle"));
     PresetBank expected = start;
-    expected[2].controls[note_slot(4)].number = 77;
+    expected[2].controls[note_slot(4)].number = 51;
     expected[2].controls[note_slot(4)].kind = KIND_NOTE_TOGGLE;
     ASSERT_TRUE(click("Write preset"));
     ASSERT_TRUE(
@@ -417,7 +419,7 @@ TEST_F(Session, UndoRedoAndSelectByTouch) {
     ASSERT_TRUE(window);
     const auto keys = [&](const char* combination) {
         desktop_->focus(*window);
-        desktop_->hold_key(combination);
+        desktop_->press(combination);
     };
     const auto note_shows = [&](const std::string& field, int note) {
         return wait_until(

@@ -53,12 +53,32 @@ struct Interpreter {
     std::vector<std::string> handle(const MidiBytes& message) {
         handle_incoming(worker, message);
         std::vector<std::string> lines;
-        while (auto event = events.try_recv()) lines.push_back(describe(*event));
+        while (auto event = events.try_recv())
+            if (!std::holds_alternative<event::Incoming>(*event)) lines.push_back(describe(*event));
         return lines;
     }
     MidiWorker worker;
     Receiver<WorkerEvent> events;
 };
+
+// The activity view sees every message handed over, timing messages aside.
+TEST(HandleIncoming, ReportsEveryMessageForTheActivityView) {
+    Interpreter interpreter;
+    const auto activity = [&](const MidiBytes& message) {
+        handle_incoming(interpreter.worker, message);
+        std::vector<std::string> lines;
+        while (auto event = interpreter.events.try_recv())
+            if (std::holds_alternative<event::Incoming>(*event)) lines.push_back(describe(*event));
+        return lines;
+    };
+    EXPECT_THAT(activity({0x99, 36, 100}), ElementsAre("Incoming 3: 153 36 100"));
+    EXPECT_THAT(activity({0x80, 36, 0}), ElementsAre("Incoming 3: 128 36 0"));
+    EXPECT_THAT(activity({0xC0, 5}), ElementsAre("Incoming 2: 192 5"));
+    EXPECT_THAT(activity({0xF0, 0x7E, 0x7F, 0x06, 0x02, 0xF7}),
+                ElementsAre("Incoming 6: 240 126 127"));
+    EXPECT_THAT(activity({0xF8}), IsEmpty());
+    EXPECT_THAT(activity({0xFE}), IsEmpty());
+}
 
 MidiBytes identity_reply(std::uint8_t device, std::array<std::uint8_t, 4> revision) {
     MidiBytes reply{0xF0, 0x7E, device, 0x06, 0x02, 0x00, 0x20, 0x08, 0x0B, 0x00, 0x01, 0x00};

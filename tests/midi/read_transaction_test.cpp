@@ -36,6 +36,17 @@ TEST(ReadAll, RebuildsEveryPresetAndReportsEveryTenthBlock) {
     EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, memory);
 }
 
+// Every accepted block moves the progress on by one, of 160.
+TEST(ReadAll, ReportsProgressBlockByBlock) {
+    WorkerHarness harness(unit_holding(distinct_bank()));
+    harness.keep_activity = true;
+    read_all(harness);
+    std::vector<std::string> expected;
+    for (int done = 1; done <= 160; ++done)
+        expected.push_back("Progress " + std::to_string(done) + " / 160");
+    EXPECT_THAT(harness.progress_lines(), ElementsAreArray(expected));
+}
+
 TEST(ReadAll, AnswersEveryBlockWithAnAcceptForItsPreset) {
     WorkerHarness harness;
     read_all(harness);

@@ -1,5 +1,6 @@
 #include "worker_harness.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace padloom::testing {
@@ -48,6 +49,14 @@ std::string describe(const WorkerEvent& event) {
                 return "ControlChange " + std::to_string(e.controller) + "=" +
                        std::to_string(e.value) + " ch " + std::to_string(e.channel);
             if constexpr (std::is_same_v<E, event::Log>) return "Log: " + e.text;
+            if constexpr (std::is_same_v<E, event::Incoming>) {
+                std::string text = "Incoming " + std::to_string(e.length) + ":";
+                for (std::size_t i = 0; i < std::min(e.length, e.bytes.size()); ++i)
+                    text += " " + std::to_string(e.bytes[i]);
+                return text;
+            }
+            if constexpr (std::is_same_v<E, event::Progress>)
+                return "Progress " + std::to_string(e.done) + " / " + std::to_string(e.total);
         },
         event);
 }
@@ -66,6 +75,11 @@ bool is_closing(const WorkerEvent& event) {
            std::holds_alternative<event::VerifyResult>(event);
 }
 
+bool is_activity(const WorkerEvent& event) {
+    return std::holds_alternative<event::Incoming>(event) ||
+           std::holds_alternative<event::Progress>(event);
+}
+
 bool is_live(const WorkerEvent& event) {
     return std::holds_alternative<event::NoteOn>(event) ||
            std::holds_alternative<event::ControlChange>(event) ||
@@ -75,7 +89,7 @@ bool is_live(const WorkerEvent& event) {
 std::vector<WorkerEvent> without_live(const std::vector<WorkerEvent>& events) {
     std::vector<WorkerEvent> kept;
     for (const auto& event : events)
-        if (!is_live(event)) kept.push_back(event);
+        if (!is_live(event) && !is_activity(event)) kept.push_back(event);
     return kept;
 }
 
@@ -145,9 +159,18 @@ void WorkerHarness::send(WorkerCommand command) {
 }
 
 std::optional<WorkerEvent> WorkerHarness::next_event(std::chrono::milliseconds limit) {
-    auto event = ends_.event_receiver.recv_for(limit);
-    if (!event) return std::nullopt;
-    return std::move(*event);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        auto event = ends_.event_receiver.recv_for(std::max(left, 0ms));
+        if (!event) return std::nullopt;
+        if (is_activity(*event)) {
+            if (keep_activity) activity.push_back(std::move(*event));
+            continue;
+        }
+        return std::move(*event);
+    }
 }
 
 std::vector<WorkerEvent> WorkerHarness::until_closing() {
@@ -168,6 +191,13 @@ std::vector<WorkerEvent> WorkerHarness::until_line(const std::string& line) {
     }
     ADD_FAILURE() << "no \"" << line << "\" after: " << ::testing::PrintToString(describe(events));
     return events;
+}
+
+std::vector<std::string> WorkerHarness::progress_lines() const {
+    std::vector<std::string> lines;
+    for (const auto& event : activity)
+        if (std::holds_alternative<event::Progress>(event)) lines.push_back(describe(event));
+    return lines;
 }
 
 MessageCallback WorkerHarness::unit_input() {

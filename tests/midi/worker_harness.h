@@ -55,7 +55,9 @@ std::string describe(const WorkerEvent& event);
 std::vector<std::string> describe(const std::vector<WorkerEvent>& events);
 
 bool is_closing(const WorkerEvent& event);
-bool is_live(const WorkerEvent& event); // NoteOn, ControlChange, Firmware
+bool is_live(const WorkerEvent& event);     // NoteOn, ControlChange, Firmware
+bool is_activity(const WorkerEvent& event); // Incoming, Progress
+// Leaves out the live events and the activity events.
 std::vector<WorkerEvent> without_live(const std::vector<WorkerEvent>& events);
 
 // Lines "Reading… 10 / 160" up to "Reading… 160 / 160".
@@ -74,7 +76,13 @@ class WorkerHarness {
     WorkerHarness& operator=(const WorkerHarness&) = delete;
 
     void send(WorkerCommand command);
+    // The next event other than Incoming and Progress, which most tests leave aside;
+    // with keep_activity those are collected in `activity` on the way.
     std::optional<WorkerEvent> next_event(std::chrono::milliseconds limit = 10s);
+    bool keep_activity = false;
+    // The Progress lines among them.
+    std::vector<std::string> progress_lines() const;
+    std::vector<WorkerEvent> activity;
     // Events up to and including the next closing event; fails the test on a time-out.
     std::vector<WorkerEvent> until_closing();
     // Events up to and including the first whose line is `line`; fails the test on a time-out.

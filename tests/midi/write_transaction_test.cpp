@@ -58,6 +58,19 @@ TEST(Write, SendsEachMessageAfterTheLastIsAcceptedThenVerifies) {
     EXPECT_EQ(received[11], MidiBytes(DUMP_REQUEST.begin(), DUMP_REQUEST.end()));
 }
 
+// Two presets: 20 confirmed messages, then the 160 blocks of the read-back, all
+// counted against one total.
+TEST(Write, ReportsProgressOfTheWholeCommand) {
+    WorkerHarness harness;
+    harness.started();
+    harness.keep_activity = true;
+    write(harness, {{0, edited(40)}, {1, edited(41)}});
+    std::vector<std::string> expected;
+    for (int done = 1; done <= 180; ++done)
+        expected.push_back("Progress " + std::to_string(done) + " / 180");
+    EXPECT_THAT(harness.progress_lines(), ElementsAreArray(expected));
+}
+
 TEST(Write, SeveralPresetsInListOrderAndTheUnitStoresThem) {
     WorkerHarness harness;
     harness.started();

@@ -1,5 +1,7 @@
 #include "app/panels/inspector.h"
 
+#include "app/field_help.h"
+#include "app/hover_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/style.h"
@@ -47,22 +49,31 @@ struct Names {
         return std::string_view(mark_buffer.data(), field.size() + n);
     }
     // A grid row whose dot shows when `marked`.
-    void row(std::string_view label, bool marked) {
-        grid_row(label, marked, marked ? mark(label) : std::string_view());
+    Box row(std::string_view label, bool marked) {
+        return grid_row(label, marked, marked ? mark(label) : std::string_view());
     }
 };
 
 constexpr std::uint8_t CHANNEL = 0, KIND = 1, HIGH = 2, LOW = 3, NUMBER = 4;
 
+// Explains a grid row while the pointer is over its name or its widget.
+void explain_row(std::string_view help_key, Box row_name) {
+    hover_text(field_help(help_key), joined(row_name, last_item_box()));
+}
+
 // A 0..127 byte in a grid row, exposed under the row's label.
 bool byte_row(Names& name, const char* label, const char* id, std::uint8_t& byte, bool marked) {
-    name.row(label, marked);
-    return number_field(id, byte, 0, 127, name(label));
+    const Box row = name.row(label, marked);
+    const bool changed = number_field(id, byte, 0, 127, name(label));
+    explain_row(label, row);
+    return changed;
 }
 
 bool channel_row(Names& name, const char* id, std::uint8_t& channel, bool marked) {
-    name.row("Channel", marked);
-    return channel_field(channel, id, name("Channel"));
+    const Box row = name.row("Channel", marked);
+    const bool changed = channel_field(channel, id, name("Channel"));
+    explain_row("Channel", row);
+    return changed;
 }
 
 bool pad_body(EditorApp& app, Preset& preset, std::size_t pad, const PresetDiff& unit) {
@@ -140,9 +151,10 @@ bool continuous_editor(ControlRecord& record, const char* identifier, std::strin
     std::snprintf(send_id.data(), send_id.size(), "##%scc", identifier);
     std::snprintf(channel_id.data(), channel_id.size(), "##%sch", identifier);
     bool changed = false;
-    name.row("Send", marks(KIND));
+    const Box send_row = name.row("Send", marks(KIND));
     changed |= choice_box(send_id.data(), send_label(record.kind), record.kind, send_options,
                           name("Send"), SEND_POPUP_HEIGHT);
+    explain_row("Send", send_row);
     changed |= channel_row(name, channel_id.data(), record.channel, marks(CHANNEL));
     changed |= byte_row(name, "Min", "##min", record.low, marks(LOW));
     changed |= byte_row(name, "Max", "##max", record.high, marks(HIGH));
@@ -155,16 +167,15 @@ bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view se
     if (!begin_grid("pnote")) return false;
     Names name{section};
     bool changed = false;
-    name.row("Mode", marks(KIND));
+    const Box mode_row = name.row("Mode", marks(KIND));
     changed |= choice_box("##pm", pad_mode_label(record.kind), record.kind, pad_mode_options,
                           name("Mode"));
-    name.row("Note", marks(NUMBER));
-    // Leave room for the note's name on the same line.
+    explain_row("Note/Mode", mode_row);
+    const Box note_row = name.row("Note", marks(NUMBER));
+    // Leave room for the note's name, or a refusal, on the same line.
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.5f);
-    changed |= number_field("##note", record.number, 0, 127, name("Note"));
-    ImGui::SameLine();
-    const std::string note = note_name(record.number, c3_is_60);
-    ImGui::TextDisabled("%s", note.c_str());
+    changed |= note_field("##note", record.number, 127, c3_is_60, name("Note"));
+    explain_row("Note", note_row);
     changed |= channel_row(name, "##pch", record.channel, marks(CHANNEL));
     changed |= byte_row(name, "Velocity on", "##von", record.high, marks(HIGH));
     changed |= byte_row(name, "Velocity off", "##voff", record.low, marks(LOW));
@@ -176,7 +187,7 @@ bool program_layer_editor(ControlRecord& record, std::string_view section, Field
     if (!begin_grid("pprog")) return false;
     Names name{section};
     bool changed = false;
-    name.row("Mode", marks(KIND));
+    const Box mode_row = name.row("Mode", marks(KIND));
     bool ticked = record.kind == KIND_PROGRAM;
     if (ImGui::Checkbox("Program/bank", &ticked)) {
         record.kind = ticked ? KIND_PROGRAM : KIND_OFF;
@@ -184,6 +195,7 @@ bool program_layer_editor(ControlRecord& record, std::string_view section, Field
     }
     outline_item_state();
     expose_last_item("check", name("Program/bank"), ticked ? "1" : "0");
+    explain_row("Program/bank", mode_row);
     changed |= byte_row(name, "Program", "##program", record.number, marks(NUMBER));
     changed |= channel_row(name, "##pgch", record.channel, marks(CHANNEL));
     changed |= byte_row(name, "Bank MSB", "##msb", record.high, marks(HIGH));
@@ -193,6 +205,16 @@ bool program_layer_editor(ControlRecord& record, std::string_view section, Field
 }
 
 void inspector_panel(EditorApp& app) {
+    // Another control's editor starts at its top, whatever was scrolled to before.
+    ImGuiStorage& memory = *ImGui::GetStateStorage();
+    const ImGuiID shown_key = ImGui::GetID("##inspected");
+    const int shown = app.selected_control ? static_cast<int>(app.selected_control->group) * 64 +
+                                                 static_cast<int>(app.selected_control->index)
+                                           : -1;
+    if (memory.GetInt(shown_key, -1) != shown) {
+        memory.SetInt(shown_key, shown);
+        ImGui::SetScrollY(0);
+    }
     spaced_heading("EDIT", colour::AMBER);
     if (inspector_body(app)) app.unwritten[app.selected_preset] = true;
 

@@ -1,5 +1,8 @@
 #include "app/panels/quick_edits.h"
 
+#include "app/field_help.h"
+#include "app/frame.h"
+#include "app/hover_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/style.h"
@@ -22,10 +25,17 @@ std::vector<Option<std::uint8_t>> copy_target_options() {
     return options;
 }
 
-void row_label(const char* label) {
+Box row_label(const char* label) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
+    const Box shown = last_item_box();
     ImGui::SameLine();
+    return shown;
+}
+
+// Explains a row while the pointer is over its label or its field.
+void explain_row(const char* label, Box shown) {
+    hover_text(field_help(label), joined(shown, last_item_box()));
 }
 
 bool row_button(const char* id, std::string_view name) {
@@ -66,35 +76,47 @@ void quick_edits(EditorApp& app) {
     ImGui::BeginDisabled(!enabled);
     Preset& preset = app.bank[app.selected_preset];
 
-    row_label("Pads chromatic from");
+    Box label = row_label("Pads chromatic from");
     ImGui::SetNextItemWidth(FIELD_WIDTH);
-    number_field("##chromatic", app.chromatic_start, 0, CHROMATIC_START_MAX, "Pads chromatic from");
+    note_field("##chromatic", app.chromatic_start, CHROMATIC_START_MAX, app.c3_is_60,
+               "Pads chromatic from");
+    explain_row("Pads chromatic from", label);
     if (row_button("Apply##chromatic", "Pads chromatic from/Apply") && enabled) {
         name_next_step(app, "Pads chromatic from " + std::to_string(app.chromatic_start));
         apply_chromatic(preset, app.chromatic_start);
         app.unwritten[app.selected_preset] = true;
+        push_log(app, "Pads of preset " + std::to_string(app.selected_preset + 1) +
+                          " chromatic from " + note_name(app.chromatic_start, app.c3_is_60));
     }
 
-    row_label("All pads channel");
+    label = row_label("All pads channel");
     ImGui::SetNextItemWidth(CHOICE_WIDTH);
     channel_field(app.all_pads_channel, "##allch", "All pads channel");
+    explain_row("All pads channel", label);
     if (row_button("Apply##channel", "All pads channel/Apply") && enabled) {
         name_next_step(app, "All pads channel " + channel_label(app.all_pads_channel));
         apply_all_pads_channel(preset, app.all_pads_channel);
         app.unwritten[app.selected_preset] = true;
+        push_log(app, "All pads of preset " + std::to_string(app.selected_preset + 1) +
+                          (app.all_pads_channel == GLOBAL_CHANNEL
+                               ? std::string(" on the preset's channel")
+                               : " on channel " + std::to_string(app.all_pads_channel)));
     }
 
-    row_label("Copy to preset");
+    label = row_label("Copy to preset");
     ImGui::SetNextItemWidth(CHOICE_WIDTH);
     std::uint8_t target = static_cast<std::uint8_t>(std::min(app.copy_target, PRESET_COUNT - 1));
     std::array<char, 4> shown{};
     std::snprintf(shown.data(), shown.size(), "%u", unsigned{target} + 1);
     if (choice_box("##copy", shown.data(), target, copy_target_options, "Copy to preset"))
         app.copy_target = target;
+    explain_row("Copy to preset", label);
     if (row_button("Copy##copy", "Copy to preset/Copy") && enabled &&
         copy_preset(app.bank, app.selected_preset, app.copy_target)) {
         name_next_step(app, "Copy to preset " + std::to_string(app.copy_target + 1));
         app.unwritten[app.copy_target] = true;
+        push_log(app, "Copied preset " + std::to_string(app.selected_preset + 1) + " to preset " +
+                          std::to_string(app.copy_target + 1));
         app.selected_preset = app.copy_target;
     }
 

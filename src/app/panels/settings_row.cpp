@@ -1,3 +1,5 @@
+#include "app/field_help.h"
+#include "app/hover_text.h"
 #include "app/panels/panels.h"
 #include "app/widgets.h"
 #include "protocol/labels.h"
@@ -16,8 +18,8 @@ constexpr float CHOICE_WIDTH = 72;
 
 // Starts a label-and-widget pair on this line, or on the next when it would
 // run past the right edge. The label keeps room for the dot of a setting that
-// the unit holds differently.
-void begin_pair(const char* label, float widget_width, bool first, bool marked) {
+// the unit holds differently. Returns the label's box.
+Box begin_pair(const char* label, float widget_width, bool first, bool marked) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float width =
         ImGui::CalcTextSize(label).x + UNIT_MARK_ROOM + style.ItemSpacing.x + widget_width;
@@ -28,6 +30,7 @@ void begin_pair(const char* label, float widget_width, bool first, bool marked) 
     }
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
+    const Box shown = last_item_box();
     if (marked) {
         std::array<char, 48> name{};
         std::snprintf(name.data(), name.size(), "Preset/%s differs from the unit", label);
@@ -35,6 +38,12 @@ void begin_pair(const char* label, float widget_width, bool first, bool marked) 
     }
     ImGui::SameLine(0, style.ItemSpacing.x + UNIT_MARK_ROOM);
     ImGui::SetNextItemWidth(widget_width);
+    return shown;
+}
+
+// Explains a pair while the pointer is over its label or its widget.
+void explain_pair(std::string_view help_key, Box label) {
+    hover_text(field_help(help_key), joined(label, last_item_box()));
 }
 
 } // namespace
@@ -46,18 +55,23 @@ void settings_row(EditorApp& app) {
     const auto marked = [&](Setting setting) { return unit.differs(setting_field(setting)); };
     bool changed = false;
 
-    begin_pair("Channel", CHOICE_WIDTH, true, marked(Setting::Channel));
+    Box label = begin_pair("Channel", CHOICE_WIDTH, true, marked(Setting::Channel));
     changed |= choice_box("##gch", preset_channel_label(preset.channel), preset.channel,
                           preset_channel_options, "Preset/Channel");
-    begin_pair("Transpose", NUMBER_WIDTH, false, marked(Setting::Transpose));
+    explain_pair("Preset/Channel", label);
+    label = begin_pair("Transpose", NUMBER_WIDTH, false, marked(Setting::Transpose));
     changed |= number_field("##transpose", preset.transpose, -24, 24, "Preset/Transpose");
-    begin_pair("Vel. curve", NUMBER_WIDTH, false, marked(Setting::VelocityCurve));
+    explain_pair("Preset/Transpose", label);
+    label = begin_pair("Vel. curve", NUMBER_WIDTH, false, marked(Setting::VelocityCurve));
     changed |= number_field("##curve", preset.velocity_curve, 1, 12, "Preset/Vel. curve");
-    begin_pair("Pressure", NUMBER_WIDTH, false, marked(Setting::Pressure));
+    explain_pair("Preset/Vel. curve", label);
+    label = begin_pair("Pressure", NUMBER_WIDTH, false, marked(Setting::Pressure));
     changed |= number_field("##pressure", preset.pressure, 1, 3, "Preset/Pressure");
-    begin_pair("Vel. mode", CHOICE_WIDTH, false, marked(Setting::VelocityMode));
+    explain_pair("Preset/Pressure", label);
+    label = begin_pair("Vel. mode", CHOICE_WIDTH, false, marked(Setting::VelocityMode));
     changed |= choice_box("##vm", velocity_mode_label(preset.velocity_mode), preset.velocity_mode,
                           velocity_mode_options, "Preset/Vel. mode");
+    explain_pair("Preset/Vel. mode", label);
 
     ImGui::EndDisabled();
     if (changed) app.unwritten[app.selected_preset] = true;

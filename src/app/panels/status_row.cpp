@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace padloom {
@@ -49,12 +50,15 @@ void status_row(const EditorApp& app) {
     if (!app.firmware_version) return;
 
     // The version sits at the right end of the row; a long status pushes it on.
-    const std::string firmware = "firmware " + *app.firmware_version;
-    const float width = ImGui::CalcTextSize(firmware.c_str()).x;
+    // Composed in place: the row is drawn every frame and allocates nothing.
+    char text[64];
+    std::snprintf(text, sizeof text, "firmware %s", app.firmware_version->c_str());
+    const std::string_view firmware = text;
+    const float width = ImGui::CalcTextSize(firmware.data(), firmware.data() + firmware.size()).x;
     const float right = ImGui::GetWindowContentRegionMax().x;
     ImGui::SameLine();
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - width));
-    ImGui::TextDisabled("%s", firmware.c_str());
+    ImGui::TextDisabled("%s", text);
     expose_last_item("firmware", firmware);
 }
 

@@ -1,3 +1,4 @@
+#include "app/hover_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/surface_geometry.h"
@@ -41,6 +42,14 @@ void corner_mark(ImVec2 min, ImVec2 max, const char* name) {
     std::array<char, 40> mark{};
     std::snprintf(mark.data(), mark.size(), "%s differs from the unit", name);
     expose_last_item("mark", mark.data());
+}
+
+// "C5: CC32 Filter" beside the knob or fader, not over it.
+void explain_control(const char* name, std::string_view label, Box control) {
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%s: %.*s", name, static_cast<int>(label.size()),
+                  label.data());
+    hover_text(text.data(), control);
 }
 
 void draw_arc(ImDrawList& draw_list, Point centre, float radius, float to, int segments, Rgb colour,
@@ -96,7 +105,7 @@ void draw_knob(EditorApp& app, std::size_t k, const SurfaceSizes& sizes, bool dr
     if (marked) corner_mark(min, ImVec2(min.x + side, min.y + side), name.data());
     draw_list.PopClipRect();
 
-    if (hovered) ImGui::SetTooltip("%s: %s", name.data(), label.c_str());
+    if (hovered) explain_control(name.data(), label, {min.x, min.y, min.x + side, min.y + side});
 }
 
 void draw_fader(EditorApp& app, std::size_t f, const SurfaceSizes& sizes, bool drum_channel,
@@ -149,7 +158,7 @@ void draw_fader(EditorApp& app, std::size_t f, const SurfaceSizes& sizes, bool d
     if (marked) corner_mark(min, max, name.data());
     draw_list.PopClipRect();
 
-    if (hovered) ImGui::SetTooltip("%s: %s", name.data(), label.c_str());
+    if (hovered) explain_control(name.data(), label, {min.x, min.y, max.x, max.y});
 }
 
 void draw_pad(EditorApp& app, std::size_t i, float unit, Instant now, bool marked) {

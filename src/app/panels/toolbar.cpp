@@ -1,6 +1,8 @@
 #include "app/panels/toolbar.h"
 
 #include "app/editor_colours.h"
+#include "app/field_help.h"
+#include "app/hover_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/platform/fonts.h"
@@ -19,9 +21,6 @@ namespace padloom {
 
 namespace {
 
-constexpr const char* DRUMKIT_HOVER_TEXT =
-    "Presets 1-6 play Drumkit banks A-F on channel 10, with the knobs and faders on the kit's "
-    "effects";
 constexpr float NAME_SIZE = 19.0f;
 constexpr float COMBO_MIN_WIDTH = 100.0f;
 
@@ -49,21 +48,21 @@ float button_width(const char* label) {
     return ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
 }
 
-// A toolbar button; true when clicked while enabled.
+// A toolbar button with its hover text; true when clicked while enabled.
 bool tool_button(FlowRow& row, const char* label, bool enabled, float extra_gap = 0.0f,
-                 const char* hover_text = nullptr) {
+                 bool explained_when_disabled = true) {
     row.next(button_width(label), extra_gap);
     ImGui::BeginDisabled(!enabled);
     const bool clicked = ImGui::Button(label);
     outline_item_state();
-    if (hover_text && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover_text);
+    if (enabled || explained_when_disabled) hover_text(field_help(label), last_item_box());
     expose_last_item("button", label);
     ImGui::EndDisabled();
     return clicked && enabled;
 }
 
 // "Read from unit": strong ink text on an amber fill, no outline, in every state.
-bool primary_button(FlowRow& row, const char* label, bool enabled, const char* hover_text) {
+bool primary_button(FlowRow& row, const char* label, bool enabled) {
     ImGui::PushFont(font_at(FontFace::Strong, TEXT_BUTTON));
     ImGui::PushStyleColor(ImGuiCol_Button, packed(colour::AMBER));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, packed(colour::AMBER));
@@ -76,9 +75,9 @@ bool primary_button(FlowRow& row, const char* label, bool enabled, const char* h
     expose_last_item("button", label);
     ImGui::EndDisabled();
     ImGui::PopStyleVar();
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover_text);
     ImGui::PopStyleColor(4);
     ImGui::PopFont();
+    hover_text(field_help(label), last_item_box());
     return clicked && enabled;
 }
 
@@ -155,6 +154,7 @@ void naming_selector(FlowRow& row, EditorApp& app) {
     }
     if (!was_open) outline_item_state();
     expose_last_item("combo", "naming", shown);
+    hover_text(field_help("naming"), last_item_box());
 }
 
 } // namespace
@@ -203,18 +203,18 @@ void toolbar(EditorApp& app, bool connected) {
         app.awaiting.push_back(PendingCommand::Connect);
         app.command_sender.send(command::Connect{});
     }
-    if (primary_button(row, "Read from unit", connected && !app.busy, READ_HOVER_TEXT))
-        start_read(app);
+    if (primary_button(row, "Read from unit", connected && !app.busy)) start_read(app);
     // Asked again for each button: a write started by one disables the next.
     auto can_write = [&] { return connected && !app.busy && app.bank_loaded; };
     if (tool_button(row, "Write preset", can_write())) send_write(app, {app.selected_preset});
     if (tool_button(row, "Write all\u2026", can_write())) app.confirm = Confirmation::WriteAll;
-    if (tool_button(row, "Drumkit presets\u2026", connected && !app.busy, 0.0f, DRUMKIT_HOVER_TEXT))
+    // Its hover text describes what a click does, so it shows only while one can.
+    if (tool_button(row, "Drumkit presets\u2026", connected && !app.busy, 0.0f, false))
         app.confirm = Confirmation::DrumkitPresets;
 
     vertical_separator(row);
-    if (tool_button(row, "Save .syx\u2026", app.bank_loaded, 0.0f, SAVE_HOVER_TEXT)) save_syx(app);
-    if (tool_button(row, "Load .syx\u2026", true, 0.0f, LOAD_HOVER_TEXT)) load_syx(app);
+    if (tool_button(row, "Save .syx\u2026", app.bank_loaded)) save_syx(app);
+    if (tool_button(row, "Load .syx\u2026", true)) load_syx(app);
 
     vertical_separator(row);
     history_button(row, app, "Undo", false);

@@ -19,10 +19,6 @@ bool can_read(const EditorApp& app);
 // Reads all presets: sets busy and "Reading…", sends ReadAll.
 void start_read(EditorApp& app);
 
-// Hover texts of the buttons that have a shortcut, naming it.
-inline constexpr const char* READ_HOVER_TEXT = "Read all 16 presets from the unit (Ctrl+R)";
-inline constexpr const char* SAVE_HOVER_TEXT = "Save all 16 presets to a .syx file (Ctrl+S)";
-inline constexpr const char* LOAD_HOVER_TEXT = "Load 16 presets from a .syx file (Ctrl+O)";
 // "Undo: Pad 5 note 36 → 38 (Ctrl+Z)"; "Redo: Read from unit (Ctrl+Shift+Z or Ctrl+Y)".
 std::string undo_hover_text(const EditorApp& app);
 std::string redo_hover_text(const EditorApp& app);

@@ -32,7 +32,9 @@ struct ExposedItem {
 // - quick edits: "Pads chromatic from" (field), "All pads channel", "Copy to preset"
 //   (combos), buttons "Pads chromatic from/Apply", "All pads channel/Apply",
 //   "Copy to preset/Copy";
-// - log: role "text", one per shown line, named by the line.
+// - log: role "text", one per shown line, named by the line;
+// - status row: light "MIDI activity" ["on"/"off"], progress "Progress" ["done / total"]
+//   while a transfer runs; a field's refused text: role "refusal", named by the reason.
 
 // Starts a new frame's list; the previous frame's list stays readable until end_exposed_frame.
 void begin_exposed_frame();

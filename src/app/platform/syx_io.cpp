@@ -1,5 +1,6 @@
 #include "app/platform/syx_io.h"
 
+#include "app/frame.h"
 #include "app/platform/atomic_file.h"
 #include "app/platform/file_chooser.h"
 #include "protocol/syx_file.h"
@@ -28,6 +29,7 @@ void save_syx(EditorApp& app) {
     if (!saved) return report(app, "Could not save: " + saved.error(), StatusTone::Failure);
     app.file_copy = app.bank;
     report(app, "Saved " + path.string(), StatusTone::Success);
+    push_log(app, "Saved " + path.filename().string());
 }
 
 void load_syx(EditorApp& app) {
@@ -52,6 +54,10 @@ void load_syx(EditorApp& app) {
     if (contents.rejected != 0)
         text += ", " + std::to_string(contents.rejected) + " with bad checksums skipped";
     text += ". Write all to send them to the unit.";
+    std::string line = "Loaded " + (**pick).filename().string() + " (" +
+                       std::to_string(contents.accepted) + " messages";
+    if (contents.rejected != 0) line += ", " + std::to_string(contents.rejected) + " skipped";
+    push_log(app, line + ")");
     report(app, std::move(text),
            contents.rejected == 0 ? StatusTone::Success : StatusTone::Failure);
 }

@@ -1,0 +1,40 @@
+// Number fields that are dragged or typed into. A click without dragging turns
+// the field into a text box holding the value; Return or leaving the box
+// commits, Escape puts the old value back. Typed text is read whole: a text the
+// field cannot take changes nothing, and the reason shows beside the field, in
+// coral, for a few seconds.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+namespace padloom {
+
+// How long a refusal stays beside its field.
+inline constexpr double REFUSAL_SECONDS = 4.0;
+
+// What a field accepts when typed into.
+struct EntryRule {
+    int min = 0;
+    int max = 127;
+    bool note_names = false; // also "D#2", "Eb2" ... under the naming below
+    bool c3_is_60 = true;
+};
+
+// The number `text` stands for under `rule`, or the reason it is refused ("Not a
+// number: 1x", "Not a note: D#", "Out of range: G8 (C-2\u2013E7)"). A plain
+// number past either end of the range is held at that end; a note outside it is
+// refused, since it names a different pitch than the one played.
+tl::expected<int, std::string> read_entry(std::string_view text, const EntryRule& rule);
+
+// The field itself; `id` is its fixed identifier, `name` the name it is exposed
+// under. Returns whether `value` changed in this frame, including a stored value
+// moved into the rule's range. Draws, on the same line after the field, a
+// refusal while one is shown; `beside`, when not empty, is shown there otherwise
+// (a note's name).
+bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_view name,
+                 std::string_view beside = {});
+
+} // namespace padloom
