@@ -114,12 +114,14 @@ bool typing_box(const char* id, ImGuiID gid, int& value, const EntryRule& rule) 
     ImGui::InputText(id, typing.text.data(), typing.text.size(), ImGuiInputTextFlags_AutoSelectAll);
     outline_item_state();
     const bool active = ImGui::IsItemActive();
-    if (active) {
+    const bool tab = active && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false);
+    if (tab) {
+        // Leaves the box at once; the toolkit would keep it, the only text box on screen.
+        typing.tabbed = true;
+        typing.backward = ImGui::GetIO().KeyShift;
+        ImGui::ClearActiveID();
+    } else if (active) {
         typing.was_active = true;
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false)) {
-            typing.tabbed = true;
-            typing.backward = ImGui::GetIO().KeyShift;
-        }
         return false;
     }
     if (!typing.was_active) {

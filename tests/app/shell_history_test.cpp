@@ -71,7 +71,7 @@ class History : public ::testing::Test {
         io.MouseDown[0] = true;
         shell.checked_frame();
         io.MouseDown[0] = false;
-        frames(2);
+        frames(4); // the release, then the box, which takes the keyboard a frame later
         ASSERT_TRUE(io.WantTextInput) << name;
     }
 
@@ -137,7 +137,7 @@ TEST_F(History, ATextFieldBeingTypedInKeepsItsOwnUndo) {
     io.MouseDown[0] = true;
     shell.checked_frame();
     io.MouseDown[0] = false;
-    frames(2);
+    frames(4); // the release, then the box, which takes the keyboard a frame later
     ASSERT_TRUE(io.WantTextInput);
     const std::size_t steps = app.history.undo.size();
     press(KEY_Z);
@@ -152,15 +152,16 @@ TEST_F(History, TabAndShiftTabMoveTypingBetweenTheInspectorsFields) {
     app.selected_control = SelectedControl{ControlGroup::Pad, 4};
     frames(2);
     start_typing("Pad 5: note/Note");
-    press(TAB, false);
+    press(TAB, false); // past the channel's choice box
     type("99");
-    EXPECT_EQ(app.bank[0].controls[note_slot(4)].high, 99) << "Velocity on";
     press(TAB, false);
+    EXPECT_EQ(app.bank[0].controls[note_slot(4)].high, 99) << "Velocity on";
     type("12");
+    press(TAB, false, true);
     EXPECT_EQ(app.bank[0].controls[note_slot(4)].low, 12) << "Velocity off";
     press(TAB, false, true);
-    press(TAB, false, true);
     type("50");
+    press(ENTER, false);
     EXPECT_EQ(app.bank[0].controls[note_slot(4)].number, 50) << "back to Note";
 }
 
