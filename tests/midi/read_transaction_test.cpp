@@ -252,7 +252,11 @@ TEST(ReadLimit, CountsFromTheDumpRequestWhateverArrives) {
     ManualClock clock;
     const WorkerTimings timings = fast_timings_on(clock);
     const milliseconds step = timings.silence_limit / 2;
-    WorkerHarness harness(endless(), {}, timings);
+    // A unit answers in its own time; answering at once, the endless dump would
+    // flood the harness while the clock stands still.
+    InProcessSetup setup;
+    setup.reply_delay = 1ms;
+    WorkerHarness harness(endless(), setup, timings);
     harness.started();
     const MessageCallback play = harness.unit_input();
     ASSERT_TRUE(play);
