@@ -432,7 +432,7 @@ TEST_F(Session, UndoRedoAndSelectByTouch) {
     const int original = known_bank()[2].controls[note_slot(4)].number;
     ASSERT_TRUE(click("Preset 3"));
     ASSERT_TRUE(click("Pad 5"));
-    ASSERT_TRUE(enter_number("Pad 5: note/Note", 77));
+    ASSERT_TRUE(enter_text("Pad 5: note/Note", "77", "77"));
     ASSERT_TRUE(click("Pad 5")); // leaves the field: its own undo no longer has the keys
     EXPECT_TRUE(marked());
     keys("ctrl+z");
@@ -455,7 +455,7 @@ TEST_F(Session, UndoRedoAndSelectByTouch) {
     // Select by touch: pad 16 of preset 1 (channel 1) plays the unit's note 36.
     ASSERT_TRUE(click("Preset 1"));
     ASSERT_TRUE(click("Pad 16"));
-    ASSERT_TRUE(enter_number("Pad 16: note/Note", 36));
+    ASSERT_TRUE(enter_text("Pad 16: note/Note", "36", "36"));
     ASSERT_TRUE(click("Pad 1"));
     ASSERT_TRUE(wait_until([&] { return widget("Pad 16")->value.starts_with("C1"); }, seconds(5)));
     ASSERT_TRUE(settled("Pad 1: note/Mode"));
