@@ -62,17 +62,12 @@ class History : public ::testing::Test {
         frames(2);
     }
 
-    // A click turns a number field into a text box.
+    // A click turns a number field into a text box, which takes the keyboard
+    // two frames after the release.
     void start_typing(std::string_view name) {
-        const ExposedItem field = shell.item(name);
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = ImVec2((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
-        shell.checked_frame();
-        io.MouseDown[0] = true;
-        shell.checked_frame();
-        io.MouseDown[0] = false;
-        frames(4); // the release, then the box, which takes the keyboard a frame later
-        ASSERT_TRUE(io.WantTextInput) << name;
+        click(name);
+        frames(2);
+        ASSERT_TRUE(ImGui::GetIO().WantTextInput) << name;
     }
 
     // Types over the field's text, which starts out selected.
@@ -129,16 +124,7 @@ TEST_F(History, CtrlZUndoesAndCtrlShiftZOrCtrlYRedo) {
 }
 
 TEST_F(History, ATextFieldBeingTypedInKeepsItsOwnUndo) {
-    // A click turns the number field into a text box.
-    const ExposedItem field = shell.item("Preset/Transpose");
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
-    shell.checked_frame();
-    io.MouseDown[0] = true;
-    shell.checked_frame();
-    io.MouseDown[0] = false;
-    frames(4); // the release, then the box, which takes the keyboard a frame later
-    ASSERT_TRUE(io.WantTextInput);
+    start_typing("Preset/Transpose");
     const std::size_t steps = app.history.undo.size();
     press(KEY_Z);
     EXPECT_EQ(app.history.undo.size(), steps);
