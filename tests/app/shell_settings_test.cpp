@@ -1,12 +1,15 @@
-// What the program keeps between runs, read from and written to ImGui's
-// settings text.
+// What the program keeps between runs, read from and written to its own
+// settings file.
 #include "app/platform/settings.h"
 #include "shell_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace padloom {
@@ -23,73 +26,152 @@ TEST(StoredNaming, TrueExactlyForTheTextOne) {
 
 class SettingsTest : public ::testing::Test {
   protected:
-    // Reads `text` in a fresh context, as at start-up.
-    static StoredSettings read(const std::string& text) {
-        HeadlessGui gui;
-        StoredSettings settings;
-        register_settings_handler(settings);
-        ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
-        return settings;
-    }
-
     ScratchDir scratch{"padloom-settings-"};
     const fs::path& dir = scratch.path;
 };
 
 TEST_F(SettingsTest, ReadsTheProgramsSection) {
-    const StoredSettings s = read("[Window][Debug##Default]\nPos=60,60\n\n"
-                                  "[Padloom][Settings]\nc3_is_60=0\nwindow=10,20,1300,800\n"
-                                  "right_panel_width=250.0\n");
+    const StoredSettings s = parse_settings("[Window][Debug##Default]\nPos=60,60\n\n"
+                                            "[Padloom][Settings]\r\nc3_is_60=0\r\n"
+                                            "window=10,20,1300,800\nright_panel_width=250.0\n"
+                                            "view_scale=1.5\n");
     EXPECT_EQ(s.c3_is_60, "0");
     ASSERT_TRUE(s.window);
     EXPECT_EQ(*s.window, (WindowGeometry{10, 20, 1300, 800}));
     EXPECT_EQ(s.right_panel_width, 250.0f);
+    EXPECT_EQ(s.view_scale, 1.5f);
 }
 
 TEST_F(SettingsTest, ValueWithASpaceIsKeptAsStored) {
-    const StoredSettings s = read("[Padloom][Settings]\nc3_is_60=1 \n");
+    const StoredSettings s = parse_settings("[Padloom][Settings]\nc3_is_60=1 \n");
     EXPECT_EQ(s.c3_is_60, "1 ");
     EXPECT_FALSE(c3_is_60_from(s.c3_is_60));
 }
 
 TEST_F(SettingsTest, DamagedTextGivesDefaults) {
     const std::string cases[] = {
-        "[Padloom][Settings]\nwindow=abc\nright_panel_width=nan\n",
-        "[Padloom][Settings]\nwindow=1,2,-5,7\nright_panel_width=12px\n",
-        "[Padloom][Settings]\nwindow=1,2,3\nright_panel_width=\n",
-        "[Padloom][Settings]\nwindow=1,2,99999999999,7\n",
+        "[Padloom][Settings]\nwindow=abc\nright_panel_width=nan\nview_scale=nan\n",
+        "[Padloom][Settings]\nwindow=1,2,-5,7\nright_panel_width=12px\nview_scale=3\n",
+        "[Padloom][Settings]\nwindow=1,2,3\nright_panel_width=\nview_scale=0.5\n",
+        "[Padloom][Settings]\nwindow=1,2,99999999999,7\nwindow=1,2,3,4,5\nview_scale=1e9\n",
+        "[Padloom][Settings]\nwindow= 1,2,3,4\nright_panel_width=-1\nview_scale= 1\n",
         std::string("[Padloom][Sett\0ings]\n\xff\xfe=\x01\n[[[\n=\n", 30),
+        std::string("[Padloom][Settings]\nc3_is_60=0\0\n", 32),
         "[Padloom]\nc3_is_60=0\n",
         "[Other][Settings]\nc3_is_60=0\n",
+        "c3_is_60=0\n",
     };
-    for (const std::string& text : cases) {
-        const StoredSettings s = read(text);
-        EXPECT_FALSE(s.window) << text;
-        EXPECT_FALSE(s.right_panel_width) << text;
-        EXPECT_FALSE(s.c3_is_60) << text;
-    }
+    for (const std::string& text : cases) EXPECT_EQ(parse_settings(text), StoredSettings{}) << text;
+}
+
+TEST_F(SettingsTest, WrittenTextReadsBackTheSame) {
+    StoredSettings stored;
+    stored.c3_is_60 = "0";
+    stored.window = WindowGeometry{-5, 6, 1000, 700};
+    stored.right_panel_width = 222.0f;
+    stored.view_scale = 1.25f;
+    EXPECT_EQ(parse_settings(settings_text(stored)), stored);
+    EXPECT_EQ(settings_text(StoredSettings{}), "[Padloom][Settings]\n");
 }
 
 TEST_F(SettingsTest, WrittenSettingsComeBackAtTheNextStart) {
     const fs::path file = dir / "new-folder" / "Padloom" / SETTINGS_FILE_NAME;
+    StoredSettings settings;
     {
         ShellHarness shell;
-        StoredSettings settings;
-        register_settings_handler(settings);
         shell.app.c3_is_60 = false;
         shell.app.right_panel_width = 222.0f;
         save_settings(shell.app, WindowGeometry{5, 6, 1000, 700}, settings);
         EXPECT_EQ(settings.c3_is_60, "0");
-        ASSERT_TRUE(write_settings_file(file)) << "the folder is created";
+        ASSERT_TRUE(write_settings_file(file, settings)) << "the folder is created";
     }
-    HeadlessGui gui;
-    StoredSettings again;
-    register_settings_handler(again);
-    load_settings_file(file);
+    const StoredSettings again = load_settings_file(file);
     EXPECT_EQ(again.c3_is_60, "0");
     EXPECT_EQ(again.window, (WindowGeometry{5, 6, 1000, 700}));
     EXPECT_EQ(again.right_panel_width, 222.0f);
 }
+
+TEST_F(SettingsTest, ForeignSectionsAreDroppedAtTheNextSave) {
+    const fs::path file = dir / SETTINGS_FILE_NAME;
+    std::ofstream(file) << "[Window][Debug##Default]\nPos=60,60\n\n[Table][0x00000001,-1]\n"
+                           "Column 0 Width=4\n\n[Padloom][Settings]\nc3_is_60=0\nfuture=1\n";
+    const StoredSettings stored = load_settings_file(file);
+    ASSERT_TRUE(write_settings_file(file, stored));
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "[Padloom][Settings]\nc3_is_60=0\n");
+}
+
+// Settings files that once crashed or stalled the start, or could: each gives the
+// defaults, or only the program's own values where it holds them, at once.
+struct DamagedFile {
+    const char* name;
+    void (*make)(const fs::path& file);
+    std::optional<std::string> c3_is_60; // what is read back
+};
+
+void write_text(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+const DamagedFile DAMAGED_FILES[] = {
+    {"Empty", [](const fs::path& f) { write_text(f, ""); }, std::nullopt},
+    {"NulBytes", [](const fs::path& f) { write_text(f, std::string(4096, '\0')); }, std::nullopt},
+    {"NulBeforeTheSection",
+     [](const fs::path& f) {
+         write_text(f, std::string("\0\0\n[Padloom][Settings]\nc3_is_60=0\n", 34));
+     },
+     "0"},
+    {"TableWithHugeColumnCount",
+     [](const fs::path& f) { write_text(f, "[Table][0x00000001,2000000000]\nColumn 0 Width=4\n"); },
+     std::nullopt},
+    {"TableWithNegativeColumnCount",
+     [](const fs::path& f) { write_text(f, "[Table][0x00000001,-1]\nColumn 0 Width=4\n"); },
+     std::nullopt},
+    {"HundredThousandWindowSections",
+     [](const fs::path& f) {
+         std::string text;
+         for (int i = 0; i < 100000; ++i)
+             text += "[Window][W" + std::to_string(i) + "]\nPos=0,0\nSize=9,9\n";
+         write_text(f, text + "[Padloom][Settings]\nc3_is_60=0\n");
+     },
+     "0"},
+    {"HundredMegabytes",
+     [](const fs::path& f) {
+         write_text(f, "[Padloom][Settings]\nc3_is_60=0\n");
+         fs::resize_file(f, std::uintmax_t{100} << 20);
+     },
+     std::nullopt},
+    {"LinkToDevNull", [](const fs::path& f) { fs::create_symlink("/dev/null", f); }, std::nullopt},
+    {"FifoWithoutWriter", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+     std::nullopt},
+    {"Folder", [](const fs::path& f) { fs::create_directories(f); }, std::nullopt},
+    {"Missing", [](const fs::path&) {}, std::nullopt},
+};
+
+class DamagedSettingsFile : public ::testing::TestWithParam<DamagedFile> {
+  protected:
+    ScratchDir scratch{"padloom-damaged-"};
+};
+
+TEST_P(DamagedSettingsFile, GivesTheDefaultsAndTheProgramStarts) {
+    const fs::path file = scratch.path / SETTINGS_FILE_NAME;
+    GetParam().make(file);
+    const auto started = std::chrono::steady_clock::now();
+    const StoredSettings stored = load_settings_file(file);
+    // Not a speed target (bench_settings measures that), only a guard against a stall.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    StoredSettings expected;
+    expected.c3_is_60 = GetParam().c3_is_60;
+    EXPECT_EQ(stored, expected);
+
+    ShellHarness shell(stored.c3_is_60);
+    shell.checked_frame();
+    EXPECT_EQ(shell.app.c3_is_60, c3_is_60_from(expected.c3_is_60));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedSettingsFile, ::testing::ValuesIn(DAMAGED_FILES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, ChoosingC3WritesOne) {
     ShellHarness shell(std::string("true"));
@@ -104,7 +186,6 @@ TEST_F(SettingsTest, ChoosingC3WritesOne) {
 TEST_F(SettingsTest, ChangesMarkTheSettingsForTheNextSave) {
     ShellHarness shell;
     StoredSettings settings;
-    register_settings_handler(settings);
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     ImGui::GetIO().IniSavingRate = 30.0f;
     save_settings(shell.app, std::nullopt, settings);
@@ -116,17 +197,6 @@ TEST_F(SettingsTest, ChangesMarkTheSettingsForTheNextSave) {
     shell.app.c3_is_60 = false;
     save_settings(shell.app, std::nullopt, settings);
     EXPECT_GT(g.SettingsDirtyTimer, 0.0f);
-}
-
-TEST_F(SettingsTest, MissingOrUnreadableFilesGiveDefaults) {
-    fs::create_directories(dir / "a-folder");
-    for (const fs::path& file : {dir / "missing.ini", dir / "a-folder"}) {
-        HeadlessGui gui;
-        StoredSettings settings;
-        register_settings_handler(settings);
-        load_settings_file(file);
-        EXPECT_EQ(settings, StoredSettings{}) << file;
-    }
 }
 
 TEST_F(SettingsTest, FolderFollowsXdgConfigHome) {

@@ -158,10 +158,7 @@ TEST_F(UnitMarks, SelectByTouchIsKeptBetweenRuns) {
         EXPECT_FALSE(select_by_touch_from(std::string(stored))) << stored;
     EXPECT_FALSE(select_by_touch_from(std::nullopt)) << "off by default";
 
-    StoredSettings read_back;
-    register_settings_handler(read_back);
-    const std::string text = "[Padloom][Settings]\nc3_is_60=1\nselect_by_touch=1\n";
-    ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+    const StoredSettings read_back = parse_settings(settings_text(settings));
     EXPECT_EQ(read_back.select_by_touch, "1");
 }
 

@@ -138,6 +138,13 @@ head -c 3000 /dev/urandom >"$settings"
 start_app
 widget combo | grep -qP '\tC3 = 60$' || fail "damaged settings did not give the defaults"
 close_app
+for kind in empty fifo; do
+    rm -f "$settings"
+    if [ "$kind" = empty ]; then : >"$settings"; else mkfifo "$settings"; fi
+    start_app
+    widget combo | grep -qP '\tC3 = 60$' || fail "an $kind settings file did not give the defaults"
+    close_app
+done
 
 # --- With the virtual unit on a private JACK server --------------------------
 if [ -z "$unit" ] || ! command -v jackd >/dev/null; then

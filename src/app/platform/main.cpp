@@ -171,20 +171,21 @@ int main(int argc, char** argv) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr; // saved by the loop, atomically, in the configuration folder
+    // The toolkit keeps nothing between runs: the program reads and writes its own
+    // few values, so no stored text ever reaches the toolkit's parser. Its dirty
+    // timer still paces the periodic save (WantSaveIniSettings).
+    io.IniFilename = nullptr;
     io.IniSavingRate = SETTINGS_SAVE_SECONDS;
     StoredSettings stored;
-    register_settings_handler(stored);
     const std::optional<std::filesystem::path> folder = settings_folder();
     std::optional<std::filesystem::path> settings_file;
     if (folder) {
         settings_file = *folder / SETTINGS_FILE_NAME;
         std::error_code ignored;
         std::filesystem::create_directories(*folder, ignored);
-        load_settings_file(*settings_file);
+        stored = load_settings_file(*settings_file);
     } else {
         std::fprintf(stderr, "padloom: no configuration folder; settings are not kept\n");
-        ImGui::LoadIniSettingsFromMemory("", 0);
     }
 
     geometry = {0, 0, INITIAL_WIDTH, INITIAL_HEIGHT};
@@ -255,12 +256,15 @@ int main(int argc, char** argv) {
             save_settings(app, geometry, stored);
             draw_frame(window, app);
             --frames_due;
-            if (io.WantSaveIniSettings && settings_file) write_settings_file(*settings_file);
+            if (io.WantSaveIniSettings) {
+                io.WantSaveIniSettings = false;
+                if (settings_file) write_settings_file(*settings_file, stored);
+            }
             accessibility.publish();
         }
 
         save_settings(app, geometry, stored);
-        if (settings_file) write_settings_file(*settings_file);
+        if (settings_file) write_settings_file(*settings_file, stored);
     } // the application state goes here, closing the worker's command queue
 
     ImGui_ImplOpenGL3_Shutdown();

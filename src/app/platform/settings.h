@@ -1,6 +1,7 @@
 // What the program keeps between runs: the note naming, the window's place and
-// size, and the right panel's width. They live in a section of ImGui's settings
-// text, in the user's configuration folder for Padloom.
+// size, the right panel's width and the view scale. They live in a small text
+// file of its own in the user's configuration folder for Padloom; the toolkit
+// never reads or writes it.
 #pragma once
 
 #include "app/editor_app.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace padloom {
 
@@ -21,6 +23,7 @@ struct StoredSettings {
     std::optional<std::string> select_by_touch; // exactly as stored
     std::optional<WindowGeometry> window;
     std::optional<float> right_panel_width;
+    std::optional<float> view_scale; // 0.75..2.0
     bool operator==(const StoredSettings&) const = default;
 };
 
@@ -33,19 +36,26 @@ bool select_by_touch_from(const std::optional<std::string>& stored);
 std::optional<std::filesystem::path> settings_folder();
 inline constexpr const char* SETTINGS_FILE_NAME = "imgui.ini";
 
-// Registers the "[Padloom][Settings]" section with the current ImGui context;
-// reading fills `settings`, writing saves it. `settings` must outlive the context.
-void register_settings_handler(StoredSettings& settings);
+// --- The file (settings_file.cpp) -------------------------------------------
+// One "[Padloom][Settings]" section of key=value lines. Reading takes only the
+// keys it knows, each value checked on its own; every other line or section
+// (such as the toolkit's own, written by earlier versions) is ignored, and is
+// gone after the next save. Reading is one pass over at most
+// MAX_SETTINGS_BYTES, so no file can stall the start.
+inline constexpr std::size_t MAX_SETTINGS_BYTES = std::size_t{4} << 20;
 
-// Reads the settings text into the current context; a missing, unreadable or
-// damaged file leaves the defaults.
-void load_settings_file(const std::filesystem::path& file);
-// Writes the whole settings text; false (with a note on standard error) on failure.
-bool write_settings_file(const std::filesystem::path& file);
+StoredSettings parse_settings(std::string_view text);
+std::string settings_text(const StoredSettings& settings);
 
-// Records the application's stored values ("1" or "0" for the naming and for
-// select by touch) and the window's place; marks the settings for the next
-// periodic save when anything changed.
+// A missing file gives the defaults silently; an unreadable, oversized or
+// foreign one gives them with a note on standard error. Never waits on a pipe.
+StoredSettings load_settings_file(const std::filesystem::path& file);
+// Replaces the file whole; false (with a note on standard error) on failure.
+bool write_settings_file(const std::filesystem::path& file, const StoredSettings& settings);
+
+// --- Between frames (settings.cpp) -----------------------------------------
+// Records the application's stored values ("1" or "0" for the naming) and the
+// window's place; marks the settings for the next periodic save when anything changed.
 void save_settings(const EditorApp& app, std::optional<WindowGeometry> window,
                    StoredSettings& settings);
 
