@@ -126,6 +126,27 @@ widget combo | grep -qP '\tC4 = 60$' || fail "stored c3_is_60=0 did not give C4 
 close_app
 grep -qx 'c3_is_60=0' "$settings" || fail "c3_is_60=0 not kept"
 
+# --- The file dialog belongs to the window; clicks made meanwhile are dropped ---
+centre() { widget "$1" | grep -P "\t$2\t" | awk -F'\t' '{split($3, r, " "); printf "%d %d", (r[1] + r[3]) / 2, (r[2] + r[4]) / 2}'; }
+start_app
+read -r x y <<<"$(centre button 'Load .syx…')"
+xdotool mousemove "$x" "$y" click 1
+dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Load .syx$' | head -n 1)
+[ -n "$dialog" ] || fail "no Load .syx dialog"
+xprop -id "$dialog" WM_TRANSIENT_FOR | grep -q "# $(printf '0x%x' "$window")\$" ||
+    fail "the dialog is not transient for the window"
+xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL || fail "the dialog is not modal"
+# Without a window manager nothing stops the click: it waits in the window's queue.
+xdotool windowmove "$dialog" 1300 850
+read -r x y <<<"$(centre combo naming)"
+xdotool mousemove "$x" "$y" click 1
+xdotool windowfocus "$dialog" key Escape
+within 10 bash -c "! xdotool search --onlyvisible --name '^Load .syx\$' >/dev/null" ||
+    fail "the dialog did not close"
+! within 2 bash -c "grep -qP '^option\t' '$work/a11y.txt'" ||
+    fail "a click made while the dialog was open reached the window"
+close_app
+
 # --- A stored size larger than the screen is fitted to it --------------------
 printf '[Padloom][Settings]\nc3_is_60=1\nwindow=0,0,30000,30000\n\n' >"$settings"
 start_app

@@ -1,6 +1,11 @@
 #include "app/platform/file_chooser.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include <utility>
 
 namespace padloom {
 
@@ -8,6 +13,8 @@ namespace {
 
 class GtkFileChooserDialogs final : public FileChooser {
   public:
+    explicit GtkFileChooserDialogs(DialogParent parent) : parent_(std::move(parent)) {}
+
     FilePick pick_save_path(std::string_view suggested_name) override {
         return run(GTK_FILE_CHOOSER_ACTION_SAVE, "Save .syx", "_Save", suggested_name);
     }
@@ -30,12 +37,28 @@ class GtkFileChooserDialogs final : public FileChooser {
         while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     }
 
+    // Modal and transient for the program's window: the window manager keeps the
+    // dialog above it and sends it no input while the dialog is open.
+    void attach_to_parent(GtkWidget* dialog) const {
+        gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+#ifdef GDK_WINDOWING_X11
+        GdkDisplay* display = gtk_widget_get_display(dialog);
+        if (parent_.x11_window == 0 || !GDK_IS_X11_DISPLAY(display)) return;
+        GdkWindow* parent = gdk_x11_window_foreign_new_for_display(display, parent_.x11_window);
+        if (!parent) return;
+        gtk_widget_realize(dialog);
+        gdk_window_set_transient_for(gtk_widget_get_window(dialog), parent);
+        g_object_unref(parent);
+#endif
+    }
+
     FilePick run(GtkFileChooserAction action, const char* title, const char* accept,
                  std::string_view suggested_name) {
         if (!ensure_gtk()) return tl::unexpected(std::string("the file dialog cannot be shown"));
         GtkWidget* dialog =
             gtk_file_chooser_dialog_new(title, nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL,
                                         accept, GTK_RESPONSE_ACCEPT, nullptr);
+        attach_to_parent(dialog);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, "SysEx");
@@ -58,17 +81,19 @@ class GtkFileChooserDialogs final : public FileChooser {
         gtk_widget_destroy(dialog);
         // Let GTK take the dialog off the screen before the program goes on.
         pump_events();
+        if (parent_.drop_queued_input) parent_.drop_queued_input();
         return chosen;
     }
 
+    DialogParent parent_;
     bool gtk_tried_ = false;
     bool gtk_ready_ = false;
 };
 
 } // namespace
 
-std::shared_ptr<FileChooser> native_file_chooser() {
-    return std::make_shared<GtkFileChooserDialogs>();
+std::shared_ptr<FileChooser> native_file_chooser(DialogParent parent) {
+    return std::make_shared<GtkFileChooserDialogs>(std::move(parent));
 }
 
 } // namespace padloom

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +24,16 @@ class FileChooser {
     virtual FilePick pick_open_path() = 0;
 };
 
+// The program's window, which a dialog belongs to while it is open.
+struct DialogParent {
+    // The X11 window the dialog stays above (transient for, modal); 0 for none.
+    unsigned long x11_window = 0;
+    // Called once the dialog is gone: drops the clicks and keys the frozen window
+    // queued meanwhile, so none of them reaches a widget afterwards.
+    std::function<void()> drop_queued_input;
+};
+
 // The GTK 3 file chooser; GTK starts when the first dialog opens.
-std::shared_ptr<FileChooser> native_file_chooser();
+std::shared_ptr<FileChooser> native_file_chooser(DialogParent parent = {});
 
 } // namespace padloom

@@ -5,7 +5,9 @@
 #include "app/platform/accessibility.h"
 #include "app/platform/atomic_file.h"
 #include "app/platform/command_line.h"
+#include "app/platform/file_chooser.h"
 #include "app/platform/fonts.h"
+#include "app/platform/native_window.h"
 #include "app/platform/settings.h"
 #include "app/quit_guard.h"
 
@@ -79,6 +81,23 @@ void install_callbacks(GLFWwindow* window) {
         }
         note_input();
     });
+}
+
+// After a modal dialog: input made on the frozen window meanwhile waits in the
+// queue. It is taken with the input callbacks off, so no click or key reaches
+// ImGui; focus changes still do, and clear the keys held when the dialog opened.
+void drop_queued_input(GLFWwindow* window) {
+    receive_pending_events(window);
+    const GLFWmousebuttonfun mouse = glfwSetMouseButtonCallback(window, nullptr);
+    const GLFWscrollfun scroll = glfwSetScrollCallback(window, nullptr);
+    const GLFWkeyfun key = glfwSetKeyCallback(window, nullptr);
+    const GLFWcharfun character = glfwSetCharCallback(window, nullptr);
+    glfwPollEvents();
+    glfwSetMouseButtonCallback(window, mouse);
+    glfwSetScrollCallback(window, scroll);
+    glfwSetKeyCallback(window, key);
+    glfwSetCharCallback(window, character);
+    note_input(); // the window may need redrawing where the dialog was
 }
 
 // A remembered place is used only while its top edge is on some monitor.
@@ -230,6 +249,8 @@ int main(int argc, char** argv) {
         EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
         if (stored.right_panel_width) app.right_panel_width = *stored.right_panel_width;
         app.select_by_touch = select_by_touch_from(stored.select_by_touch);
+        app.files =
+            native_file_chooser({x11_window_of(window), [window] { drop_queued_input(window); }});
         AccessibilityFile accessibility;
 
         int frames_due = SETTLE_FRAMES;
