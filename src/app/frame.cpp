@@ -5,6 +5,7 @@
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/shortcuts.h"
+#include "app/surface_geometry.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -156,7 +157,7 @@ void explain_unmatched(EditorApp& app, std::string hint) {
 
 constexpr float LEFT_WIDTH = 160.0f;
 constexpr float RIGHT_MIN_WIDTH = 96.0f;
-constexpr float CENTRAL_MIN_WIDTH = 120.0f;
+constexpr float CENTRAL_MARGIN_X = 20.0f;
 constexpr float TOP_MIN_HEIGHT = 20.0f;
 constexpr float SPLITTER_GRAB = 6.0f;
 
@@ -208,8 +209,8 @@ float top_panel(EditorApp& app, const ImGuiViewport& viewport) {
 void left_panel(EditorApp& app, ImVec2 pos, float height) {
     ImGui::SetNextWindowPos(pos);
     ImGui::SetNextWindowSize(ImVec2(LEFT_WIDTH, height));
-    begin_panel("##left_panel", {colour::PANEL, ImVec2(10, 8), false},
-                ImGuiWindowFlags_NoScrollbar);
+    // Rows that do not fit scroll, with the scroll bar in sight.
+    begin_panel("##left_panel", {colour::PANEL, ImVec2(10, 8), false}, 0);
     preset_list_panel(app);
     const float right = pos.x + LEFT_WIDTH - 0.5f;
     edge_line(ImVec2(right, pos.y), ImVec2(right, pos.y + height), colour::RULE);
@@ -248,7 +249,7 @@ void right_panel(EditorApp& app, ImVec2 pos, ImVec2 size, float max_width) {
 void central_panel(EditorApp& app, ImVec2 pos, ImVec2 size) {
     ImGui::SetNextWindowPos(pos);
     ImGui::SetNextWindowSize(size);
-    begin_panel("##central_panel", {colour::BACKDROP, ImVec2(20, 14), false},
+    begin_panel("##central_panel", {colour::BACKDROP, ImVec2(CENTRAL_MARGIN_X, 14), false},
                 ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     preset_header(app);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2.0f);
@@ -377,7 +378,11 @@ void update(EditorApp& app) {
     const float top = top_panel(app, viewport);
     const ImVec2 origin(viewport.WorkPos.x, viewport.WorkPos.y + top);
     const ImVec2 rest(viewport.WorkSize.x, std::max(viewport.WorkSize.y - top, 1.0f));
-    const float max_right = std::max(RIGHT_MIN_WIDTH, rest.x - LEFT_WIDTH - CENTRAL_MIN_WIDTH);
+    // The right panel yields to the surface: the central panel keeps room for the
+    // smallest surface and a vertical scroll bar beside it.
+    const float central_min = 2 * CENTRAL_MARGIN_X + surface_width(sizes_for_unit(UNIT_MIN)) +
+                              ImGui::GetStyle().ScrollbarSize;
+    const float max_right = std::max(RIGHT_MIN_WIDTH, rest.x - LEFT_WIDTH - central_min);
     // The shown width respects the window; the chosen one is kept for a wider window.
     const float right = std::clamp(app.right_panel_width, RIGHT_MIN_WIDTH, max_right);
 

@@ -234,8 +234,13 @@ bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_
     }
 
     if (!after.empty()) {
-        ImGui::SameLine();
-        ImGui::AlignTextToFramePadding();
+        // Beside the field while it fits the line, else below it.
+        const float end = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x +
+                          ImGui::CalcTextSize(after.data(), after.data() + after.size()).x;
+        if (end <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x + 0.5f) {
+            ImGui::SameLine();
+            ImGui::AlignTextToFramePadding();
+        }
         if (!reason.empty()) {
             ImGui::PushStyleColor(ImGuiCol_Text, packed(colour::CORAL));
             ImGui::TextUnformatted(reason.data(), reason.data() + reason.size());

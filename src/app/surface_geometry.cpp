@@ -23,15 +23,47 @@ float snap32(float x) {
     return std::round(x * 32.0f) / 32.0f;
 }
 
-SurfaceSizes surface_sizes(float visible_width, float visible_height) {
+namespace {
+
+// Left of the pad grid: four faders with spacing after each, and the gap.
+constexpr float BESIDE_PADS = 4 * (FADER_WIDTH + SURFACE_ITEM_SPACING) + FADER_GRID_GAP;
+// The upper knob row's right end, less its last knob: indent, half a pad, and
+// three pitches of a pad plus spacing.
+constexpr float KNOB_ROW_BASE = KNOB_ROW_INDENT + 3 * SURFACE_ITEM_SPACING;
+constexpr float KNOB_INSET = 6; // a knob is this much narrower than a pad, up to KNOB_SIZE_MAX
+
+// The largest unit whose widest row fits `width`. Both rows grow with the unit;
+// the knob row's growth slows once knobs reach their largest size.
+float unit_for_width(float width) {
+    const float by_grid = (width - BESIDE_PADS - 3 * PAD_GAP) / 4;
+    // 3.5 units, then the knob: unit - 6 while small, KNOB_SIZE_MAX beyond.
+    float by_knobs = (width - KNOB_ROW_BASE + KNOB_INSET) / 4.5f;
+    if (by_knobs - KNOB_INSET > KNOB_SIZE_MAX)
+        by_knobs = (width - KNOB_ROW_BASE - KNOB_SIZE_MAX) / 3.5f;
+    return std::min(by_grid, by_knobs);
+}
+
+} // namespace
+
+SurfaceSizes sizes_for_unit(float unit) {
     SurfaceSizes sizes;
-    const float by_width = (visible_width - 176 - 40) / 4;
-    const float by_height = (visible_height - 140 - 40) / 4 - 8;
-    sizes.unit = std::clamp(std::min(by_width, by_height), UNIT_MIN, UNIT_MAX);
-    sizes.knob_size = std::min(sizes.unit - 6, KNOB_SIZE_MAX);
+    sizes.unit = unit;
+    sizes.knob_size = std::min(unit - KNOB_INSET, KNOB_SIZE_MAX);
     sizes.fader_width = FADER_WIDTH;
-    sizes.fader_height = 4 * sizes.unit + 24;
+    sizes.fader_height = 4 * unit + 24;
     return sizes;
+}
+
+SurfaceSizes surface_sizes(float visible_width, float visible_height) {
+    const float by_height = (visible_height - 140 - 40) / 4 - 8;
+    return sizes_for_unit(
+        std::clamp(std::min(unit_for_width(visible_width), by_height), UNIT_MIN, UNIT_MAX));
+}
+
+float surface_width(const SurfaceSizes& sizes) {
+    const float grid = BESIDE_PADS + 4 * sizes.unit + 3 * PAD_GAP;
+    const float knobs = KNOB_ROW_BASE + 3.5f * sizes.unit + sizes.knob_size;
+    return std::max(grid, knobs);
 }
 
 float arc_angle(float f) {

@@ -36,6 +36,9 @@ inline constexpr float KNOB_ROW_INDENT = 192;
 inline constexpr float FADER_GRID_GAP = 12;
 inline constexpr float KNOB_FADER_GAP = 10;
 
+// The application style's space after each widget in a row.
+inline constexpr float SURFACE_ITEM_SPACING = 8;
+
 struct SurfaceSizes {
     float unit = UNIT_MIN; // side of a pad
     float knob_size = 58;  // side of a knob's square
@@ -43,8 +46,16 @@ struct SurfaceSizes {
     float fader_height = 280;
 };
 
-// From the width and height the scroll area shows.
+// From the width and height the scroll area shows: the largest unit at which
+// the whole surface fits the width (and the height, by the height formula),
+// held within UNIT_MIN..UNIT_MAX.
 SurfaceSizes surface_sizes(float visible_width, float visible_height);
+// The sizes that follow from one unit.
+SurfaceSizes sizes_for_unit(float unit);
+// Width of the drawn surface: the wider of the fader-and-pad row (faders, gaps
+// and item spacing take 228 beside the pads) and the upper knob row, which
+// starts half a pad further right than the lower one.
+float surface_width(const SurfaceSizes& sizes);
 
 // --- Knob ------------------------------------------------------------------
 

@@ -68,7 +68,9 @@ void spaced_heading(std::string_view text, Rgb colour) {
 void strong_title(std::string_view text) {
     ImFont* font = font_for(FontFace::Strong, ImGui::GetFontSize());
     ImGui::PushFont(font);
+    ImGui::PushTextWrapPos(0.0f); // a narrow panel wraps the title, never cuts it
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
     ImGui::PopFont();
 }
 
@@ -189,10 +191,12 @@ void unit_mark_after_item(std::string_view mark_name) {
 Box grid_row(std::string_view label, bool marked, std::string_view mark_name) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    ImGui::AlignTextToFramePadding();
+    const bool stacked = ImGui::TableGetColumnCount() == 1;
+    if (!stacked) ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label.data(), label.data() + label.size());
     const Box name = last_item_box();
     if (marked) unit_mark_after_item(mark_name);
+    if (stacked) ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::SetNextItemWidth(-FLT_MIN);
     return name;

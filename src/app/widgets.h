@@ -66,9 +66,13 @@ bool choice_box(const char* id, std::string_view preview, std::uint8_t& value, B
 // A record's channel: "Global" or "Ch n".
 bool channel_field(std::uint8_t& channel, const char* id, std::string_view name);
 
+// Narrowest a field or box is drawn; a narrower place stacks or wraps instead.
+inline constexpr float MIN_FIELD_WIDTH = 64;
+
 // A grid row: the field name on the left; the widget goes in the right cell.
 // A field that the unit holds differently gets a coral dot after its name,
 // exposed as a "mark" named `mark_name`. Returns the name's box, for the row's hover text.
+// In a one-column grid the name takes a row of its own above the widget.
 Box grid_row(std::string_view label, bool marked = false, std::string_view mark_name = {});
 
 // Room a grid's name column keeps for the dot.

@@ -98,10 +98,26 @@ std::string size_case_name(const testing::TestParamInfo<SizeCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Sizes,
                          testing::Values(SizeCase{0, 0, 64, 58}, SizeCase{300, 2000, 64, 58},
-                                         SizeCase{5000, 5000, 104, 70}, SizeCase{520, 2000, 76, 70},
-                                         SizeCase{516, 2000, 75, 69}, SizeCase{600, 2000, 96, 70},
-                                         SizeCase{2000, 600, 97, 70}, SizeCase{2000, 200, 64, 58}),
+                                         SizeCase{5000, 5000, 104, 70}, SizeCase{552, 2000, 76, 70},
+                                         SizeCase{547.5f, 2000, 75, 69},
+                                         SizeCase{636, 2000, 100, 70}, SizeCase{2000, 600, 97, 70},
+                                         SizeCase{2000, 200, 64, 58}),
                          size_case_name);
+
+// The surface never needs a horizontal scroll bar while the unit is above its
+// least, and uses the width it is given until the unit reaches its largest.
+TEST(Sizes, SurfaceFillsTheWidthWithoutPassingIt) {
+    for (float width = 400; width <= 900; width += 0.25f) {
+        const SurfaceSizes s = surface_sizes(width, 5000);
+        if (s.unit > UNIT_MIN) {
+            EXPECT_LE(surface_width(s), width + 1e-3f) << width;
+        }
+        if (s.unit > UNIT_MIN && s.unit < UNIT_MAX) {
+            EXPECT_NEAR(surface_width(s), width, 1e-3f) << width;
+        }
+    }
+    EXPECT_FLOAT_EQ(surface_width(sizes_for_unit(UNIT_MIN)), 498) << "upper knob row";
+}
 
 TEST(Snap32, NearestThirtySecondHalvesAwayFromZero) {
     EXPECT_FLOAT_EQ(snap32(0), 0);

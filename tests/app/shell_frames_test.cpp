@@ -159,8 +159,8 @@ TEST_F(FramesTest, RightPanelWidthFollowsItsSplitter) {
     EXPECT_FLOAT_EQ(app.right_panel_width, 96.0f) << "never narrower than 96";
     const float narrow_edge = 1180 - 96;
     drag(narrow_edge, 0);
-    EXPECT_LE(app.right_panel_width, 1180 - 160);
-    EXPECT_GT(app.right_panel_width, 500);
+    // As wide as leaves the centre its margins, the smallest surface and a scroll bar.
+    EXPECT_FLOAT_EQ(app.right_panel_width, 1180 - 160 - (40 + 498 + 14));
 }
 
 } // namespace

@@ -22,13 +22,17 @@ constexpr float SEND_POPUP_HEIGHT = 320;
 
 // Grids: field names in a column as wide as the longest name of any grid, so the
 // three grids of a pad line up; widgets take the rest of the width.
+// A panel too narrow for both puts each name above its widget instead.
 bool begin_grid(const char* identifier) {
     constexpr ImGuiTableFlags flags =
         ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
-    if (!ImGui::BeginTable(identifier, 2, flags)) return false;
-    ImGui::TableSetupColumn("field",
-                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize,
-                            ImGui::CalcTextSize("Velocity off").x + UNIT_MARK_ROOM);
+    const float names = ImGui::CalcTextSize("Velocity off").x + UNIT_MARK_ROOM;
+    const bool side_by_side = ImGui::GetContentRegionAvail().x >=
+                              names + 2 * ImGui::GetStyle().CellPadding.x + MIN_FIELD_WIDTH;
+    if (!ImGui::BeginTable(identifier, side_by_side ? 2 : 1, flags)) return false;
+    if (side_by_side)
+        ImGui::TableSetupColumn(
+            "field", ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize, names);
     ImGui::TableSetupColumn("widget", ImGuiTableColumnFlags_WidthStretch);
     return true;
 }
@@ -172,8 +176,10 @@ bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view se
                           name("Mode"));
     explain_row("Note/Mode", mode_row);
     const Box note_row = name.row("Note", marks(NUMBER));
-    // Leave room for the note's name, or a refusal, on the same line.
-    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.5f);
+    // Leave room for the note's name, or a refusal, on the same line; a narrow
+    // cell puts it below.
+    const float cell = ImGui::GetContentRegionAvail().x;
+    ImGui::SetNextItemWidth(std::min(std::max(cell * 0.5f, MIN_FIELD_WIDTH), cell));
     changed |= note_field("##note", record.number, 127, c3_is_60, name("Note"));
     explain_row("Note", note_row);
     changed |= channel_row(name, "##pch", record.channel, marks(CHANNEL));
@@ -189,12 +195,17 @@ bool program_layer_editor(ControlRecord& record, std::string_view section, Field
     bool changed = false;
     const Box mode_row = name.row("Mode", marks(KIND));
     bool ticked = record.kind == KIND_PROGRAM;
-    if (ImGui::Checkbox("Program/bank", &ticked)) {
+    // In a narrow cell the box's text goes below it, wrapped.
+    const float beside = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+                         ImGui::CalcTextSize("Program/bank").x;
+    const bool narrow = beside > ImGui::GetContentRegionAvail().x;
+    if (ImGui::Checkbox(narrow ? "##Program/bank" : "Program/bank", &ticked)) {
         record.kind = ticked ? KIND_PROGRAM : KIND_OFF;
         changed = true;
     }
     outline_item_state();
     expose_last_item("check", name("Program/bank"), ticked ? "1" : "0");
+    if (narrow) ImGui::TextWrapped("Program/bank");
     explain_row("Program/bank", mode_row);
     changed |= byte_row(name, "Program", "##program", record.number, marks(NUMBER));
     changed |= channel_row(name, "##pgch", record.channel, marks(CHANNEL));

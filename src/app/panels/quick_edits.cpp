@@ -25,11 +25,17 @@ std::vector<Option<std::uint8_t>> copy_target_options() {
     return options;
 }
 
-Box row_label(const char* label) {
+// The label, then the widget and its button on the same line while all three
+// fit the panel, else on the next. Returns the label's box, for the row's hover text.
+Box row_label(const char* label, float widget_width, const char* button) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float whole = ImGui::CalcTextSize(label).x + widget_width +
+                        ImGui::CalcTextSize(button, nullptr, true).x + 2 * style.FramePadding.x +
+                        2 * style.ItemSpacing.x;
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
     const Box shown = last_item_box();
-    ImGui::SameLine();
+    if (whole <= ImGui::GetContentRegionAvail().x) ImGui::SameLine();
     return shown;
 }
 
@@ -39,7 +45,10 @@ void explain_row(const char* label, Box shown) {
 }
 
 bool row_button(const char* id, std::string_view name) {
+    const float width =
+        ImGui::CalcTextSize(id, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
     ImGui::SameLine();
+    if (width > ImGui::GetContentRegionAvail().x) ImGui::NewLine();
     const bool clicked = ImGui::Button(id);
     outline_item_state();
     expose_last_item("button", name);
@@ -47,6 +56,11 @@ bool row_button(const char* id, std::string_view name) {
 }
 
 constexpr float FIELD_WIDTH = 56;
+
+// A widget's width, narrowed to what is left of the line.
+float fitted(float width) {
+    return std::min(width, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
+}
 constexpr float CHOICE_WIDTH = 80;
 
 } // namespace
@@ -76,8 +90,8 @@ void quick_edits(EditorApp& app) {
     ImGui::BeginDisabled(!enabled);
     Preset& preset = app.bank[app.selected_preset];
 
-    Box label = row_label("Pads chromatic from");
-    ImGui::SetNextItemWidth(FIELD_WIDTH);
+    Box label = row_label("Pads chromatic from", FIELD_WIDTH, "Apply");
+    ImGui::SetNextItemWidth(fitted(FIELD_WIDTH));
     note_field("##chromatic", app.chromatic_start, CHROMATIC_START_MAX, app.c3_is_60,
                "Pads chromatic from");
     explain_row("Pads chromatic from", label);
@@ -89,8 +103,8 @@ void quick_edits(EditorApp& app) {
                           " chromatic from " + note_name(app.chromatic_start, app.c3_is_60));
     }
 
-    label = row_label("All pads channel");
-    ImGui::SetNextItemWidth(CHOICE_WIDTH);
+    label = row_label("All pads channel", CHOICE_WIDTH, "Apply");
+    ImGui::SetNextItemWidth(fitted(CHOICE_WIDTH));
     channel_field(app.all_pads_channel, "##allch", "All pads channel");
     explain_row("All pads channel", label);
     if (row_button("Apply##channel", "All pads channel/Apply") && enabled) {
@@ -103,8 +117,8 @@ void quick_edits(EditorApp& app) {
                                : " on channel " + std::to_string(app.all_pads_channel)));
     }
 
-    label = row_label("Copy to preset");
-    ImGui::SetNextItemWidth(CHOICE_WIDTH);
+    label = row_label("Copy to preset", CHOICE_WIDTH, "Copy");
+    ImGui::SetNextItemWidth(fitted(CHOICE_WIDTH));
     std::uint8_t target = static_cast<std::uint8_t>(std::min(app.copy_target, PRESET_COUNT - 1));
     std::array<char, 4> shown{};
     std::snprintf(shown.data(), shown.size(), "%u", unsigned{target} + 1);

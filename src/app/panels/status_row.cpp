@@ -2,6 +2,7 @@
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/platform/fonts.h"
+#include "app/text_fit.h"
 #include "app/widgets.h"
 
 #include <imgui.h>
@@ -43,22 +44,31 @@ void row_text(FontFace face, float size, Rgb colour, std::string_view text, floa
 } // namespace
 
 void status_row(const EditorApp& app) {
+    // The version sits at the right end of the row; a long status is cut short
+    // before it, never pushing it out of the window, and shown whole on hover.
+    // Composed in place: the row is drawn every frame and allocates nothing.
+    char firmware[64] = "";
+    if (app.firmware_version)
+        std::snprintf(firmware, sizeof firmware, "firmware %s", app.firmware_version->c_str());
+    const float firmware_width = firmware[0] ? ImGui::CalcTextSize(firmware).x : 0.0f;
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    const float room = right - ImGui::GetCursorPosX() -
+                       (firmware[0] ? firmware_width + ImGui::GetStyle().ItemSpacing.x : 0.0f);
+    const Elided line = elide(app.status_text, std::max(room, 0.0f), [](std::string_view t) {
+        return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
+    });
+    char buffer[512];
+    const std::string_view shown = shown_line(line, buffer);
     ImGui::PushStyleColor(ImGuiCol_Text, packed(tone_colour(app.status_tone)));
-    ImGui::TextUnformatted(app.status_text.c_str());
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     ImGui::PopStyleColor();
     expose_last_item("status", app.status_text);
-    if (!app.firmware_version) return;
+    if (line.cut) hover_text(app.status_text, last_item_box());
+    if (!firmware[0]) return;
 
-    // The version sits at the right end of the row; a long status pushes it on.
-    // Composed in place: the row is drawn every frame and allocates nothing.
-    char text[64];
-    std::snprintf(text, sizeof text, "firmware %s", app.firmware_version->c_str());
-    const std::string_view firmware = text;
-    const float width = ImGui::CalcTextSize(firmware.data(), firmware.data() + firmware.size()).x;
-    const float right = ImGui::GetWindowContentRegionMax().x;
     ImGui::SameLine();
-    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - width));
-    ImGui::TextDisabled("%s", text);
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - firmware_width));
+    ImGui::TextDisabled("%s", firmware);
     expose_last_item("firmware", firmware);
 }
 

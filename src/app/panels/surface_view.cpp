@@ -3,6 +3,7 @@
 #include "app/platform/accessibility.h"
 #include "app/surface_geometry.h"
 #include "app/surface_navigation.h"
+#include "app/text_fit.h"
 #include "app/widgets.h"
 #include "protocol/labels.h"
 
@@ -14,6 +15,8 @@
 namespace padloom {
 
 namespace {
+
+constexpr float PAD_BOTTOM_TEXT = 10.5f;
 
 ImVec2 im(Point p) {
     return ImVec2(p.x, p.y);
@@ -208,12 +211,21 @@ void draw_pad(EditorApp& app, std::size_t i, float unit, Instant now, bool marke
     const float middle_y = (min.y + max.y) / 2 + 2;
     draw_text(draw_list, FontFace::Regular, pad_middle_text_size(unit), min.x + 10, middle_y,
               Anchor::LeftCentre, look.middle, note_text);
+    bool cut = false;
     if (!off) {
-        draw_text(draw_list, FontFace::Regular, 10.5f, min.x + 10, max.y - 10, Anchor::LeftBottom,
-                  look.bottom, bottom.data());
+        // A small pad cuts the line short; the whole line shows on hover.
+        const Elided line = elide(bottom.data(), unit - 20, [](std::string_view t) {
+            return text_width(FontFace::Regular, PAD_BOTTOM_TEXT, t);
+        });
+        cut = line.cut;
+        std::array<char, 64> fitted{};
+        draw_text(draw_list, FontFace::Regular, PAD_BOTTOM_TEXT, min.x + 10, max.y - 10,
+                  Anchor::LeftBottom, look.bottom, shown_line(line, fitted));
     }
     if (marked) corner_mark(min, max, name.data());
     draw_list.PopClipRect();
+
+    if (hovered && cut) explain_control(name.data(), bottom.data(), {min.x, min.y, max.x, max.y});
 }
 
 // With the surface focused (a control was clicked), the arrow keys move the selection.

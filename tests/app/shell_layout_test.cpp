@@ -1,0 +1,164 @@
+// The window at the sizes it allows: every widget inside the window and inside
+// its panel, the surface without a horizontal scroll bar, the preset list with a
+// visible one when its rows do not fit, long texts cut short with "…".
+#include "app/text_fit.h"
+#include "app/widgets.h"
+#include "headless_gui.h"
+#include "protocol/drumkit.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+namespace padloom {
+namespace {
+
+// One point of slack for the toolkit's rounding of item rectangles.
+constexpr float SLACK = 1.0f;
+// Room for three digits inside a field's padding.
+constexpr float USABLE = 48.0f;
+
+ImGuiWindow* window_named(std::string_view part) {
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (window->Active && std::string_view(window->Name).find(part) != std::string_view::npos)
+            return window;
+    ADD_FAILURE() << "no window " << part;
+    return nullptr;
+}
+
+struct WindowCase {
+    const char* name;
+    ImVec2 size;
+    float right_panel_width;
+};
+
+class Layout : public testing::TestWithParam<WindowCase> {
+  protected:
+    HeadlessGui gui{GetParam().size};
+    EditorApp app;
+
+    void SetUp() override {
+        for (std::size_t i = 0; i < DRUMKIT_BASE_NOTES.size(); ++i)
+            app.bank[i] = drumkit_preset(DRUMKIT_BASE_NOTES[i]);
+        app.bank[0].controls[note_slot(3)].kind = KIND_NOTE_TOGGLE;
+        app.bank_loaded = true;
+        app.selected_control = SelectedControl{ControlGroup::Pad, 3};
+        app.right_panel_width = GetParam().right_panel_width;
+        app.status_text = "Read-back differs for preset 1, preset 2, preset 3, preset 4, preset 5, "
+                          "preset 6, preset 7, preset 8. Your edits are kept here.";
+        app.firmware_version = "1.2.3";
+        for (int i = 0; i < 4; ++i) gui.frame(app);
+    }
+};
+
+TEST_P(Layout, EveryWidgetLiesInsideTheWindow) {
+    const ImVec2 size = GetParam().size;
+    ImGuiWindow* left = window_named("##left_panel");
+    ImGuiWindow* right = window_named("##right_panel");
+    ASSERT_TRUE(left && right);
+    for (const ExposedItem& item : exposed_items()) {
+        EXPECT_GE(item.x0, -SLACK) << item.role << ' ' << item.name;
+        EXPECT_LE(item.x1, size.x + SLACK) << item.role << ' ' << item.name;
+        // Below the window only inside a panel that scrolls and shows it can.
+        if (item.y1 > size.y + SLACK) {
+            const bool listed = item.role == "row" && left->ScrollbarY;
+            const bool in_right = item.x0 >= right->Pos.x && right->ScrollbarY;
+            EXPECT_TRUE(listed || in_right) << item.role << ' ' << item.name;
+        }
+    }
+}
+
+TEST_P(Layout, SurfaceFitsItsAreaWithoutAHorizontalScrollBar) {
+    ImGuiWindow* surface = window_named("##surface");
+    ASSERT_TRUE(surface);
+    EXPECT_FALSE(surface->ScrollbarX);
+    for (const ExposedItem& item : exposed_items()) {
+        if (item.role != "pad" && item.role != "knob" && item.role != "fader") continue;
+        EXPECT_LE(item.x1, surface->InnerRect.Max.x + SLACK) << item.name;
+    }
+}
+
+TEST_P(Layout, RightPanelFieldsStayUsableAndInside) {
+    ImGuiWindow* right = window_named("##right_panel");
+    ASSERT_TRUE(right);
+    const float inner_right = right->InnerRect.Max.x;
+    int seen = 0;
+    for (const ExposedItem& item : exposed_items()) {
+        if (item.x0 < right->Pos.x || (item.role != "field" && item.role != "combo")) continue;
+        ++seen;
+        EXPECT_LE(item.x1, inner_right + SLACK) << item.name;
+        EXPECT_GE(item.x1 - item.x0, USABLE) << item.name;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+TEST_P(Layout, StatusLineLeavesTheFirmwareInside) {
+    const std::optional<ExposedItem> status = find_exposed(app.status_text);
+    const std::optional<ExposedItem> firmware = find_exposed("firmware 1.2.3");
+    ASSERT_TRUE(status && firmware);
+    EXPECT_LE(status->x1, firmware->x0 + SLACK);
+    EXPECT_LE(firmware->x1, GetParam().size.x + SLACK);
+}
+
+const WindowCase WINDOW_CASES[] = {
+    {"Smallest900x600", ImVec2(900, 600), 300},
+    {"Smallest900x600NarrowestRightPanel", ImVec2(900, 600), 96},
+    {"Initial1180x760", ImVec2(1180, 760), 300},
+    {"Initial1180x760NarrowestRightPanel", ImVec2(1180, 760), 96},
+};
+INSTANTIATE_TEST_SUITE_P(Sizes, Layout, testing::ValuesIn(WINDOW_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Layout, PresetListScrollsVisiblyAtTheSmallestWindow) {
+    HeadlessGui gui{ImVec2(900, 600)};
+    EditorApp app;
+    for (int i = 0; i < 3; ++i) gui.frame(app);
+    ImGuiWindow* left = window_named("##left_panel");
+    ASSERT_TRUE(left);
+    EXPECT_GT(left->ScrollMax.y, 0.0f);
+    EXPECT_TRUE(left->ScrollbarY);
+    const std::optional<ExposedItem> last = find_exposed("Preset 16");
+    ASSERT_TRUE(last);
+    EXPECT_LE(last->x1, left->InnerRect.Max.x + SLACK) << "rows make room for the scroll bar";
+}
+
+// --- Eliding ---------------------------------------------------------------
+
+// One point per character; the ellipsis (three bytes) counts one.
+float glyphs(std::string_view text) {
+    float width = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) width += 1;
+    return width;
+}
+
+struct ElideCase {
+    const char* name;
+    const char* text;
+    float width;
+    const char* shown;
+};
+
+class Elide : public testing::TestWithParam<ElideCase> {};
+
+TEST_P(Elide, CutsBetweenCharactersAndEndsInAnEllipsis) {
+    const Elided line = elide(GetParam().text, GetParam().width, glyphs);
+    std::array<char, 64> buffer{};
+    EXPECT_EQ(shown_line(line, buffer), GetParam().shown);
+    EXPECT_LE(glyphs(shown_line(line, buffer)), std::max(GetParam().width, 1.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Elide,
+    testing::Values(ElideCase{"Fits", "36 \u00B7 Global", 11, "36 \u00B7 Global"},
+                    ElideCase{"CutBeforeASpace", "36 \u00B7 Global \u00B7 toggle", 12,
+                              "36 \u00B7 Global\u2026"},
+                    ElideCase{"NeverInsideACharacter", "36 \u00B7 Global", 5, "36 \u00B7\u2026"},
+                    ElideCase{"EllipsisAlone", "Global", 0, "\u2026"},
+                    ElideCase{"OneCharacterAndTheEllipsis", "\u00B7Global", 2, "\u00B7\u2026"},
+                    ElideCase{"Empty", "", 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace padloom
