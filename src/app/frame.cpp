@@ -5,12 +5,14 @@
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/shortcuts.h"
+#include "app/style.h"
 #include "app/surface_geometry.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace padloom {
@@ -183,11 +185,13 @@ void begin_panel(const char* id, const PanelFrame& frame, ImGuiWindowFlags extra
     ImGui::PopStyleVar(3);
 }
 
-// A line along one edge of the current window, outside its content clipping.
+// A one-point line along one edge of the current window, outside its content
+// clipping, on the whole pixels that start at `from` (ImGui adds half a pixel).
 void edge_line(ImVec2 from, ImVec2 to, Rgb colour) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     window->DrawList->PushClipRect(window->Rect().Min, window->Rect().Max, false);
-    window->DrawList->AddLine(from, to, packed(colour), 1.0f);
+    window->DrawList->AddLine(ImVec2(to_pixel(from.x), to_pixel(from.y)),
+                              ImVec2(to_pixel(to.x), to_pixel(to.y)), packed(colour), 1.0f);
     window->DrawList->PopClipRect();
 }
 
@@ -200,7 +204,7 @@ float top_panel(EditorApp& app, const ImGuiViewport& viewport) {
     top_bar(app);
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
-    const float bottom = pos.y + size.y - 0.5f;
+    const float bottom = pos.y + size.y - 1.0f;
     edge_line(ImVec2(pos.x, bottom), ImVec2(pos.x + size.x, bottom), colour::RULE);
     ImGui::End();
     return size.y;
@@ -212,7 +216,7 @@ void left_panel(EditorApp& app, ImVec2 pos, float height) {
     // Rows that do not fit scroll, with the scroll bar in sight.
     begin_panel("##left_panel", {colour::PANEL, ImVec2(10, 8), false}, 0);
     preset_list_panel(app);
-    const float right = pos.x + LEFT_WIDTH - 0.5f;
+    const float right = pos.x + LEFT_WIDTH - 1.0f;
     edge_line(ImVec2(right, pos.y), ImVec2(right, pos.y + height), colour::RULE);
     ImGui::End();
 }
@@ -234,7 +238,7 @@ void right_panel_splitter(EditorApp& app, ImVec2 pos, float height, float max_wi
                                            RIGHT_MIN_WIDTH, max_width);
     }
     const Rgb line = held ? colour::AMBER : hovered ? colour::BRASS : colour::RULE;
-    edge_line(ImVec2(pos.x + 0.5f, pos.y), ImVec2(pos.x + 0.5f, pos.y + height), line);
+    edge_line(ImVec2(pos.x, pos.y), ImVec2(pos.x, pos.y + height), line);
 }
 
 void right_panel(EditorApp& app, ImVec2 pos, ImVec2 size, float max_width) {
@@ -375,7 +379,8 @@ void update(EditorApp& app) {
     keyboard_shortcuts(app);
 
     const ImGuiViewport& viewport = *ImGui::GetMainViewport();
-    const float top = top_panel(app, viewport);
+    // Whole points below the top panel, so the panels' edges fall on pixels.
+    const float top = std::ceil(top_panel(app, viewport));
     const ImVec2 origin(viewport.WorkPos.x, viewport.WorkPos.y + top);
     const ImVec2 rest(viewport.WorkSize.x, std::max(viewport.WorkSize.y - top, 1.0f));
     // The right panel yields to the surface: the central panel keeps room for the

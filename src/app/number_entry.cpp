@@ -111,7 +111,10 @@ void refuse(ImGuiID id, std::string_view reason) {
 // The text box while typing; true when the typed text was committed into `value`.
 bool typing_box(const char* id, ImGuiID gid, int& value, const EntryRule& rule) {
     if (!typing.was_active) ImGui::SetKeyboardFocusHere();
+    // A field being typed into is a sunken text well.
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, packed(colour::WELL));
     ImGui::InputText(id, typing.text.data(), typing.text.size(), ImGuiInputTextFlags_AutoSelectAll);
+    ImGui::PopStyleColor();
     outline_item_state();
     const bool active = ImGui::IsItemActive();
     const bool tab = active && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false);

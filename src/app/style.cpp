@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include <cmath>
+
 namespace padloom {
 
 namespace {
@@ -93,6 +95,21 @@ void setup_style() {
     style.FramePadding = ImVec2(11.0f, (WIDGET_HEIGHT - TEXT_BUTTON) / 2.0f);
 }
 
+float outline_inset(float width) {
+    return width / 2 - 0.5f;
+}
+
+float to_pixel(float x) {
+    return std::round(x);
+}
+
+void pixel_outline(ImDrawList& draw_list, ImVec2 min, ImVec2 max, unsigned colour, float rounding) {
+    // ImGui strokes [min + 0.5, max - 0.5]: whole-pixel corners put a one-point
+    // line on the rectangle's outermost pixels.
+    draw_list.AddRect(ImVec2(to_pixel(min.x), to_pixel(min.y)),
+                      ImVec2(to_pixel(max.x), to_pixel(max.y)), colour, rounding, 0, 1.0f);
+}
+
 void outline_item_state() {
     Rgb colour;
     if (ImGui::IsItemActive())
@@ -101,8 +118,8 @@ void outline_item_state() {
         colour = colour::BRASS;
     else
         return;
-    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
-                                        packed(colour), ImGui::GetStyle().FrameRounding, 0, 1.0f);
+    pixel_outline(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                  packed(colour), ImGui::GetStyle().FrameRounding);
 }
 
 } // namespace padloom

@@ -2,6 +2,9 @@
 // cannot colour per widget state by itself.
 #pragma once
 
+struct ImDrawList;
+struct ImVec2;
+
 namespace padloom {
 
 inline constexpr float TEXT_SMALL = 11.0f;
@@ -17,5 +20,14 @@ void setup_style();
 // ImGui draws every frame outline in one colour. Call right after a widget to
 // give it the hovered (BRASS) or pressed (AMBER) outline.
 void outline_item_state();
+
+// Where to pass a rectangle's corners so that an outline `width` points thick
+// lies inside the rectangle on whole pixels: ImGui centres lines half a pixel
+// past the points it is given.
+float outline_inset(float width);
+float to_pixel(float x); // the nearest whole pixel
+
+// A one-point outline in `colour` around [min, max], on whole pixels.
+void pixel_outline(ImDrawList& draw_list, ImVec2 min, ImVec2 max, unsigned colour, float rounding);
 
 } // namespace padloom

@@ -112,6 +112,34 @@ void draw_text(ImDrawList& draw_list, FontFace face, float size, float x, float 
     draw_list.AddText(font, size, at, im(colour), begin, end);
 }
 
+void plain_label(std::string_view text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, im(colour::MUTED));
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+}
+
+bool begin_choice(const char* id, const char* preview) {
+    ImDrawList& draw_list = *ImGui::GetWindowDrawList();
+    // Once open, the popup is the current window: the box's place is taken first.
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 max(min.x + ImGui::CalcItemWidth(), min.y + ImGui::GetFrameHeight());
+    const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(id));
+    const bool was_open = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
+    if (was_open) ImGui::PushStyleColor(ImGuiCol_FrameBg, im(colour::HOVER));
+    const bool open = ImGui::BeginCombo(id, preview);
+    if (was_open) ImGui::PopStyleColor();
+    if (open || was_open)
+        pixel_outline(draw_list, min, max, im(colour::AMBER), ImGui::GetStyle().FrameRounding);
+    else
+        outline_item_state();
+    return open;
+}
+
+void mark_current_option() {
+    pixel_outline(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                  im(colour::AMBER), 0.0f);
+}
+
 std::string_view item_name(std::span<char> buffer, std::string_view section,
                            std::string_view label) {
     std::size_t used = 0;
@@ -155,8 +183,7 @@ bool choice_box(const char* id, std::string_view preview, std::uint8_t& value, B
     shown[n] = '\0';
     if (max_popup_height > 0)
         ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, max_popup_height));
-    const bool open = ImGui::BeginCombo(id, shown);
-    outline_item_state();
+    const bool open = begin_choice(id, shown);
     expose_last_item("combo", name, shown);
     if (!open) return false;
     bool changed = false;
@@ -168,7 +195,10 @@ bool choice_box(const char* id, std::string_view preview, std::uint8_t& value, B
             changed = true;
         }
         expose_last_item("option", choice.label);
-        if (current) ImGui::SetItemDefaultFocus();
+        if (current) {
+            mark_current_option();
+            ImGui::SetItemDefaultFocus();
+        }
     }
     ImGui::EndCombo();
     return changed;
@@ -193,7 +223,7 @@ Box grid_row(std::string_view label, bool marked, std::string_view mark_name) {
     ImGui::TableNextColumn();
     const bool stacked = ImGui::TableGetColumnCount() == 1;
     if (!stacked) ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(label.data(), label.data() + label.size());
+    plain_label(label);
     const Box name = last_item_box();
     if (marked) unit_mark_after_item(mark_name);
     if (stacked) ImGui::TableNextRow();

@@ -41,6 +41,9 @@ void draw_text(ImDrawList& draw_list, FontFace face, float size, float x, float 
                Rgb colour, std::string_view text);
 float text_width(FontFace face, float size, std::string_view text);
 
+// A plain label beside or above a widget, in MUTED.
+void plain_label(std::string_view text);
+
 // "section/label", or the label alone, in `buffer`; for expose_last_item.
 std::string_view item_name(std::span<char> buffer, std::string_view section,
                            std::string_view label);
@@ -62,6 +65,13 @@ using ByteOptions = std::vector<Option<std::uint8_t>> (*)();
 // identifier; max_popup_height 0 leaves the toolkit's own limit.
 bool choice_box(const char* id, std::string_view preview, std::uint8_t& value, ByteOptions options,
                 std::string_view name, float max_popup_height = 0);
+
+// ImGui::BeginCombo with the program's look: an open box takes the HOVER fill
+// and the AMBER outline (its popup keeps the plain border), a hovered or pressed
+// one the state outline. EndCombo follows when it returns true.
+bool begin_choice(const char* id, const char* preview);
+// Outlines the option just drawn in AMBER: it is the box's current value.
+void mark_current_option();
 
 // A record's channel: "Global" or "Ch n".
 bool channel_field(std::uint8_t& channel, const char* id, std::string_view name);

@@ -66,6 +66,28 @@ TEST_F(FontsTest, KeepsNoFontFilesAfterBaking) {
     ImGui::EndFrame();
 }
 
+TEST(FontsWithoutBaking, BuiltInFontHasTheTypographicCharacters) {
+    ImFontAtlas atlas;
+    const ImFont* font = add_fallback_font(atlas);
+    ASSERT_TRUE(font && atlas.IsBuilt());
+    for (ImWchar c : {ImWchar(0x2026), ImWchar(0x2013), ImWchar(0x00B7)}) {
+        const ImFontGlyph* glyph = font->FindGlyphNoFallback(c);
+        ASSERT_TRUE(glyph) << "U+" << std::hex << c;
+        EXPECT_GT(glyph->AdvanceX, 0.0f);
+    }
+    // The hand-drawn ellipsis has ink: its three dots are opaque in the texture.
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    const ImFontGlyph* dots = font->FindGlyphNoFallback(0x2026);
+    int ink = 0;
+    for (int y = static_cast<int>(dots->V0 * height); y < static_cast<int>(dots->V1 * height); ++y)
+        for (int x = static_cast<int>(dots->U0 * width); x < static_cast<int>(dots->U1 * width);
+             ++x)
+            ink += pixels[4 * (y * width + x) + 3] == 255;
+    EXPECT_EQ(ink, 3);
+}
+
 TEST(FontsWithoutBaking, FallBackToTheContextsFont) {
     HeadlessGui gui;
     ImGui::NewFrame();

@@ -33,7 +33,7 @@ Box row_label(const char* label, float widget_width, const char* button) {
                         ImGui::CalcTextSize(button, nullptr, true).x + 2 * style.FramePadding.x +
                         2 * style.ItemSpacing.x;
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(label);
+    plain_label(label);
     const Box shown = last_item_box();
     if (whole <= ImGui::GetContentRegionAvail().x) ImGui::SameLine();
     return shown;

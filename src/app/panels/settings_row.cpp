@@ -29,7 +29,7 @@ Box begin_pair(const char* label, float widget_width, bool first, bool marked) {
         if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
     }
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(label);
+    plain_label(label);
     const Box shown = last_item_box();
     if (marked) {
         std::array<char, 48> name{};

@@ -1,6 +1,7 @@
 #include "app/hover_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
+#include "app/style.h"
 #include "app/surface_geometry.h"
 #include "app/surface_navigation.h"
 #include "app/text_fit.h"
@@ -133,9 +134,10 @@ void draw_fader(EditorApp& app, std::size_t f, const SurfaceSizes& sizes, bool d
     draw_list.PushClipRect(ImVec2(min.x - 2, min.y - 2), ImVec2(max.x + 2, max.y + 2), true);
     constexpr float rounding = 10;
     draw_list.AddRectFilled(min, max, packed(hovered ? colour::HOVER : colour::BODY), rounding);
-    const float inset = g.outline_width / 2;
-    draw_list.AddRect(ImVec2(min.x + inset, min.y + inset), ImVec2(max.x - inset, max.y - inset),
-                      packed(g.outline), rounding, 0, g.outline_width);
+    const float inset = outline_inset(g.outline_width);
+    draw_list.AddRect(ImVec2(to_pixel(min.x) + inset, to_pixel(min.y) + inset),
+                      ImVec2(to_pixel(max.x) - inset, to_pixel(max.y) - inset), packed(g.outline),
+                      rounding, 0, g.outline_width);
 
     const float centre_x = (min.x + max.x) / 2;
     draw_text(draw_list, FontFace::Regular, 12, centre_x, min.y + 12, Anchor::Centre, g.name,
@@ -199,8 +201,9 @@ void draw_pad(EditorApp& app, std::size_t i, float unit, Instant now, bool marke
     draw_list.AddRectFilled(min, max, packed(look.body), 11);
     draw_list.AddRectFilled(ImVec2(min.x + 10, min.y), ImVec2(max.x - 10, min.y + 3),
                             packed(look.strip), 2);
-    const float inset = look.outline_width / 2;
-    draw_list.AddRect(ImVec2(min.x + inset, min.y + inset), ImVec2(max.x - inset, max.y - inset),
+    const float inset = outline_inset(look.outline_width);
+    draw_list.AddRect(ImVec2(to_pixel(min.x) + inset, to_pixel(min.y) + inset),
+                      ImVec2(to_pixel(max.x) - inset, to_pixel(max.y) - inset),
                       packed(look.outline), 11, 0, look.outline_width);
 
     std::array<char, 4> number{};

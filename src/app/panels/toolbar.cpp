@@ -133,26 +133,19 @@ void naming_selector(FlowRow& row, EditorApp& app) {
                                       2.0f * style.FramePadding.x + ImGui::GetFrameHeight());
     row.next(width);
 
-    // An open box is drawn with the hovered fill and the amber outline.
-    const ImGuiID popup_id = ImHashStr("##ComboPopup", 0, ImGui::GetID("##naming"));
-    const bool was_open = ImGui::IsPopupOpen(popup_id, ImGuiPopupFlags_None);
-    if (was_open) {
-        ImGui::PushStyleColor(ImGuiCol_FrameBg, packed(colour::HOVER));
-        ImGui::PushStyleColor(ImGuiCol_Border, packed(colour::AMBER));
-    }
     ImGui::SetNextItemWidth(width);
-    const bool open = ImGui::BeginCombo("##naming", shown.c_str());
-    if (was_open) ImGui::PopStyleColor(2);
-    if (open) {
+    if (begin_choice("##naming", shown.c_str())) {
         for (const Option<bool>& option : naming_options()) {
             const bool selected = option.value == app.c3_is_60;
             if (ImGui::Selectable(option.label.c_str(), selected)) app.c3_is_60 = option.value;
             expose_last_item("option", option.label);
-            if (selected) ImGui::SetItemDefaultFocus();
+            if (selected) {
+                mark_current_option();
+                ImGui::SetItemDefaultFocus();
+            }
         }
         ImGui::EndCombo();
     }
-    if (!was_open) outline_item_state();
     expose_last_item("combo", "naming", shown);
     hover_text(field_help("naming"), last_item_box());
 }

@@ -118,13 +118,25 @@ void bake_face(ImFontAtlas& atlas, FontFace face, const std::vector<unsigned cha
     }
 }
 
+// A glyph the built-in font lacks, drawn into the atlas as dots on a grid.
+struct HandGlyph {
+    ImWchar code;
+    int width;
+    std::array<const char*, 13> rows; // '#' is ink; rows of the 13-pixel line
+};
+
+constexpr std::array<HandGlyph, 2> HAND_GLYPHS{{
+    {0x2026, 9, {"", "", "", "", "", "", "", "", "", "", "#  #  # ", "", ""}},
+    {0x2013, 7, {"", "", "", "", "", "", "###### ", "", "", "", "", "", ""}},
+}};
+
 bool fall_back(ImFontAtlas& atlas, const char* reason) {
     std::fprintf(stderr, "padloom: %s; using the toolkit's built-in font\n", reason);
     atlas.Clear();
     baked.clear();
     baked_atlas = nullptr;
     atlas.FontBuilderIO = nullptr;
-    atlas.AddFontDefault();
+    add_fallback_font(atlas);
     return false;
 }
 
@@ -167,6 +179,35 @@ bool load_fonts(ImFontAtlas& atlas) {
     atlas.ClearInputData();
     ImGui::GetIO().FontDefault = font_at(FontFace::Regular, TEXT_BODY);
     return true;
+}
+
+ImFont* add_fallback_font(ImFontAtlas& atlas) {
+    ImFontConfig config;
+    config.GlyphRanges = GLYPH_RANGES;
+    ImFont* font = atlas.AddFontDefault(&config);
+    std::array<int, HAND_GLYPHS.size()> rects{};
+    for (std::size_t i = 0; i < HAND_GLYPHS.size(); ++i) {
+        const HandGlyph& glyph = HAND_GLYPHS[i];
+        rects[i] = atlas.AddCustomRectFontGlyph(font, glyph.code, glyph.width, 13,
+                                                static_cast<float>(glyph.width));
+    }
+    atlas.Build();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    for (std::size_t i = 0; i < HAND_GLYPHS.size(); ++i) {
+        const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(rects[i]);
+        if (!rect || !pixels) continue;
+        for (int y = 0; y < rect->Height; ++y) {
+            const char* row = HAND_GLYPHS[i].rows[static_cast<std::size_t>(y)];
+            for (int x = 0; x < rect->Width && row[x] != '\0'; ++x) {
+                unsigned char* pixel = pixels + 4 * ((rect->Y + y) * width + rect->X + x);
+                pixel[0] = pixel[1] = pixel[2] = 255;
+                pixel[3] = row[x] == '#' ? 255 : 0;
+            }
+        }
+    }
+    return font;
 }
 
 ImFont* font_at(FontFace face, float size) {

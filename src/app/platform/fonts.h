@@ -13,6 +13,10 @@ enum class FontFace { Regular, Strong, Mono };
 // the toolkit's own font is used then.
 bool load_fonts(ImFontAtlas& atlas);
 
+// The toolkit's built-in font with the program's glyph ranges; the characters
+// it lacks ("…", "–") are drawn into the atlas by hand. Builds the atlas.
+ImFont* add_fallback_font(ImFontAtlas& atlas);
+
 // The baked font closest to `size` for that face; the toolkit's default font when
 // nothing was baked (as in tests without a renderer). Draw with the exact size.
 ImFont* font_at(FontFace face, float size);
