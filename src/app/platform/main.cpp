@@ -2,6 +2,7 @@
 // frame loop until the window is closed.
 #include "app/app_state.h"
 #include "app/frame.h"
+#include "app/frame_pacer.h"
 #include "app/platform/accessibility.h"
 #include "app/platform/atomic_file.h"
 #include "app/platform/command_line.h"
@@ -125,6 +126,15 @@ std::optional<std::pair<int, int>> largest_work_area() {
                        std::max(largest ? largest->second : 0, h)};
     }
     return largest;
+}
+
+// The refresh rate of the monitor the window is mostly on (the primary one when
+// GLFW cannot tell); 0 when unknown.
+double display_refresh_hz(GLFWwindow* window) {
+    GLFWmonitor* monitor = glfwGetWindowMonitor(window);
+    if (!monitor) monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode ? mode->refreshRate : 0.0;
 }
 
 // How long the loop may sleep before it has to draw without input.
@@ -253,6 +263,7 @@ int main(int argc, char** argv) {
             native_file_chooser({x11_window_of(window), [window] { drop_queued_input(window); }});
         AccessibilityFile accessibility;
 
+        FramePacer pacer(display_refresh_hz(window));
         int frames_due = SETTLE_FRAMES;
         // A close request with unsaved edits asks first; the loop ends after "Quit".
         while (!should_quit(app, glfwWindowShouldClose(window))) {
@@ -274,6 +285,11 @@ int main(int argc, char** argv) {
                 input_seen = false;
                 frames_due = SETTLE_FRAMES;
             }
+            // Input that comes in meanwhile is taken by the callbacks and drawn with this frame.
+            for (double wait = 0.0;
+                 (wait = pacer.wait_before_frame(std::chrono::steady_clock::now())) > 0.0;)
+                glfwWaitEventsTimeout(wait);
+            pacer.frame_started(std::chrono::steady_clock::now());
             save_settings(app, geometry, stored);
             draw_frame(window, app);
             --frames_due;
