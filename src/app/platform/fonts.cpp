@@ -103,7 +103,7 @@ constexpr std::array<FaceSource, 3> FACE_SOURCES{{
 }};
 
 void bake_face(ImFontAtlas& atlas, FontFace face, const std::vector<unsigned char>& bytes,
-               unsigned builder_flags) {
+               unsigned builder_flags, float pixel_scale) {
     for (float size : sizes_for(face)) {
         // The atlas frees the data it owns, so each font gets its own copy.
         void* data = IM_ALLOC(bytes.size());
@@ -112,8 +112,10 @@ void bake_face(ImFontAtlas& atlas, FontFace face, const std::vector<unsigned cha
         config.FontBuilderFlags = builder_flags;
         std::snprintf(config.Name, sizeof config.Name, "face%d %.1f", static_cast<int>(face),
                       static_cast<double>(size));
-        ImFont* font = atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size,
-                                                  &config, GLYPH_RANGES);
+        // Rasterised at the screen's pixel size; drawn at `size` points, which the
+        // renderer's projection maps back onto those pixels.
+        ImFont* font = atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()),
+                                                  size * pixel_scale, &config, GLYPH_RANGES);
         if (font) baked.push_back({face, size, font});
     }
 }
@@ -130,26 +132,26 @@ constexpr std::array<HandGlyph, 2> HAND_GLYPHS{{
     {0x2013, 7, {"", "", "", "", "", "", "###### ", "", "", "", "", "", ""}},
 }};
 
-bool fall_back(ImFontAtlas& atlas, const char* reason) {
+bool fall_back(ImFontAtlas& atlas, const char* reason, float pixel_scale) {
     std::fprintf(stderr, "padloom: %s; using the toolkit's built-in font\n", reason);
     atlas.Clear();
     baked.clear();
     baked_atlas = nullptr;
     atlas.FontBuilderIO = nullptr;
-    add_fallback_font(atlas);
+    add_fallback_font(atlas, pixel_scale);
     return false;
 }
 
 } // namespace
 
-bool load_fonts(ImFontAtlas& atlas) {
+bool load_fonts(ImFontAtlas& atlas, float pixel_scale) {
     atlas.Clear();
     baked.clear();
     baked_atlas = &atlas;
     // A configuration of our own, released after the look-up, leaves fontconfig's
     // shared state to the toolkits that use it later (GTK's dialogs).
     FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return fall_back(atlas, "fontconfig could not be initialised");
+    if (!config) return fall_back(atlas, "fontconfig could not be initialised", pixel_scale);
     std::array<std::optional<std::string>, FACE_SOURCES.size()> paths;
     for (std::size_t i = 0; i < FACE_SOURCES.size(); ++i)
         paths[i] = match_font(config, FACE_SOURCES[i].pattern);
@@ -167,29 +169,32 @@ bool load_fonts(ImFontAtlas& atlas) {
             bytes = regular;
             if (source.face == FontFace::Strong) flags = ImGuiFreeTypeBuilderFlags_Bold;
         }
-        if (!bytes) return fall_back(atlas, "no usable system font found");
+        if (!bytes) return fall_back(atlas, "no usable system font found", pixel_scale);
         if (source.face == FontFace::Regular) regular = bytes;
-        bake_face(atlas, source.face, *bytes, flags);
+        bake_face(atlas, source.face, *bytes, flags, pixel_scale);
     }
 
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
-    if (!atlas.Build()) return fall_back(atlas, "the system fonts could not be baked");
+    if (!atlas.Build()) return fall_back(atlas, "the system fonts could not be baked", pixel_scale);
     // The glyphs are baked: the font files' copies (tens of megabytes) are not needed again.
     atlas.ClearInputData();
     ImGui::GetIO().FontDefault = font_at(FontFace::Regular, TEXT_BODY);
     return true;
 }
 
-ImFont* add_fallback_font(ImFontAtlas& atlas) {
+ImFont* add_fallback_font(ImFontAtlas& atlas, float pixel_scale) {
+    // A bitmap font: whole multiples of its 13 pixels only.
+    const int k = std::max(1, static_cast<int>(std::lround(pixel_scale)));
     ImFontConfig config;
     config.GlyphRanges = GLYPH_RANGES;
+    config.SizePixels = 13.0f * static_cast<float>(k);
     ImFont* font = atlas.AddFontDefault(&config);
     std::array<int, HAND_GLYPHS.size()> rects{};
     for (std::size_t i = 0; i < HAND_GLYPHS.size(); ++i) {
         const HandGlyph& glyph = HAND_GLYPHS[i];
-        rects[i] = atlas.AddCustomRectFontGlyph(font, glyph.code, glyph.width, 13,
-                                                static_cast<float>(glyph.width));
+        rects[i] = atlas.AddCustomRectFontGlyph(font, glyph.code, glyph.width * k, 13 * k,
+                                                static_cast<float>(glyph.width * k));
     }
     atlas.Build();
     unsigned char* pixels = nullptr;
@@ -199,11 +204,12 @@ ImFont* add_fallback_font(ImFontAtlas& atlas) {
         const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(rects[i]);
         if (!rect || !pixels) continue;
         for (int y = 0; y < rect->Height; ++y) {
-            const char* row = HAND_GLYPHS[i].rows[static_cast<std::size_t>(y)];
-            for (int x = 0; x < rect->Width && row[x] != '\0'; ++x) {
+            const char* row = HAND_GLYPHS[i].rows[static_cast<std::size_t>(y / k)];
+            const int length = static_cast<int>(std::strlen(row));
+            for (int x = 0; x < rect->Width; ++x) {
                 unsigned char* pixel = pixels + 4 * ((rect->Y + y) * width + rect->X + x);
                 pixel[0] = pixel[1] = pixel[2] = 255;
-                pixel[3] = row[x] == '#' ? 255 : 0;
+                pixel[3] = x / k < length && row[x / k] == '#' ? 255 : 0;
             }
         }
     }
@@ -213,19 +219,19 @@ ImFont* add_fallback_font(ImFontAtlas& atlas) {
 ImFont* font_at(FontFace face, float size) {
     ImGuiIO& io = ImGui::GetIO();
     if (!table_matches(io.Fonts)) return io.FontDefault ? io.FontDefault : ImGui::GetFont();
-    ImFont* best = nullptr;
+    const Baked* best = nullptr;
     float best_distance = 0.0f;
     for (const Baked& entry : baked) {
         if (entry.face != face) continue;
         const float distance = std::fabs(entry.size - size);
         // On a tie the larger size wins: shrinking blurs less than enlarging.
         if (!best || distance < best_distance ||
-            (distance == best_distance && entry.size > best->FontSize)) {
-            best = entry.font;
+            (distance == best_distance && entry.size > best->size)) {
+            best = &entry;
             best_distance = distance;
         }
     }
-    return best ? best : ImGui::GetFont();
+    return best ? best->font : ImGui::GetFont();
 }
 
 } // namespace padloom

@@ -11,6 +11,7 @@
 #include "app/platform/native_window.h"
 #include "app/platform/settings.h"
 #include "app/quit_guard.h"
+#include "app/view_scale.h"
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
@@ -19,7 +20,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +48,10 @@ constexpr double CARET_BLINK_SECONDS = 0.5;
 std::string last_glfw_error;
 bool input_seen = false;
 WindowGeometry geometry;
+// A "View" scale step asked for with Ctrl+= (+1), Ctrl+- (-1) or Ctrl+0 (0).
+std::optional<int> view_step;
+// The monitor's scale, when the window moved to another monitor or the desktop changed it.
+std::optional<float> new_content_scale;
 
 void remember_error(int, const char* description) {
     last_glfw_error = description ? description : "unknown GLFW error";
@@ -64,7 +71,20 @@ void install_callbacks(GLFWwindow* window) {
     glfwSetCursorPosCallback(window, [](GLFWwindow*, double, double) { note_input(); });
     glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { note_input(); });
     glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { note_input(); });
-    glfwSetKeyCallback(window, [](GLFWwindow*, int, int, int, int) { note_input(); });
+    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int mods) {
+        note_input();
+        if (action != GLFW_PRESS || (mods & GLFW_MOD_CONTROL) == 0) return;
+        if (key == GLFW_KEY_EQUAL || key == GLFW_KEY_KP_ADD)
+            view_step = 1;
+        else if (key == GLFW_KEY_MINUS || key == GLFW_KEY_KP_SUBTRACT)
+            view_step = -1;
+        else if (key == GLFW_KEY_0 || key == GLFW_KEY_KP_0)
+            view_step = 0;
+    });
+    glfwSetWindowContentScaleCallback(window, [](GLFWwindow*, float x, float) {
+        new_content_scale = x;
+        note_input();
+    });
     glfwSetCharCallback(window, [](GLFWwindow*, unsigned int) { note_input(); });
     glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { note_input(); });
     glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { note_input(); });
@@ -172,9 +192,46 @@ class AccessibilityFile {
     std::string written_ = "\n"; // never equal to a real list, so the first one is written
 };
 
-void draw_frame(GLFWwindow* window, EditorApp& app) {
+// The window's size and the pointer, from the window system's pixels into points.
+void scale_display(GLFWwindow* window, float scale) {
+    ImGuiIO& io = ImGui::GetIO();
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    const ViewTransform view = view_transform(width, height, scale);
+    const ImVec2 pixels_per_coordinate = io.DisplayFramebufferScale;
+    io.DisplaySize = ImVec2(view.display_width, view.display_height);
+    io.DisplayFramebufferScale = ImVec2(view.pixels_per_point, view.pixels_per_point);
+    if (ImGui::IsMousePosValid(&io.MousePos))
+        io.MousePos = ImVec2(io.MousePos.x * pixels_per_coordinate.x / view.pixels_per_point,
+                             io.MousePos.y * pixels_per_coordinate.y / view.pixels_per_point);
+}
+
+// Fonts are rasterised for the scale in use; a change rebakes them.
+void apply_scale(GLFWwindow* window, float scale, bool rebuild_texture) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (rebuild_texture) ImGui_ImplOpenGL3_DestroyFontsTexture();
+    load_fonts(*io.Fonts, scale);
+    if (rebuild_texture) ImGui_ImplOpenGL3_CreateFontsTexture();
+    io.FontGlobalScale = 1.0f / scale;
+    // The smallest window keeps 900 x 600 points, as far as the screen allows.
+    const auto screen = largest_work_area();
+    const int min_width = static_cast<int>(std::lround(MIN_WIDTH * scale));
+    const int min_height = static_cast<int>(std::lround(MIN_HEIGHT * scale));
+    glfwSetWindowSizeLimits(window, screen ? std::min(min_width, screen->first) : min_width,
+                            screen ? std::min(min_height, screen->second) : min_height,
+                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
+float window_content_scale(GLFWwindow* window) {
+    float x = 1.0f, y = 1.0f;
+    glfwGetWindowContentScale(window, &x, &y);
+    return x > 0.0f ? x : 1.0f;
+}
+
+void draw_frame(GLFWwindow* window, EditorApp& app, float scale) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    scale_display(window, scale);
     ImGui::NewFrame();
     app.repaint_at.reset(); // the surface asks again while a flash is showing
     update(app);
@@ -217,7 +274,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "padloom: no configuration folder; settings are not kept\n");
     }
 
-    geometry = {0, 0, INITIAL_WIDTH, INITIAL_HEIGHT};
+    const std::optional<float> forced_scale =
+        content_scale_override(std::getenv("PADLOOM_CONTENT_SCALE"));
+    float content_scale = forced_scale.value_or(1.0f);
+    if (!forced_scale) {
+        float x = 1.0f, y = 1.0f;
+        if (GLFWmonitor* primary = glfwGetPrimaryMonitor())
+            glfwGetMonitorContentScale(primary, &x, &y);
+        content_scale = x > 0.0f ? x : 1.0f;
+    }
+    float view_scale = stored.view_scale.value_or(1.0f);
+
+    geometry = {0, 0, static_cast<int>(std::lround(INITIAL_WIDTH * content_scale)),
+                static_cast<int>(std::lround(INITIAL_HEIGHT * content_scale))};
     if (stored.window) {
         // A stored size never exceeds the screen: a damaged or foreign settings
         // file must not give a window whose edges cannot be reached.
@@ -237,7 +306,6 @@ int main(int argc, char** argv) {
     GLFWwindow* window =
         glfwCreateWindow(geometry.width, geometry.height, "Padloom", nullptr, nullptr);
     if (!window) return fail("cannot open the window: " + last_glfw_error);
-    glfwSetWindowSizeLimits(window, MIN_WIDTH, MIN_HEIGHT, GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (stored.window) {
         const WindowGeometry wanted{stored.window->x, stored.window->y, geometry.width,
                                     geometry.height};
@@ -253,7 +321,8 @@ int main(int argc, char** argv) {
 
     if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 130"))
         return fail("cannot set up OpenGL drawing");
-    load_fonts(*io.Fonts);
+    if (!forced_scale) content_scale = window_content_scale(window);
+    apply_scale(window, content_scale * view_scale, false);
 
     {
         EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
@@ -290,8 +359,19 @@ int main(int argc, char** argv) {
                  (wait = pacer.wait_before_frame(std::chrono::steady_clock::now())) > 0.0;)
                 glfwWaitEventsTimeout(wait);
             pacer.frame_started(std::chrono::steady_clock::now());
+            if (view_step || (new_content_scale && !forced_scale)) {
+                if (view_step) view_scale = step_view_scale(view_scale, *view_step);
+                if (new_content_scale && !forced_scale) content_scale = *new_content_scale;
+                view_step.reset();
+                new_content_scale.reset();
+                apply_scale(window, content_scale * view_scale, true);
+                if (stored.view_scale.value_or(1.0f) != view_scale) {
+                    stored.view_scale = view_scale;
+                    ImGui::MarkIniSettingsDirty();
+                }
+            }
             save_settings(app, geometry, stored);
-            draw_frame(window, app);
+            draw_frame(window, app, content_scale * view_scale);
             --frames_due;
             if (io.WantSaveIniSettings) {
                 io.WantSaveIniSettings = false;
