@@ -38,11 +38,7 @@ std::vector<float> sizes_for(FontFace face) {
     return sizes;
 }
 
-struct Baked {
-    FontFace face;
-    float size;
-    ImFont* font;
-};
+using Baked = BakedFont;
 
 // GUI thread only. The atlas the table belongs to, so a table left over from
 // another ImGui context is never used.
@@ -103,7 +99,7 @@ constexpr std::array<FaceSource, 3> FACE_SOURCES{{
 }};
 
 void bake_face(ImFontAtlas& atlas, FontFace face, const std::vector<unsigned char>& bytes,
-               unsigned builder_flags, float pixel_scale) {
+               unsigned builder_flags, float pixel_scale, std::vector<Baked>& table) {
     for (float size : sizes_for(face)) {
         // The atlas frees the data it owns, so each font gets its own copy.
         void* data = IM_ALLOC(bytes.size());
@@ -116,7 +112,7 @@ void bake_face(ImFontAtlas& atlas, FontFace face, const std::vector<unsigned cha
         // renderer's projection maps back onto those pixels.
         ImFont* font = atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()),
                                                   size * pixel_scale, &config, GLYPH_RANGES);
-        if (font) baked.push_back({face, size, font});
+        if (font) table.push_back({face, size, font});
     }
 }
 
@@ -132,26 +128,24 @@ constexpr std::array<HandGlyph, 2> HAND_GLYPHS{{
     {0x2013, 7, {"", "", "", "", "", "", "###### ", "", "", "", "", "", ""}},
 }};
 
-bool fall_back(ImFontAtlas& atlas, const char* reason, float pixel_scale) {
+bool fall_back(ImFontAtlas& atlas, const char* reason, float pixel_scale,
+               std::vector<Baked>& table) {
     std::fprintf(stderr, "padloom: %s; using the toolkit's built-in font\n", reason);
     atlas.Clear();
-    baked.clear();
-    baked_atlas = nullptr;
+    table.clear();
     atlas.FontBuilderIO = nullptr;
     add_fallback_font(atlas, pixel_scale);
     return false;
 }
 
-} // namespace
-
-bool load_fonts(ImFontAtlas& atlas, float pixel_scale) {
+// Touches no ImGui context, so it may run on any thread.
+bool bake_into(ImFontAtlas& atlas, float pixel_scale, std::vector<Baked>& table) {
     atlas.Clear();
-    baked.clear();
-    baked_atlas = &atlas;
+    table.clear();
     // A configuration of our own, released after the look-up, leaves fontconfig's
     // shared state to the toolkits that use it later (GTK's dialogs).
     FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return fall_back(atlas, "fontconfig could not be initialised", pixel_scale);
+    if (!config) return fall_back(atlas, "fontconfig could not be initialised", pixel_scale, table);
     std::array<std::optional<std::string>, FACE_SOURCES.size()> paths;
     for (std::size_t i = 0; i < FACE_SOURCES.size(); ++i)
         paths[i] = match_font(config, FACE_SOURCES[i].pattern);
@@ -169,18 +163,44 @@ bool load_fonts(ImFontAtlas& atlas, float pixel_scale) {
             bytes = regular;
             if (source.face == FontFace::Strong) flags = ImGuiFreeTypeBuilderFlags_Bold;
         }
-        if (!bytes) return fall_back(atlas, "no usable system font found", pixel_scale);
+        if (!bytes) return fall_back(atlas, "no usable system font found", pixel_scale, table);
         if (source.face == FontFace::Regular) regular = bytes;
-        bake_face(atlas, source.face, *bytes, flags, pixel_scale);
+        bake_face(atlas, source.face, *bytes, flags, pixel_scale, table);
     }
 
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
-    if (!atlas.Build()) return fall_back(atlas, "the system fonts could not be baked", pixel_scale);
+    if (!atlas.Build())
+        return fall_back(atlas, "the system fonts could not be baked", pixel_scale, table);
     // The glyphs are baked: the font files' copies (tens of megabytes) are not needed again.
     atlas.ClearInputData();
-    ImGui::GetIO().FontDefault = font_at(FontFace::Regular, TEXT_BODY);
     return true;
+}
+
+void install(const ImFontAtlas& atlas, const std::vector<Baked>& table, bool system) {
+    baked = table;
+    baked_atlas = &atlas;
+    if (system) ImGui::GetIO().FontDefault = font_at(FontFace::Regular, TEXT_BODY);
+}
+
+} // namespace
+
+bool load_fonts(ImFontAtlas& atlas, float pixel_scale) {
+    std::vector<Baked> table;
+    const bool system = bake_into(atlas, pixel_scale, table);
+    install(atlas, table, system);
+    return system;
+}
+
+BakedFonts bake_fonts(float pixel_scale) {
+    BakedFonts fonts;
+    fonts.atlas = std::make_unique<ImFontAtlas>();
+    fonts.system_fonts = bake_into(*fonts.atlas, pixel_scale, fonts.table);
+    return fonts;
+}
+
+void use_fonts(const BakedFonts& fonts) {
+    install(*fonts.atlas, fonts.table, fonts.system_fonts);
 }
 
 ImFont* add_fallback_font(ImFontAtlas& atlas, float pixel_scale) {

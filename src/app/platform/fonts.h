@@ -1,8 +1,10 @@
 // The system's fonts, baked at every size the program draws, looked up by face and size.
 #pragma once
 
-struct ImFont;
-struct ImFontAtlas;
+#include <imgui.h>
+
+#include <memory>
+#include <vector>
 
 namespace padloom {
 
@@ -15,6 +17,24 @@ enum class FontFace { Regular, Strong, Mono };
 // that many pixels and drawn at their size in points (with io.FontGlobalScale
 // 1 / pixel_scale for the toolkit's own text).
 bool load_fonts(ImFontAtlas& atlas, float pixel_scale = 1.0f);
+
+struct BakedFont {
+    FontFace face;
+    float size; // in points
+    ImFont* font;
+};
+
+// Fonts baked ahead of the ImGui context, on any thread: start-up bakes them
+// while the window and its OpenGL context are being made, and the context is
+// then created around `atlas`.
+struct BakedFonts {
+    std::unique_ptr<ImFontAtlas> atlas;
+    std::vector<BakedFont> table;
+    bool system_fonts = false; // false: the toolkit's built-in font stands in
+};
+BakedFonts bake_fonts(float pixel_scale);
+// GUI thread, once the current context uses `fonts.atlas`: font_at serves them.
+void use_fonts(const BakedFonts& fonts);
 
 // The toolkit's built-in font with the program's glyph ranges; the characters
 // it lacks ("…", "–") are drawn into the atlas by hand. Builds the atlas.

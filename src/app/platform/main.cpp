@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 using namespace padloom;
@@ -207,10 +208,10 @@ void scale_display(GLFWwindow* window, float scale) {
 }
 
 // Fonts are rasterised for the scale in use; a change rebakes them.
-void apply_scale(GLFWwindow* window, float scale, bool rebuild_texture) {
+void apply_scale(GLFWwindow* window, float scale, bool rebake, bool rebuild_texture) {
     ImGuiIO& io = ImGui::GetIO();
     if (rebuild_texture) ImGui_ImplOpenGL3_DestroyFontsTexture();
-    load_fonts(*io.Fonts, scale);
+    if (rebake) load_fonts(*io.Fonts, scale);
     if (rebuild_texture) ImGui_ImplOpenGL3_CreateFontsTexture();
     io.FontGlobalScale = 1.0f / scale;
     // The smallest window keeps 900 x 600 points, as far as the screen allows.
@@ -254,14 +255,6 @@ int main(int argc, char** argv) {
     glfwSetErrorCallback(remember_error);
     if (!glfwInit()) return fail("cannot start the window system: " + last_glfw_error);
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    // The toolkit keeps nothing between runs: the program reads and writes its own
-    // few values, so no stored text ever reaches the toolkit's parser. Its dirty
-    // timer still paces the periodic save (WantSaveIniSettings).
-    io.IniFilename = nullptr;
-    io.IniSavingRate = SETTINGS_SAVE_SECONDS;
     StoredSettings stored;
     const std::optional<std::filesystem::path> folder = settings_folder();
     std::optional<std::filesystem::path> settings_file;
@@ -284,6 +277,17 @@ int main(int argc, char** argv) {
         content_scale = x > 0.0f ? x : 1.0f;
     }
     float view_scale = stored.view_scale.value_or(1.0f);
+
+    // Start-up: baking the fonts (FreeType, some fifty sizes and faces) costs about
+    // as much as making the window and its OpenGL context, and needs neither. It
+    // runs on a thread of its own meanwhile; the atlas comes back through a queue
+    // and the ImGui context is made around it. (Baking fewer sizes would blur
+    // the knob texts, which step by half points; a cache would go stale with the
+    // system's fonts.)
+    auto [fonts_sender, fonts_receiver] = make_queue<BakedFonts>();
+    std::thread([sender = std::move(fonts_sender), scale = content_scale * view_scale] {
+        sender.send(bake_fonts(scale));
+    }).detach();
 
     geometry = {0, 0, static_cast<int>(std::lround(INITIAL_WIDTH * content_scale)),
                 static_cast<int>(std::lround(INITIAL_HEIGHT * content_scale))};
@@ -319,10 +323,25 @@ int main(int argc, char** argv) {
     glfwGetWindowPos(window, &geometry.x, &geometry.y);
     glfwGetWindowSize(window, &geometry.width, &geometry.height);
 
+    tl::expected<BakedFonts, RecvError> fonts = fonts_receiver.recv_for(std::chrono::hours(1));
+    if (!fonts) return fail("the fonts could not be prepared");
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext(fonts->atlas.get());
+    ImGuiIO& io = ImGui::GetIO();
+    // The toolkit keeps nothing between runs: the program reads and writes its own
+    // few values, so no stored text ever reaches the toolkit's parser. Its dirty
+    // timer still paces the periodic save (WantSaveIniSettings).
+    io.IniFilename = nullptr;
+    io.IniSavingRate = SETTINGS_SAVE_SECONDS;
+    use_fonts(*fonts);
+
     if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 130"))
         return fail("cannot set up OpenGL drawing");
+    const float baked_scale = content_scale * view_scale;
     if (!forced_scale) content_scale = window_content_scale(window);
-    apply_scale(window, content_scale * view_scale, false);
+    // On another monitor than the primary one, the fonts are baked again for it.
+    apply_scale(window, content_scale * view_scale, content_scale * view_scale != baked_scale,
+                false);
 
     {
         EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
@@ -364,7 +383,7 @@ int main(int argc, char** argv) {
                 if (new_content_scale && !forced_scale) content_scale = *new_content_scale;
                 view_step.reset();
                 new_content_scale.reset();
-                apply_scale(window, content_scale * view_scale, true);
+                apply_scale(window, content_scale * view_scale, true, true);
                 if (stored.view_scale.value_or(1.0f) != view_scale) {
                     stored.view_scale = view_scale;
                     ImGui::MarkIniSettingsDirty();
