@@ -190,14 +190,18 @@ bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_
     const std::string_view reason = shown_refusal(gid);
     const std::string_view after = reason.empty() ? beside : reason;
 
-    // Room for the text after the field when the field was asked to fill the line.
+    // Room for the text after the field: a field asked to fill the line, or too
+    // wide to leave room, narrows down to MIN_FIELD_WIDTH; below that the text
+    // goes under the field.
     const ImGuiContext& g = *ImGui::GetCurrentContext();
-    const bool fills_line =
-        !(g.NextItemData.Flags & ImGuiNextItemDataFlags_HasWidth) || g.NextItemData.Width <= 0.0f;
-    if (!after.empty() && fills_line) {
+    if (!after.empty()) {
+        const float avail = ImGui::GetContentRegionAvail().x;
+        const bool sized =
+            (g.NextItemData.Flags & ImGuiNextItemDataFlags_HasWidth) && g.NextItemData.Width > 0.0f;
+        const float wanted = sized ? g.NextItemData.Width : avail;
         const float room = ImGui::CalcTextSize(after.data(), after.data() + after.size()).x +
                            ImGui::GetStyle().ItemSpacing.x;
-        ImGui::SetNextItemWidth(std::max(MIN_FIELD_WIDTH, ImGui::GetContentRegionAvail().x - room));
+        if (wanted + room > avail) ImGui::SetNextItemWidth(std::max(MIN_FIELD_WIDTH, avail - room));
     }
 
     const int frame = ImGui::GetFrameCount();

@@ -355,8 +355,8 @@ struct Refused {
 
 class RefusedEntry : public Editor, public testing::WithParamInterface<Refused> {};
 
-// A refused text changes nothing; its reason stands beside the field, in coral,
-// for a few seconds.
+// A refused text changes nothing; its reason stands beside the field (under it
+// in a narrow panel), in coral, for a few seconds.
 TEST_P(RefusedEntry, KeepsTheValueAndShowsWhy) {
     const Refused& c = GetParam();
     load(drumkit_bank());
@@ -372,9 +372,10 @@ TEST_P(RefusedEntry, KeepsTheValueAndShowsWhy) {
     const std::optional<ExposedItem> reason = find_exposed(c.reason);
     ASSERT_TRUE(reason) << "no reason shown for " << c.text;
     EXPECT_EQ(reason->role, "refusal");
-    EXPECT_GE(reason->x0, field.x1) << "beside the field";
-    EXPECT_LT(reason->y0, field.y1);
-    EXPECT_GT(reason->y1, field.y0);
+    const bool beside = reason->x0 >= field.x1 && reason->y0 < field.y1 && reason->y1 > field.y0;
+    const bool below = reason->y0 >= field.y1 && reason->y0 < field.y1 + 2 * (field.y1 - field.y0);
+    EXPECT_TRUE(beside || below) << "beside the field, or under it when the line has no room";
+    EXPECT_LE(reason->x1, ImGui::GetIO().DisplaySize.x) << "inside the window";
 
     for (int frame = 0; frame < static_cast<int>(REFUSAL_SECONDS * 60) + 2; ++frame) gui.frame(app);
     EXPECT_FALSE(find_exposed(c.reason)) << "still shown after a few seconds";

@@ -138,8 +138,18 @@ TEST_F(HoverFrames, EveryFieldAndButtonExplainsItselfBesideItself) {
 void HoverFrames::expect_explained(std::initializer_list<const char*> names) {
     const Box window{0, 0, 900, 600};
     for (const char* name : names) {
-        const std::optional<ExposedItem> item = find_exposed(name);
+        std::optional<ExposedItem> item = find_exposed(name);
         ASSERT_TRUE(item) << name;
+        if (item->y1 > window.y1) {
+            // Scrolled into view, as the user would, in the panel that holds it.
+            ImGuiWindow* panel = ImGui::FindWindowByName("##right_panel");
+            ASSERT_TRUE(panel) << name;
+            ImGui::SetScrollY(panel, panel->Scroll.y + item->y1 - window.y1 + 40);
+            gui.frame(app);
+            gui.frame(app);
+            item = find_exposed(name);
+            ASSERT_TRUE(item && item->y1 <= window.y1) << name << " scrolled into view";
+        }
         const Box control{item->x0, item->y0, item->x1, item->y1};
         const std::optional<Box> tip = hover(*item);
         ASSERT_TRUE(tip) << "no hover text for " << name;
