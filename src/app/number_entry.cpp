@@ -3,6 +3,7 @@
 #include "app/editor_colours.h"
 #include "app/platform/accessibility.h"
 #include "app/style.h"
+#include "app/widgets.h"
 #include "protocol/labels.h"
 #include "protocol/note_names.h"
 
@@ -21,7 +22,6 @@ namespace padloom {
 namespace {
 
 constexpr float DRAG_SPEED = 0.25f;
-constexpr float MIN_FIELD_WIDTH = 40.0f;
 // Frames the new text box may take to receive the keyboard before typing is dropped.
 constexpr int FOCUS_FRAMES = 3;
 

@@ -8,6 +8,7 @@
 #include "app/platform/command_line.h"
 #include "app/platform/file_chooser.h"
 #include "app/platform/fonts.h"
+#include "app/platform/key_event_queue.h"
 #include "app/platform/native_window.h"
 #include "app/platform/settings.h"
 #include "app/quit_guard.h"
@@ -120,6 +121,24 @@ void drop_queued_input(GLFWwindow* window) {
     glfwSetKeyCallback(window, key);
     glfwSetCharCallback(window, character);
     note_input(); // the window may need redrawing where the dialog was
+}
+
+// Key events pass through this gate to the toolkit's own key callback.
+KeyEventQueue key_events;
+GLFWkeyfun toolkit_key = nullptr;
+
+void deliver_key(GLFWwindow* window, const KeyEvent& e) {
+    if (toolkit_key) toolkit_key(window, e.key, e.scancode, e.action, e.mods);
+}
+
+// Installed after the toolkit's backend, in front of it.
+void install_key_gate(GLFWwindow* window) {
+    toolkit_key = glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action,
+                                                int mods) {
+        const KeyEvent event{key, scancode, action, mods};
+            if (key_events.arrive(event)) deliver_key(w, event);
+        note_input();
+    });
 }
 
 // A remembered place is used only while its top edge is on some monitor.
@@ -337,6 +356,7 @@ int main(int argc, char** argv) {
 
     if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 130"))
         return fail("cannot set up OpenGL drawing");
+    install_key_gate(window);
     const float baked_scale = content_scale * view_scale;
     if (!forced_scale) content_scale = window_content_scale(window);
     // On another monitor than the primary one, the fonts are baked again for it.
@@ -359,7 +379,7 @@ int main(int argc, char** argv) {
                 glfwSetWindowShouldClose(window, GLFW_FALSE);
                 frames_due = SETTLE_FRAMES; // show the question at once
             }
-            if (frames_due > 0) {
+            if (frames_due > 0 || input_seen) {
                 glfwPollEvents();
             } else {
                 const double timeout = idle_timeout(app, io);
@@ -369,14 +389,16 @@ int main(int argc, char** argv) {
                     glfwWaitEventsTimeout(timeout);
                 frames_due = 1; // a worker event, a timer or input: draw
             }
-            if (input_seen) {
-                input_seen = false;
-                frames_due = SETTLE_FRAMES;
-            }
             // Input that comes in meanwhile is taken by the callbacks and drawn with this frame.
             for (double wait = 0.0;
                  (wait = pacer.wait_before_frame(std::chrono::steady_clock::now())) > 0.0;)
                 glfwWaitEventsTimeout(wait);
+            // Checked after the pacer's wait, which takes input too: a click that
+            // came in there still gets the frames that show its effect.
+            if (input_seen) {
+                input_seen = false;
+                frames_due = SETTLE_FRAMES;
+            }
             pacer.frame_started(std::chrono::steady_clock::now());
             if (view_step || (new_content_scale && !forced_scale)) {
                 if (view_step) view_scale = step_view_scale(view_scale, *view_step);
@@ -392,6 +414,8 @@ int main(int argc, char** argv) {
             save_settings(app, geometry, stored);
             draw_frame(window, app, content_scale * view_scale);
             --frames_due;
+            if (key_events.frame_drawn([window](const KeyEvent& e) { deliver_key(window, e); }) > 0)
+                frames_due = std::max(frames_due, 1);
             if (io.WantSaveIniSettings) {
                 io.WantSaveIniSettings = false;
                 if (settings_file) write_settings_file(*settings_file, stored);
