@@ -70,11 +70,14 @@ std::optional<std::string> match_font(FcConfig* config, const char* pattern_text
 
 // The font file's bytes, only when FreeType can open them (ImGui would assert otherwise).
 std::optional<std::vector<unsigned char>> read_usable_font(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (bytes.empty()) return std::nullopt;
+    const std::streamoff size = in.tellg();
+    // A font file is well under this; anything larger is not one.
+    if (size <= 0 || size > (std::streamoff{64} << 20)) return std::nullopt;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return std::nullopt;
     FT_Face face = nullptr;
@@ -98,20 +101,21 @@ constexpr std::array<FaceSource, 3> FACE_SOURCES{{
     {FontFace::Mono, "monospace:weight=regular"},
 }};
 
-void bake_face(ImFontAtlas& atlas, FontFace face, const std::vector<unsigned char>& bytes,
+// The fonts share `bytes`, which must outlive the atlas's build.
+void bake_face(ImFontAtlas& atlas, FontFace face, std::vector<unsigned char>& bytes,
                unsigned builder_flags, float pixel_scale, std::vector<Baked>& table) {
     for (float size : sizes_for(face)) {
-        // The atlas frees the data it owns, so each font gets its own copy.
-        void* data = IM_ALLOC(bytes.size());
-        std::memcpy(data, bytes.data(), bytes.size());
         ImFontConfig config;
         config.FontBuilderFlags = builder_flags;
         std::snprintf(config.Name, sizeof config.Name, "face%d %.1f", static_cast<int>(face),
                       static_cast<double>(size));
         // Rasterised at the screen's pixel size; drawn at `size` points, which the
         // renderer's projection maps back onto those pixels.
-        ImFont* font = atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()),
+        ImFont* font = atlas.AddFontFromMemoryTTF(bytes.data(), static_cast<int>(bytes.size()),
                                                   size * pixel_scale, &config, GLYPH_RANGES);
+        // Taken as owned, the data is not copied (a copy per size costs milliseconds
+        // each at start-up); it is disowned at once, so the atlas never frees it.
+        atlas.ConfigData.back().FontDataOwnedByAtlas = false;
         if (font) table.push_back({face, size, font});
     }
 }
@@ -151,29 +155,32 @@ bool bake_into(ImFontAtlas& atlas, float pixel_scale, std::vector<Baked>& table)
         paths[i] = match_font(config, FACE_SOURCES[i].pattern);
     FcConfigDestroy(config);
 
-    std::optional<std::vector<unsigned char>> regular;
+    // The files' bytes, shared by all sizes of a face, live until the glyphs are baked.
+    std::array<std::vector<unsigned char>, FACE_SOURCES.size()> files;
     for (std::size_t i = 0; i < FACE_SOURCES.size(); ++i) {
         const FaceSource& source = FACE_SOURCES[i];
-        const std::optional<std::string>& path = paths[i];
         std::optional<std::vector<unsigned char>> bytes;
-        if (path) bytes = read_usable_font(*path);
+        if (paths[i]) bytes = read_usable_font(*paths[i]);
         unsigned flags = 0;
-        if (!bytes && regular) {
+        std::vector<unsigned char>* data = nullptr;
+        if (bytes) {
+            files[i] = std::move(*bytes);
+            data = &files[i];
+        } else if (i > 0 && !files[0].empty()) {
             // No bold or monospace file: the regular face stands in, emboldened for Strong.
-            bytes = regular;
+            data = &files[0];
             if (source.face == FontFace::Strong) flags = ImGuiFreeTypeBuilderFlags_Bold;
         }
-        if (!bytes) return fall_back(atlas, "no usable system font found", pixel_scale, table);
-        if (source.face == FontFace::Regular) regular = bytes;
-        bake_face(atlas, source.face, *bytes, flags, pixel_scale, table);
+        if (!data) return fall_back(atlas, "no usable system font found", pixel_scale, table);
+        bake_face(atlas, source.face, *data, flags, pixel_scale, table);
     }
 
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
-    if (!atlas.Build())
+       if (!atlas.Build())
         return fall_back(atlas, "the system fonts could not be baked", pixel_scale, table);
-    // The glyphs are baked: the font files' copies (tens of megabytes) are not needed again.
-    atlas.ClearInputData();
+    // The glyphs are baked: the font files are not needed again.
+       atlas.ClearInputData();
     return true;
 }
 
@@ -196,6 +203,10 @@ BakedFonts bake_fonts(float pixel_scale) {
     BakedFonts fonts;
     fonts.atlas = std::make_unique<ImFontAtlas>();
     fonts.system_fonts = bake_into(*fonts.atlas, pixel_scale, fonts.table);
+    // The renderer uploads the atlas as RGBA; converted here, off the GUI thread.
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    fonts.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
     return fonts;
 }
 
