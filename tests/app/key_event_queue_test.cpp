@@ -31,7 +31,9 @@ struct Toolkit {
     }
     static std::string text(const KeyEvent& e) {
         const char* name = e.key == CTRL ? "ctrl" : e.key == Z ? "z" : "return";
-        return std::string(e.action == KEY_RELEASE ? "-" : e.action == KEY_PRESS ? "+" : "~") +
+        return std::string(e.action == KEY_RELEASE ? "-"
+                           : e.action == KEY_PRESS ? "+"
+                                                   : "~") +
                name;
     }
 };
@@ -64,9 +66,8 @@ TEST(KeyEventQueue, RepeatedTapsTakeAFrameEach) {
         t.arrive(release(RETURN));
     }
     for (int i = 0; i < 3; ++i) t.frame();
-    EXPECT_EQ(t.seen,
-              (std::vector<std::string>{"+return", "frame", "-return", "+return", "frame", "-return",
-                                        "+return", "frame", "-return"}));
+    EXPECT_EQ(t.seen, (std::vector<std::string>{"+return", "frame", "-return", "+return", "frame",
+                                                "-return", "+return", "frame", "-return"}));
     EXPECT_FALSE(t.queue.waiting());
 }
 

@@ -2,6 +2,7 @@
 #include "app/platform/fonts.h"
 #include "headless_gui.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -51,8 +52,8 @@ TEST_F(FontsTest, HasTheTypographicCharacters) {
                 << static_cast<int>(face) << " U+" << std::hex << c;
 }
 
-// Each baked size was given its own copy of a font file; none may stay
-// behind once the glyphs are in the texture.
+// The sizes share one copy of each font file; none may stay behind once the
+// glyphs are in the texture.
 TEST_F(FontsTest, KeepsNoFontFilesAfterBaking) {
     if (!loaded) GTEST_SKIP() << "no system fonts on this machine";
     std::size_t kept = 0;
@@ -62,6 +63,47 @@ TEST_F(FontsTest, KeepsNoFontFilesAfterBaking) {
     ImGui::NewFrame();
     ImGui::PushFont(font_at(FontFace::Strong, 19.0f));
     ImGui::Text("Drumkit presets\u2026 \u00B7 \u2013");
+    ImGui::PopFont();
+    ImGui::EndFrame();
+}
+
+// The window opens with a few sizes baked ahead of the window; the whole set
+// replaces them between frames, and lookups then find the exact sizes.
+TEST(FontsInTwoSteps, OpeningSizesServeUntilTheWholeSetReplacesThem) {
+    HeadlessGui gui;
+    BakedFonts opening = bake_fonts(1.0f, FontSizes::Opening);
+    if (!opening.system_fonts) GTEST_SKIP() << "no system fonts on this machine";
+    BakedFonts all = bake_fonts(1.0f, FontSizes::All);
+    ASSERT_TRUE(all.system_fonts);
+    EXPECT_LT(opening.table.size() * 3, all.table.size()) << "a fraction of the work";
+    for (const BakedFont& font : opening.table) {
+        const bool in_all =
+            std::any_of(all.table.begin(), all.table.end(), [&](const BakedFont& b) {
+                return b.face == font.face && b.size == font.size;
+            });
+        EXPECT_TRUE(in_all) << static_cast<int>(font.face) << " " << font.size;
+    }
+
+    // The context keeps (and at its end frees) its own atlas: it gets it back.
+    struct Restore {
+        ImFontAtlas* own = ImGui::GetIO().Fonts;
+        ~Restore() { ImGui::GetIO().Fonts = own; }
+    } restore;
+    ImGui::GetIO().Fonts = opening.atlas.get();
+    use_fonts(opening);
+    EXPECT_FLOAT_EQ(font_at(FontFace::Regular, 13.5f)->FontSize, 13.5f);
+    EXPECT_FLOAT_EQ(font_at(FontFace::Regular, 9.5f)->FontSize, 10.5f) << "the nearest stands in";
+    EXPECT_EQ(font_at(FontFace::Regular, 9.5f)->ContainerAtlas, opening.atlas.get());
+
+    ImGui::GetIO().Fonts = all.atlas.get();
+    use_fonts(all);
+    opening = {}; // the opening atlas is gone; nothing may point into it
+    EXPECT_FLOAT_EQ(font_at(FontFace::Regular, 9.5f)->FontSize, 9.5f);
+    EXPECT_EQ(font_at(FontFace::Mono, 12.0f)->ContainerAtlas, all.atlas.get());
+    EXPECT_EQ(ImGui::GetIO().FontDefault, font_at(FontFace::Regular, 13.5f));
+    ImGui::NewFrame();
+    ImGui::PushFont(font_at(FontFace::Strong, 19.0f));
+    ImGui::TextUnformatted("Drumkit presets\u2026");
     ImGui::PopFont();
     ImGui::EndFrame();
 }

@@ -27,8 +27,20 @@ constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018,
                                     0x201D, 0x2026, 0x2026, 0};
 
 // Every size drawn anywhere: small labels and knob texts 8..12 in half steps,
-// body 13.5, pad notes 14..21, headings 19 and 22.
-std::vector<float> sizes_for(FontFace face) {
+// body 13.5, pad notes 14..21, headings 19 and 22. The window opens with the
+// fixed sizes of its texts and two pad-note sizes; the few texts that fit
+// themselves to their room borrow the nearest of those until the rest are in.
+std::vector<float> sizes_for(FontFace face, FontSizes which) {
+    if (which == FontSizes::Opening) {
+        switch (face) {
+        case FontFace::Regular:
+            return {10.5f, 11.0f, 12.0f, TEXT_BODY, 16.0f, 18.0f, 19.0f, 22.0f};
+        case FontFace::Strong:
+            return {TEXT_BODY, 19.0f, 22.0f};
+        case FontFace::Mono:
+            return {10.0f, 13.0f};
+        }
+    }
     std::vector<float> sizes;
     for (float s = 8.0f; s <= 12.0f; s += 0.5f) sizes.push_back(s);
     sizes.push_back(13.0f);
@@ -103,8 +115,9 @@ constexpr std::array<FaceSource, 3> FACE_SOURCES{{
 
 // The fonts share `bytes`, which must outlive the atlas's build.
 void bake_face(ImFontAtlas& atlas, FontFace face, std::vector<unsigned char>& bytes,
-               unsigned builder_flags, float pixel_scale, std::vector<Baked>& table) {
-    for (float size : sizes_for(face)) {
+               unsigned builder_flags, float pixel_scale, FontSizes which,
+               std::vector<Baked>& table) {
+    for (float size : sizes_for(face, which)) {
         ImFontConfig config;
         config.FontBuilderFlags = builder_flags;
         std::snprintf(config.Name, sizeof config.Name, "face%d %.1f", static_cast<int>(face),
@@ -143,7 +156,7 @@ bool fall_back(ImFontAtlas& atlas, const char* reason, float pixel_scale,
 }
 
 // Touches no ImGui context, so it may run on any thread.
-bool bake_into(ImFontAtlas& atlas, float pixel_scale, std::vector<Baked>& table) {
+bool bake_into(ImFontAtlas& atlas, float pixel_scale, FontSizes which, std::vector<Baked>& table) {
     atlas.Clear();
     table.clear();
     // A configuration of our own, released after the look-up, leaves fontconfig's
@@ -172,15 +185,15 @@ bool bake_into(ImFontAtlas& atlas, float pixel_scale, std::vector<Baked>& table)
             if (source.face == FontFace::Strong) flags = ImGuiFreeTypeBuilderFlags_Bold;
         }
         if (!data) return fall_back(atlas, "no usable system font found", pixel_scale, table);
-        bake_face(atlas, source.face, *data, flags, pixel_scale, table);
+        bake_face(atlas, source.face, *data, flags, pixel_scale, which, table);
     }
 
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
-       if (!atlas.Build())
+    if (!atlas.Build())
         return fall_back(atlas, "the system fonts could not be baked", pixel_scale, table);
     // The glyphs are baked: the font files are not needed again.
-       atlas.ClearInputData();
+    atlas.ClearInputData();
     return true;
 }
 
@@ -194,15 +207,17 @@ void install(const ImFontAtlas& atlas, const std::vector<Baked>& table, bool sys
 
 bool load_fonts(ImFontAtlas& atlas, float pixel_scale) {
     std::vector<Baked> table;
-    const bool system = bake_into(atlas, pixel_scale, table);
+    const bool system = bake_into(atlas, pixel_scale, FontSizes::All, table);
     install(atlas, table, system);
     return system;
 }
 
-BakedFonts bake_fonts(float pixel_scale) {
+BakedFonts bake_fonts(float pixel_scale, FontSizes which) {
     BakedFonts fonts;
     fonts.atlas = std::make_unique<ImFontAtlas>();
-    fonts.system_fonts = bake_into(*fonts.atlas, pixel_scale, fonts.table);
+    fonts.pixel_scale = pixel_scale;
+    fonts.sizes = which;
+    fonts.system_fonts = bake_into(*fonts.atlas, pixel_scale, which, fonts.table);
     // The renderer uploads the atlas as RGBA; converted here, off the GUI thread.
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;

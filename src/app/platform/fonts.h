@@ -27,12 +27,18 @@ struct BakedFont {
 // Fonts baked ahead of the ImGui context, on any thread: start-up bakes them
 // while the window and its OpenGL context are being made, and the context is
 // then created around `atlas`.
+// Which sizes to bake: the few the window opens with (baked in a fraction of
+// the time, so they are ready before the window is), or all of them.
+enum class FontSizes { Opening, All };
+
 struct BakedFonts {
     std::unique_ptr<ImFontAtlas> atlas;
     std::vector<BakedFont> table;
     bool system_fonts = false; // false: the toolkit's built-in font stands in
+    float pixel_scale = 1.0f;
+    FontSizes sizes = FontSizes::All;
 };
-BakedFonts bake_fonts(float pixel_scale);
+BakedFonts bake_fonts(float pixel_scale, FontSizes which = FontSizes::All);
 // GUI thread, once the current context uses `fonts.atlas`: font_at serves them.
 void use_fonts(const BakedFonts& fonts);
 

@@ -133,12 +133,12 @@ void deliver_key(GLFWwindow* window, const KeyEvent& e) {
 
 // Installed after the toolkit's backend, in front of it.
 void install_key_gate(GLFWwindow* window) {
-    toolkit_key = glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action,
-                                                int mods) {
-        const KeyEvent event{key, scancode, action, mods};
+    toolkit_key =
+        glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+            const KeyEvent event{key, scancode, action, mods};
             if (key_events.arrive(event)) deliver_key(w, event);
-        note_input();
-    });
+            note_input();
+        });
 }
 
 // A remembered place is used only while its top edge is on some monitor.
@@ -248,6 +248,33 @@ float window_content_scale(GLFWwindow* window) {
     return x > 0.0f ? x : 1.0f;
 }
 
+// The rest of the font sizes, baked on a thread after the first frame; the
+// loop is woken when they are ready.
+Receiver<BakedFonts> bake_all_fonts(float scale) {
+    auto [sender, receiver] = make_queue<BakedFonts>();
+    std::thread([sender = std::move(sender), scale] {
+        sender.send(bake_fonts(scale, FontSizes::All));
+        glfwPostEmptyEvent();
+    }).detach();
+    return std::move(receiver);
+}
+
+// Between frames: the whole set replaces the opening one, unless the fonts were
+// rebaked meanwhile (a scale change bakes every size at once).
+void take_more_fonts(Receiver<BakedFonts>& more, BakedFonts& fonts, float scale) {
+    tl::expected<BakedFonts, RecvError> all = more.try_recv();
+    if (!all) {
+        if (all.error() == RecvError::Closed) fonts.sizes = FontSizes::All; // none will come
+        return;
+    }
+    if (fonts.sizes == FontSizes::All || !all->system_fonts || all->pixel_scale != scale) return;
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui::GetIO().Fonts = all->atlas.get();
+    use_fonts(*all);
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    fonts = std::move(*all); // the opening atlas goes here
+}
+
 void draw_frame(GLFWwindow* window, EditorApp& app, float scale) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
@@ -297,15 +324,15 @@ int main(int argc, char** argv) {
     }
     float view_scale = stored.view_scale.value_or(1.0f);
 
-    // Start-up: baking the fonts (FreeType, some fifty sizes and faces) costs about
-    // as much as making the window and its OpenGL context, and needs neither. It
-    // runs on a thread of its own meanwhile; the atlas comes back through a queue
-    // and the ImGui context is made around it. (Baking fewer sizes would blur
-    // the knob texts, which step by half points; a cache would go stale with the
-    // system's fonts.)
+    // Start-up: the fonts are baked (FreeType) on a thread of their own while the
+    // window and its OpenGL context are made, and come back through a queue; the
+    // ImGui context is made around them. Only the sizes the window opens with are
+    // baked first: all fifty-one take longer than the window, and their larger
+    // atlas costs the first frame more. The rest follow once the first frame is
+    // up (more_fonts). No cache: it would go stale with the system's fonts.
     auto [fonts_sender, fonts_receiver] = make_queue<BakedFonts>();
     std::thread([sender = std::move(fonts_sender), scale = content_scale * view_scale] {
-        sender.send(bake_fonts(scale));
+        sender.send(bake_fonts(scale, FontSizes::Opening));
     }).detach();
 
     geometry = {0, 0, static_cast<int>(std::lround(INITIAL_WIDTH * content_scale)),
@@ -342,17 +369,18 @@ int main(int argc, char** argv) {
     glfwGetWindowPos(window, &geometry.x, &geometry.y);
     glfwGetWindowSize(window, &geometry.width, &geometry.height);
 
-    tl::expected<BakedFonts, RecvError> fonts = fonts_receiver.recv_for(std::chrono::hours(1));
-    if (!fonts) return fail("the fonts could not be prepared");
+    tl::expected<BakedFonts, RecvError> opening = fonts_receiver.recv_for(std::chrono::hours(1));
+    if (!opening) return fail("the fonts could not be prepared");
+    BakedFonts fonts = std::move(*opening); // owns the atlas in use
     IMGUI_CHECKVERSION();
-    ImGui::CreateContext(fonts->atlas.get());
+    ImGui::CreateContext(fonts.atlas.get());
     ImGuiIO& io = ImGui::GetIO();
     // The toolkit keeps nothing between runs: the program reads and writes its own
     // few values, so no stored text ever reaches the toolkit's parser. Its dirty
     // timer still paces the periodic save (WantSaveIniSettings).
     io.IniFilename = nullptr;
     io.IniSavingRate = SETTINGS_SAVE_SECONDS;
-    use_fonts(*fonts);
+    use_fonts(fonts);
 
     if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 130"))
         return fail("cannot set up OpenGL drawing");
@@ -362,6 +390,8 @@ int main(int argc, char** argv) {
     // On another monitor than the primary one, the fonts are baked again for it.
     apply_scale(window, content_scale * view_scale, content_scale * view_scale != baked_scale,
                 false);
+    if (content_scale * view_scale != baked_scale) fonts.sizes = FontSizes::All;
+    std::optional<Receiver<BakedFonts>> more_fonts;
 
     {
         EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
@@ -406,14 +436,18 @@ int main(int argc, char** argv) {
                 view_step.reset();
                 new_content_scale.reset();
                 apply_scale(window, content_scale * view_scale, true, true);
+                fonts.sizes = FontSizes::All; // rebaked whole, in place
                 if (stored.view_scale.value_or(1.0f) != view_scale) {
                     stored.view_scale = view_scale;
                     ImGui::MarkIniSettingsDirty();
                 }
             }
+            if (more_fonts) take_more_fonts(*more_fonts, fonts, content_scale * view_scale);
             save_settings(app, geometry, stored);
             draw_frame(window, app, content_scale * view_scale);
             --frames_due;
+            if (!more_fonts && fonts.sizes == FontSizes::Opening && fonts.system_fonts)
+                more_fonts = bake_all_fonts(content_scale * view_scale);
             if (key_events.frame_drawn([window](const KeyEvent& e) { deliver_key(window, e); }) > 0)
                 frames_due = std::max(frames_due, 1);
             if (io.WantSaveIniSettings) {
