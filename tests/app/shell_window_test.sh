@@ -167,6 +167,37 @@ for kind in empty fifo; do
     close_app
 done
 
+# --- Every widget inside the window, on a plain and on a 2x screen ----------
+# inside W H: every exposed rectangle (in points) lies within W x H points.
+inside() {
+    awk -F'\t' -v w="$1" -v h="$2" '{split($3, r, " ")
+        if (r[1] < -0.5 || r[2] < -0.5 || r[3] > w + 0.5 || r[4] > h + 0.5) {print "outside: " $0; bad = 1}}
+        END {exit bad}' "$work/a11y.txt"
+}
+rm -f "$settings"
+start_app
+inside 1180 760 || fail "widgets outside the 1180 x 760 window"
+close_app
+
+# A screen of 192 dpi (Xft.dpi, as desktops set it): the same window in points,
+# twice the pixels, fonts baked for them.
+# -noreset: the screen keeps its resources between the programs run on it.
+Xvfb -displayfd 3 -noreset -screen 0 2600x1700x24 -nolisten tcp 3>"$work/display2" 2>"$work/xvfb2.log" &
+pids+=($!)
+within 15 grep -q '^[0-9][0-9]*$' "$work/display2" || fail "the 2x Xvfb did not start"
+plain_display=$DISPLAY
+export DISPLAY=":$(head -n 1 "$work/display2")"
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192
+" || fail "could not set Xft.dpi"
+rm -f "$settings"
+start_app
+geometry=$(xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$')
+[ "$geometry" = "2360x1520" ] || fail "on a 2x screen the window is $geometry, not 2360x1520"
+inside 1180 760 || fail "widgets outside the window on a 2x screen"
+import -window root "$work/shot2x.png" && cp "$work/shot2x.png" "$PWD/shell_window_2x.png" 2>/dev/null
+close_app
+export DISPLAY=$plain_display
+
 # --- With the virtual unit on a private JACK server --------------------------
 if [ -z "$unit" ] || ! command -v jackd >/dev/null; then
     echo "SKIP: virtual unit or jackd missing; connection not checked"
