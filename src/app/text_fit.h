@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -44,8 +43,9 @@ inline std::string_view shown_line(const Elided& line, std::span<char> buffer) {
     while (n > 0 && n < line.head.size() &&
            (static_cast<unsigned char>(line.head[n]) & 0xC0) == 0x80)
         --n;
-    std::memcpy(buffer.data(), line.head.data(), n);
-    std::memcpy(buffer.data() + n, ELLIPSIS.data(), ELLIPSIS.size());
+    // copy_n, not memcpy: an empty head may have no storage at all.
+    std::copy_n(line.head.data(), n, buffer.data());
+    std::copy_n(ELLIPSIS.data(), ELLIPSIS.size(), buffer.data() + n);
     return {buffer.data(), n + ELLIPSIS.size()};
 }
 
