@@ -57,9 +57,11 @@ class Session : public ::testing::Test {
   protected:
     void SetUp() override {
         desktop_ = std::make_unique<Desktop>(dir_.path());
-        // One name for these sessions (they run one at a time): a server of that name
-        // left behind by a crashed run is taken over instead of filling JACK's registry.
-        jack_name_ = "padloom-session";
+        // A server of its own per session, so sessions run beside other tests; the
+        // name is fixed per test, so a server left behind by a crashed run is taken
+        // over instead of filling JACK's registry.
+        jack_name_ = std::string("padloom-session-") +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
         jack_ = Process::start({"jackd", "-S", "--no-realtime", "-n", jack_name_, "-d", "dummy",
                                 "-r", "48000", "-p", "64"},
                                {}, dir_.path() / "jackd.log");
