@@ -3,6 +3,7 @@
 #include "app/number_entry.h"
 #include "app/platform/accessibility.h"
 #include "app/style.h"
+#include "app/text_fit.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -49,20 +50,36 @@ void spaced_heading(std::string_view text, Rgb colour) {
     constexpr float letter_spacing = 1.2f;
     ImFont* font = font_for(FontFace::Strong, size);
     const float scale = size / font->FontSize;
+    // Each character's advance and the spacing after it; calls `at(x, glyph)` when drawing.
+    const auto walk = [&](std::string_view line, auto&& at) {
+        float x = 0;
+        const char* glyph = line.data();
+        const char* const end = line.data() + line.size();
+        while (glyph < end) {
+            unsigned int c = 0;
+            const int length = ImTextCharFromUtf8(&c, glyph, end);
+            if (length <= 0) break;
+            at(x, std::string_view(glyph, static_cast<std::size_t>(length)));
+            x += font->GetCharAdvance(static_cast<ImWchar>(c)) * scale + letter_spacing;
+            glyph += length;
+        }
+        return x;
+    };
+    // A narrow panel cuts the heading short; the whole heading shows on hover.
+    const Elided line =
+        elide(text, ImGui::GetContentRegionAvail().x + letter_spacing,
+              [&](std::string_view part) { return walk(part, [](float, std::string_view) {}); });
+    std::array<char, 128> buffer{};
+    const std::string_view shown = shown_line(line, buffer);
     ImDrawList& draw_list = *ImGui::GetWindowDrawList();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    float x = origin.x;
-    const char* glyph = text.data();
-    const char* const end = text.data() + text.size();
-    while (glyph < end) {
-        unsigned int c = 0;
-        const int length = ImTextCharFromUtf8(&c, glyph, end);
-        if (length <= 0) break;
-        draw_list.AddText(font, size, ImVec2(x, origin.y), im(colour), glyph, glyph + length);
-        x += font->GetCharAdvance(static_cast<ImWchar>(c)) * scale + letter_spacing;
-        glyph += length;
-    }
-    ImGui::Dummy(ImVec2(std::max(x - origin.x - letter_spacing, 0.0f), size));
+    const float width = walk(shown, [&](float x, std::string_view glyph) {
+        draw_list.AddText(font, size, ImVec2(origin.x + x, origin.y), im(colour), glyph.data(),
+                          glyph.data() + glyph.size());
+    });
+    ImGui::Dummy(ImVec2(std::max(width - letter_spacing, 0.0f), size));
+    expose_last_item("heading", text);
+    if (line.cut) hover_text(text, last_item_box());
 }
 
 void strong_title(std::string_view text) {

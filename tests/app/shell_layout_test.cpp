@@ -85,6 +85,9 @@ TEST_P(Layout, RightPanelFieldsStayUsableAndInside) {
     const float inner_right = right->InnerRect.Max.x;
     int seen = 0;
     for (const ExposedItem& item : exposed_items()) {
+        if (item.x0 >= right->Pos.x && item.role == "heading") {
+            EXPECT_LE(item.x1, inner_right + SLACK) << "heading " << item.name;
+        }
         if (item.x0 < right->Pos.x || (item.role != "field" && item.role != "combo")) continue;
         ++seen;
         EXPECT_LE(item.x1, inner_right + SLACK) << item.name;

@@ -337,6 +337,11 @@ int main(int argc, char** argv) {
 
     geometry = {0, 0, static_cast<int>(std::lround(INITIAL_WIDTH * content_scale)),
                 static_cast<int>(std::lround(INITIAL_HEIGHT * content_scale))};
+    // A first window fits a small screen too.
+    if (const auto screen = largest_work_area()) {
+        geometry.width = std::min(geometry.width, screen->first);
+        geometry.height = std::min(geometry.height, screen->second);
+    }
     if (stored.window) {
         // A stored size never exceeds the screen: a damaged or foreign settings
         // file must not give a window whose edges cannot be reached.
