@@ -9,6 +9,15 @@
 namespace padloom {
 namespace {
 
+// A frame with a line in `font`, so a font the toolkit cannot draw shows up.
+void draw_a_frame_in(ImFont* font) {
+    ImGui::NewFrame();
+    ImGui::PushFont(font);
+    ImGui::TextUnformatted("Drumkit presets\u2026 \u00B7 \u2013");
+    ImGui::PopFont();
+    ImGui::EndFrame();
+}
+
 class FontsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -60,11 +69,7 @@ TEST_F(FontsTest, KeepsNoFontFilesAfterBaking) {
     for (const ImFontConfig& config : atlas->ConfigData)
         kept += static_cast<std::size_t>(config.FontDataSize);
     EXPECT_EQ(kept, 0u);
-    ImGui::NewFrame();
-    ImGui::PushFont(font_at(FontFace::Strong, 19.0f));
-    ImGui::Text("Drumkit presets\u2026 \u00B7 \u2013");
-    ImGui::PopFont();
-    ImGui::EndFrame();
+    draw_a_frame_in(font_at(FontFace::Strong, 19.0f));
 }
 
 // The window opens with a few sizes baked ahead of the window; the whole set
@@ -101,11 +106,7 @@ TEST(FontsInTwoSteps, OpeningSizesServeUntilTheWholeSetReplacesThem) {
     EXPECT_FLOAT_EQ(font_at(FontFace::Regular, 9.5f)->FontSize, 9.5f);
     EXPECT_EQ(font_at(FontFace::Mono, 12.0f)->ContainerAtlas, all.atlas.get());
     EXPECT_EQ(ImGui::GetIO().FontDefault, font_at(FontFace::Regular, 13.5f));
-    ImGui::NewFrame();
-    ImGui::PushFont(font_at(FontFace::Strong, 19.0f));
-    ImGui::TextUnformatted("Drumkit presets\u2026");
-    ImGui::PopFont();
-    ImGui::EndFrame();
+    draw_a_frame_in(font_at(FontFace::Strong, 19.0f));
 }
 
 TEST(FontsWithoutBaking, BuiltInFontHasTheTypographicCharacters) {

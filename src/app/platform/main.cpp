@@ -248,31 +248,32 @@ float window_content_scale(GLFWwindow* window) {
     return x > 0.0f ? x : 1.0f;
 }
 
-// The rest of the font sizes, baked on a thread after the first frame; the
-// loop is woken when they are ready.
-Receiver<BakedFonts> bake_all_fonts(float scale) {
+// Fonts baked on a thread of their own; the loop is woken when they are ready.
+Receiver<BakedFonts> bake_on_a_thread(float scale, FontSizes which) {
     auto [sender, receiver] = make_queue<BakedFonts>();
-    std::thread([sender = std::move(sender), scale] {
-        sender.send(bake_fonts(scale, FontSizes::All));
+    std::thread([sender = std::move(sender), scale, which] {
+        sender.send(bake_fonts(scale, which));
         glfwPostEmptyEvent();
     }).detach();
     return std::move(receiver);
 }
 
 // Between frames: the whole set replaces the opening one, unless the fonts were
-// rebaked meanwhile (a scale change bakes every size at once).
-void take_more_fonts(Receiver<BakedFonts>& more, BakedFonts& fonts, float scale) {
+// rebaked meanwhile (a scale change bakes every size at once). True once the
+// whole set is in use, or none will come.
+bool take_more_fonts(Receiver<BakedFonts>& more, BakedFonts& fonts, float scale) {
     tl::expected<BakedFonts, RecvError> all = more.try_recv();
-    if (!all) {
-        if (all.error() == RecvError::Closed) fonts.sizes = FontSizes::All; // none will come
-        return;
+    if (!all && all.error() == RecvError::Empty) return false;
+    if (all && fonts.sizes == FontSizes::Opening && all->system_fonts &&
+        all->pixel_scale == scale) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui::GetIO().Fonts = all->atlas.get();
+        use_fonts(*all);
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+        fonts = std::move(*all); // the opening atlas goes here
     }
-    if (fonts.sizes == FontSizes::All || !all->system_fonts || all->pixel_scale != scale) return;
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui::GetIO().Fonts = all->atlas.get();
-    use_fonts(*all);
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-    fonts = std::move(*all); // the opening atlas goes here
+    fonts.sizes = FontSizes::All;
+    return true;
 }
 
 void draw_frame(GLFWwindow* window, EditorApp& app, float scale) {
@@ -330,10 +331,8 @@ int main(int argc, char** argv) {
     // baked first: all fifty-one take longer than the window, and their larger
     // atlas costs the first frame more. The rest follow once the first frame is
     // up (more_fonts). No cache: it would go stale with the system's fonts.
-    auto [fonts_sender, fonts_receiver] = make_queue<BakedFonts>();
-    std::thread([sender = std::move(fonts_sender), scale = content_scale * view_scale] {
-        sender.send(bake_fonts(scale, FontSizes::Opening));
-    }).detach();
+    Receiver<BakedFonts> fonts_receiver =
+        bake_on_a_thread(content_scale * view_scale, FontSizes::Opening);
 
     geometry = {0, 0, static_cast<int>(std::lround(INITIAL_WIDTH * content_scale)),
                 static_cast<int>(std::lround(INITIAL_HEIGHT * content_scale))};
@@ -447,12 +446,13 @@ int main(int argc, char** argv) {
                     ImGui::MarkIniSettingsDirty();
                 }
             }
-            if (more_fonts) take_more_fonts(*more_fonts, fonts, content_scale * view_scale);
+            if (more_fonts && take_more_fonts(*more_fonts, fonts, content_scale * view_scale))
+                more_fonts.reset();
             save_settings(app, geometry, stored);
             draw_frame(window, app, content_scale * view_scale);
             --frames_due;
             if (!more_fonts && fonts.sizes == FontSizes::Opening && fonts.system_fonts)
-                more_fonts = bake_all_fonts(content_scale * view_scale);
+                more_fonts = bake_on_a_thread(content_scale * view_scale, FontSizes::All);
             if (key_events.frame_drawn([window](const KeyEvent& e) { deliver_key(window, e); }) > 0)
                 frames_due = std::max(frames_due, 1);
             if (io.WantSaveIniSettings) {
