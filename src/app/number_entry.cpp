@@ -194,13 +194,14 @@ bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_
     // wide to leave room, narrows down to MIN_FIELD_WIDTH; below that the text
     // goes under the field.
     const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const float after_width =
+        after.empty() ? 0.0f : ImGui::CalcTextSize(after.data(), after.data() + after.size()).x;
     if (!after.empty()) {
         const float avail = ImGui::GetContentRegionAvail().x;
         const bool sized =
             (g.NextItemData.Flags & ImGuiNextItemDataFlags_HasWidth) && g.NextItemData.Width > 0.0f;
         const float wanted = sized ? g.NextItemData.Width : avail;
-        const float room = ImGui::CalcTextSize(after.data(), after.data() + after.size()).x +
-                           ImGui::GetStyle().ItemSpacing.x;
+        const float room = after_width + ImGui::GetStyle().ItemSpacing.x;
         if (wanted + room > avail) ImGui::SetNextItemWidth(std::max(MIN_FIELD_WIDTH, avail - room));
     }
 
@@ -242,8 +243,7 @@ bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_
 
     if (!after.empty()) {
         // Beside the field while it fits the line, else below it.
-        const float end = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x +
-                          ImGui::CalcTextSize(after.data(), after.data() + after.size()).x;
+        const float end = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + after_width;
         if (end <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x + 0.5f) {
             ImGui::SameLine();
             ImGui::AlignTextToFramePadding();
