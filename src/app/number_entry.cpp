@@ -209,9 +209,13 @@ bool typing_box(const char* id, ImGuiID gid, int& value, const EntryRule& rule) 
     if (!typing.was_active) ImGui::SetKeyboardFocusHere();
     // A field being typed into is a sunken text well.
     ImGui::PushStyleColor(ImGuiCol_FrameBg, packed(colour::WELL));
-    ImGui::InputText(id, typing.text.data(), typing.text.size(),
+    // The box has an identity of its own: the toolkit's focus and tabbing, which
+    // work on identities, must never land on the drag field it stands in for.
+    ImGui::PushID(id);
+    ImGui::InputText("##typing", typing.text.data(), typing.text.size(),
                      ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CallbackAlways,
                      place_caret);
+    ImGui::PopID();
     ImGui::PopStyleColor();
     outline_item_state();
     const bool active = ImGui::IsItemActive();
@@ -312,6 +316,10 @@ bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_
     } else {
         ImGui::DragScalar(id, ImGuiDataType_S32, &value, DRAG_SPEED, &rule.min, &rule.max, "%d",
                           ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
+        // Only the pointer drags. Held by the keyboard's focus (the toolkit's
+        // tabbing), the field would keep every later click until clicked itself.
+        if (ImGui::IsItemActive() && GImGui->ActiveIdSource != ImGuiInputSource_Mouse)
+            ImGui::ClearActiveID();
         outline_item_state();
         // Let go without having moved: the user wants to type.
         const ImGuiIO& io = ImGui::GetIO();

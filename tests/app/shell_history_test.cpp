@@ -151,6 +151,21 @@ TEST_F(History, TabAndShiftTabMoveTypingBetweenTheInspectorsFields) {
     EXPECT_EQ(app.bank[0].controls[note_slot(4)].number, 50) << "back to Note";
 }
 
+TEST_F(History, TabPastTheLastFieldLeavesThePointerFree) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Tab] = TAB;
+    app.selected_control = SelectedControl{ControlGroup::Pad, 4};
+    frames(2);
+    // Transpose, Vel. curve, Pressure, then past the row's last number field.
+    start_typing("Preset/Transpose");
+    for (int k = 0; k < 3; ++k) press(TAB, false);
+    EXPECT_EQ(ImGui::GetActiveID(), 0u) << "no field holds on to the pointer";
+    click("Preset 3");
+    EXPECT_EQ(app.selected_preset, 2u) << "a click after the Tabs still selects";
+    click("Pad 9");
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 8}));
+}
+
 TEST_F(History, CtrlRReadsOnlyWhenReadingIsPossible) {
     (void)shell.sent();
     press(KEY_R);
