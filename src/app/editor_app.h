@@ -67,6 +67,9 @@ struct EditorApp {
     std::size_t copy_target = 1;
     // Hitting a pad or moving a knob or fader on the unit selects it; kept between runs.
     bool select_by_touch = false;
+    // A number field is being typed into: touch does not move the editor away
+    // from it, so the typed value lands on the control it was typed for.
+    bool typing_into_field = false;
 
     UndoHistory history;
     UnitCopy unit;

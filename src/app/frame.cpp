@@ -2,6 +2,7 @@
 
 #include "app/difference_text.h"
 #include "app/editor_colours.h"
+#include "app/number_entry.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/shortcuts.h"
@@ -102,7 +103,7 @@ void apply_verify(EditorApp& app, event::VerifyResult& result) {
 
 // With "Select by touch", the first control that matched a note or move is selected.
 void select_touched(EditorApp& app, SelectedControl control, bool& selected) {
-    if (!app.select_by_touch || selected) return;
+    if (!app.select_by_touch || app.typing_into_field || selected) return;
     app.selected_control = control;
     selected = true;
 }
@@ -370,6 +371,7 @@ void top_bar(EditorApp& app) {
 
 void update(EditorApp& app) {
     begin_exposed_frame();
+    app.typing_into_field = typing_open();
     for (;;) {
         auto received = app.event_receiver.try_recv();
         if (!received) break; // empty, or the worker is gone

@@ -247,6 +247,11 @@ void start_typing(ImGuiID gid, int value) {
 
 } // namespace
 
+bool typing_open() {
+    return typing.context == ImGui::GetCurrentContext() && typing.id != 0 &&
+           typing.last_frame >= ImGui::GetFrameCount() - 1;
+}
+
 tl::expected<int, std::string> read_entry(std::string_view text, const EntryRule& rule) {
     text = trimmed(text);
     int value = 0;
