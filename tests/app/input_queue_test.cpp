@@ -28,6 +28,7 @@ std::string text(const InputEvent& e) {
     switch (e.kind) {
     case InputEvent::Kind::Char: return "'" + std::string(1, static_cast<char>(e.code)) + "'";
     case InputEvent::Kind::MouseButton: return e.action == KEY_PRESS ? "+click" : "-click";
+    case InputEvent::Kind::Pointer: return "@" + std::to_string(static_cast<int>(e.x));
     case InputEvent::Kind::Key: break;
     }
     const char* sign = e.action == KEY_PRESS ? "+" : e.action == KEY_RELEASE ? "-" : "~";
@@ -103,6 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
              {{mouse_button_event(MOUSE, KEY_PRESS, 0), mouse_button_event(MOUSE, KEY_RELEASE, 0),
                press(SIX), char_event('6'), release(SIX)}},
              {"+click", "-click", "+6 '6'", "-6"}},
+        // A click and the pointer's move away right after: the click lands where it
+        // was made, and the move waits for the release's frame to pass.
+        Case{"ClickThenMoveAway",
+             {{pointer_event(300, 200), mouse_button_event(MOUSE, KEY_PRESS, 0),
+               mouse_button_event(MOUSE, KEY_RELEASE, 0), pointer_event(5, 5), pointer_event(6, 6)}},
+             {"@300 +click", "-click", "@5 @6"}},
         // Held keys repeat; each repeat is a press of its own.
         Case{"Repeats",
              {{press(Z), key_event(Z, 0, KEY_REPEAT, 0), key_event(Z, 0, KEY_REPEAT, 0)},

@@ -92,6 +92,10 @@ void Desktop::press(const std::string& key) {
     run_command(xdotool({"keydown", key, "sleep", "0.1", "keyup", key}), environment());
 }
 
+void Desktop::burst(std::vector<std::string> steps) {
+    run_command(xdotool(std::move(steps)), environment());
+}
+
 std::optional<unsigned long> Desktop::find_window(const std::string& title) {
     // xdotool's title match is a regular expression; the titles looked for are plain.
     const std::filesystem::path found = dir_ / "xdotool-search.txt";

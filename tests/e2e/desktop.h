@@ -47,6 +47,10 @@ class Desktop {
     // Holds one key down for a tenth of a second, as a finger does: the toolkit
     // reads the key state once per frame and misses a press released within it.
     void press(const std::string& key);
+    // One xdotool command line ("mousemove", "100", "200", "click", "1", "type",
+    // "36", ...): its steps follow each other within milliseconds, as macro keys,
+    // remappers and remote desktops deliver input.
+    void burst(std::vector<std::string> steps);
 
     // Windows by their title (WM_NAME), top-level only.
     std::optional<unsigned long> find_window(const std::string& title);

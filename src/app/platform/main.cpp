@@ -74,7 +74,6 @@ void note_input() {
 
 // Installed before the ImGui backend, which chains to them.
 void install_callbacks(GLFWwindow* window) {
-    glfwSetCursorPosCallback(window, [](GLFWwindow*, double, double) { note_input(); });
     glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { note_input(); });
     glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { note_input(); });
     glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int mods) {
@@ -134,6 +133,8 @@ GLFWmousebuttonfun toolkit_mouse_button = nullptr;
 // The buttons as the toolkit is to see them in the next frame. The toolkit's
 // backend reads the live button state at each frame, which would undo the queue.
 std::array<bool, 5> mouse_down{};
+// The pointer as the toolkit is to see it in the next frame, in window coordinates.
+std::optional<std::pair<double, double>> pointer;
 
 void deliver_input(GLFWwindow* window, const InputEvent& e) {
     switch (e.kind) {
@@ -143,6 +144,7 @@ void deliver_input(GLFWwindow* window, const InputEvent& e) {
     case InputEvent::Kind::Char:
         if (toolkit_char) toolkit_char(window, static_cast<unsigned int>(e.code));
         break;
+    case InputEvent::Kind::Pointer: pointer = {e.x, e.y}; break;
     case InputEvent::Kind::MouseButton:
         if (e.code >= 0 && static_cast<std::size_t>(e.code) < mouse_down.size())
             mouse_down[static_cast<std::size_t>(e.code)] = e.action == GLFW_PRESS;
@@ -160,6 +162,10 @@ void install_input_gate(GLFWwindow* window) {
     });
     toolkit_char = glfwSetCharCallback(window, [](GLFWwindow*, unsigned int codepoint) {
         input_events.arrive(char_event(codepoint));
+        note_input();
+    });
+    glfwSetCursorPosCallback(window, [](GLFWwindow*, double x, double y) {
+        input_events.arrive(pointer_event(x, y));
         note_input();
     });
     toolkit_mouse_button =
@@ -310,6 +316,9 @@ void draw_frame(GLFWwindow* window, EditorApp& app, float scale) {
     ImGuiIO& io = ImGui::GetIO();
     for (std::size_t button = 0; button < mouse_down.size(); ++button)
         io.MouseDown[button] = mouse_down[button];
+    // The backend reads where the pointer is now; the queue says where it was.
+    if (pointer && ImGui::IsMousePosValid(&io.MousePos))
+        io.MousePos = ImVec2(static_cast<float>(pointer->first), static_cast<float>(pointer->second));
     scale_display(window, scale);
     ImGui::NewFrame();
     app.repaint_at.reset(); // the surface asks again while a flash is showing
