@@ -108,9 +108,11 @@ class RtInput final : public MidiInput {
   public:
     RtInput(InputStream stream, RtPort<RtMidiIn> client)
         : stream_(std::move(stream)), client_(std::move(client)) {}
+    // closePort() stops and joins RtMidi's ALSA thread, after which the callback
+    // cannot run. cancelCallback() first would race that thread: RtMidi clears
+    // the callback pointer before the flag the thread checks, so it could call null.
     ~RtInput() override {
         try {
-            client_.port->cancelCallback();
             client_.port->closePort();
         } catch (const RtMidiError&) {
         }
