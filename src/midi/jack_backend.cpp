@@ -16,6 +16,7 @@
 #include "jack_backend.h"
 
 #include "input_stream.h"
+#include "jack_rings.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -33,12 +34,6 @@
 
 namespace padloom {
 namespace {
-
-// Records in both rings are a header followed by the message's bytes.
-struct RecordHeader {
-    std::uint32_t size = 0;
-    std::uint32_t lost_before = 0; // incoming only: records dropped for want of room
-};
 
 constexpr std::size_t INCOMING_RING_BYTES = 256 * 1024;
 constexpr std::size_t OUTGOING_RING_BYTES = 64 * 1024;
@@ -58,6 +53,10 @@ struct JackSession {
     sem_t arrived{}; // posted by the process thread after it wrote incoming records
     bool semaphore_ready = false;
     std::uint32_t lost = 0; // process thread only
+    // Written by the process thread each cycle, read by the worker's sends.
+    std::atomic<std::size_t> cycle_limit{0};
+    // Outgoing messages the process thread dropped; the reader notes them.
+    std::atomic<std::uint32_t> dropped_outgoing{0};
 
     JackSession() = default;
     JackSession(const JackSession&) = delete;
@@ -76,51 +75,33 @@ struct JackSession {
     }
 };
 
-void take_incoming(JackSession& s, jack_nframes_t frames) {
+void receive_cycle(JackSession& s, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(s.in, frames);
     const std::uint32_t count = jack_midi_get_event_count(buffer);
     bool wrote = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
-        const RecordHeader header{static_cast<std::uint32_t>(event.size), s.lost};
-        if (jack_ringbuffer_write_space(s.incoming) < sizeof header + event.size) {
-            ++s.lost;
-            continue;
-        }
-        jack_ringbuffer_write(s.incoming, reinterpret_cast<const char*>(&header), sizeof header);
-        jack_ringbuffer_write(s.incoming, reinterpret_cast<const char*>(event.buffer), event.size);
-        s.lost = 0;
-        wrote = true;
+        if (put_incoming(s.incoming, s.lost, {event.buffer, event.size})) wrote = true;
     }
     if (wrote) sem_post(&s.arrived);
 }
 
-void give_outgoing(JackSession& s, jack_nframes_t frames) {
+void send_cycle(JackSession& s, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(s.out, frames);
     jack_midi_clear_buffer(buffer);
-    bool placed_any = false;
-    RecordHeader header;
-    while (jack_ringbuffer_peek(s.outgoing, reinterpret_cast<char*>(&header), sizeof header) ==
-               sizeof header &&
-           jack_ringbuffer_read_space(s.outgoing) >= sizeof header + header.size) {
-        jack_midi_data_t* slot = jack_midi_event_reserve(buffer, 0, header.size);
-        if (slot == nullptr && placed_any) return; // the rest goes out next cycle
-        jack_ringbuffer_read_advance(s.outgoing, sizeof header);
-        if (slot == nullptr) {
-            // Larger than a whole cycle's buffer: it can never go out.
-            jack_ringbuffer_read_advance(s.outgoing, header.size);
-            continue;
-        }
-        jack_ringbuffer_read(s.outgoing, reinterpret_cast<char*>(slot), header.size);
-        placed_any = true;
-    }
+    s.cycle_limit.store(jack_midi_max_event_size(buffer), std::memory_order_relaxed);
+    const std::size_t dropped = place_outgoing(
+        s.outgoing, [buffer](std::size_t size) { return jack_midi_event_reserve(buffer, 0, size); });
+    if (dropped == 0) return;
+    s.dropped_outgoing.fetch_add(static_cast<std::uint32_t>(dropped), std::memory_order_relaxed);
+    sem_post(&s.arrived); // the reader notes it
 }
 
 int process(jack_nframes_t frames, void* user) {
     auto& session = *static_cast<JackSession*>(user);
-    if (session.in != nullptr) take_incoming(session, frames);
-    if (session.out != nullptr) give_outgoing(session, frames);
+    if (session.in != nullptr) receive_cycle(session, frames);
+    if (session.out != nullptr) send_cycle(session, frames);
     return 0;
 }
 
@@ -165,16 +146,11 @@ class JackInput final : public MidiInput {
     }
 
     void drain(std::vector<std::uint8_t>& bytes) {
-        jack_ringbuffer_t* ring = session_->incoming;
-        RecordHeader header;
-        while (jack_ringbuffer_peek(ring, reinterpret_cast<char*>(&header), sizeof header) ==
-                   sizeof header &&
-               jack_ringbuffer_read_space(ring) >= sizeof header + header.size) {
-            jack_ringbuffer_read_advance(ring, sizeof header);
-            bytes.resize(header.size);
-            jack_ringbuffer_read(ring, reinterpret_cast<char*>(bytes.data()), header.size);
+        if (session_->dropped_outgoing.exchange(0, std::memory_order_relaxed) != 0)
+            stream_.note(OVERSIZED_OUTGOING_LOG, StreamClock::now());
+        while (const auto lost_before = take_incoming(session_->incoming, bytes)) {
             const auto now = StreamClock::now();
-            stream_.lost(header.lost_before, now);
+            stream_.lost(*lost_before, now);
             stream_.feed(bytes, now);
         }
     }
@@ -189,15 +165,10 @@ class JackOutput final : public MidiOutput {
   public:
     explicit JackOutput(std::shared_ptr<JackSession> session) : session_(std::move(session)) {}
 
-    // Queued for the next cycle; 1 when the ring has no room for it.
-    int send(std::span<const std::uint8_t> message) override {
-        jack_ringbuffer_t* ring = session_->outgoing;
-        const RecordHeader header{static_cast<std::uint32_t>(message.size()), 0};
-        if (message.empty() || jack_ringbuffer_write_space(ring) < sizeof header + message.size())
-            return 1;
-        jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&header), sizeof header);
-        jack_ringbuffer_write(ring, reinterpret_cast<const char*>(message.data()), message.size());
-        return 0;
+    // Queued for the next cycle.
+    tl::expected<void, std::string> send(std::span<const std::uint8_t> message) override {
+        return queue_outgoing(session_->outgoing, message,
+                              session_->cycle_limit.load(std::memory_order_relaxed));
     }
 
   private:

@@ -45,8 +45,8 @@ class MidiInput {
 class MidiOutput {
   public:
     virtual ~MidiOutput() = default;
-    // Sends one whole message at once; 0 means sent.
-    virtual int send(std::span<const std::uint8_t> message) = 0;
+    // Sends one whole message at once; the reason says why it could not go out.
+    virtual tl::expected<void, std::string> send(std::span<const std::uint8_t> message) = 0;
 };
 
 // A port's display name; absent when the system could not give one.

@@ -134,14 +134,16 @@ class RtOutput final : public MidiOutput {
         } catch (const RtMidiError&) {
         }
     }
-    int send(std::span<const std::uint8_t> message) override {
+    tl::expected<void, std::string> send(std::span<const std::uint8_t> message) override {
         client_.sink->clear();
         try {
             client_.port->sendMessage(message.data(), message.size());
-        } catch (const RtMidiError&) {
-            return 1;
+        } catch (const RtMidiError& error) {
+            record_error(error.getType(), error.getMessage(), client_.sink.get());
         }
-        return client_.sink->failed ? 1 : 0;
+        if (client_.sink->failed)
+            return tl::unexpected("the MIDI service refused it (" + client_.sink->message + ")");
+        return {};
     }
 
   private:
