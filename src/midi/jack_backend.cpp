@@ -22,12 +22,15 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 #include <semaphore.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -105,16 +108,28 @@ int process(jack_nframes_t frames, void* user) {
     return 0;
 }
 
-jack_client_t* open_client() {
+// libjack's own complaints, kept per thread as the detail of the failure they explain.
+thread_local std::string last_jack_error;
+
+void keep_jack_error(const char* text) {
+    last_jack_error = text;
+}
+
+tl::expected<jack_client_t*, std::string> open_client() {
     // libjack prints to standard error by default; failures are reported as reasons here.
     static const bool silenced = [] {
-        jack_set_error_function(ignore_jack_message);
+        jack_set_error_function(keep_jack_error);
         jack_set_info_function(ignore_jack_message);
         return true;
     }();
     (void)silenced;
+    last_jack_error.clear();
     jack_status_t status{};
-    return jack_client_open(CLIENT_NAME, JackNoStartServer, &status);
+    jack_client_t* client = jack_client_open(CLIENT_NAME, JackNoStartServer, &status);
+    if (client != nullptr) return client;
+    std::string reason = jack_status_text(status);
+    if (!last_jack_error.empty()) reason += " (" + last_jack_error + ")";
+    return tl::unexpected(std::move(reason));
 }
 
 // Owns the reader thread; destroying the input stops and joins it, so the
@@ -253,15 +268,24 @@ class JackClients final : public MidiClients {
 
 } // namespace
 
-tl::expected<std::unique_ptr<MidiClients>, std::string> open_jack_clients() {
+namespace {
+
+std::string with_jack_error(std::string reason) {
+    if (!last_jack_error.empty()) reason += " (" + last_jack_error + ")";
+    return reason;
+}
+
+// One attempt: the client, its rings and ports, activated.
+tl::expected<std::shared_ptr<JackSession>, std::string> open_session() {
     auto session = std::make_shared<JackSession>();
-    session->client = open_retrying_once(open_client, JACK_OPEN_RETRY_PAUSE);
-    if (session->client == nullptr) return tl::unexpected(std::string(CLIENT_FAILED));
+    auto client = open_client();
+    if (!client) return tl::unexpected(client.error());
+    session->client = *client;
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
     session->outgoing = jack_ringbuffer_create(OUTGOING_RING_BYTES);
     session->semaphore_ready = sem_init(&session->arrived, 0, 0) == 0;
     if (session->incoming == nullptr || session->outgoing == nullptr || !session->semaphore_ready)
-        return tl::unexpected(std::string(CLIENT_FAILED));
+        return tl::unexpected(std::string("out of memory for the ring buffers"));
     jack_ringbuffer_mlock(session->incoming);
     jack_ringbuffer_mlock(session->outgoing);
     // A port that cannot be registered shows up as the failure of its opening.
@@ -269,10 +293,57 @@ tl::expected<std::unique_ptr<MidiClients>, std::string> open_jack_clients() {
                                      JackPortIsInput, 0);
     session->out = jack_port_register(session->client, OUTPUT_PORT_NAME, JACK_DEFAULT_MIDI_TYPE,
                                       JackPortIsOutput, 0);
-    if (jack_set_process_callback(session->client, process, session.get()) != 0 ||
-        jack_activate(session->client) != 0)
-        return tl::unexpected(std::string(CLIENT_FAILED));
-    return std::make_unique<JackClients>(std::move(session));
+    last_jack_error.clear();
+    if (jack_set_process_callback(session->client, process, session.get()) != 0)
+        return tl::unexpected(with_jack_error("the process callback was not taken"));
+    if (jack_activate(session->client) != 0)
+        return tl::unexpected(with_jack_error("the client was not activated"));
+    return session;
+}
+
+} // namespace
+
+std::string jack_status_text(unsigned status) {
+    static constexpr std::pair<unsigned, const char*> KNOWN[] = {
+        {JackServerFailed, "no JACK server answered"},
+        {JackServerError, "the server failed to talk with the client"},
+        {JackNameNotUnique, "the client name is taken"},
+        {JackNoSuchClient, "no such client"},
+        {JackInitFailure, "the client could not be initialized"},
+        {JackShmFailure, "shared memory could not be reached"},
+        {JackVersionError, "the server speaks another protocol version"},
+        {JackBackendError, "the server's back end failed"},
+        {JackClientZombie, "the client was declared a zombie"},
+        {JackInvalidOption, "an option was refused"},
+        {JackLoadFailure, "a client could not be loaded"},
+    };
+    std::string text;
+    for (const auto& [bit, words] : KNOWN) {
+        if ((status & bit) == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += words;
+    }
+    return text.empty() ? "the open failed (status " + std::to_string(status) + ")" : text;
+}
+
+std::filesystem::path jack_server_socket() {
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string server = name != nullptr && *name != '\0' ? name : "default";
+    return std::filesystem::path("/dev/shm") /
+           ("jack_" + server + "_" + std::to_string(getuid()) + "_0");
+}
+
+tl::expected<std::unique_ptr<MidiClients>, std::string>
+open_jack_clients(const NoticeCallback& on_notice) {
+    std::error_code error;
+    const bool server_there = std::filesystem::exists(jack_server_socket(), error);
+    const auto pauses = server_there ? std::span<const std::chrono::milliseconds>(JACK_OPEN_BACKOFF)
+                                     : std::span<const std::chrono::milliseconds>(JACK_OPEN_NO_SERVER);
+    auto session = open_with_backoff(open_session, pauses, [&](std::string text) {
+        if (on_notice) on_notice(std::move(text));
+    });
+    if (!session) return tl::unexpected(std::string(CLIENT_FAILED));
+    return std::make_unique<JackClients>(std::move(*session));
 }
 
 } // namespace padloom

@@ -74,6 +74,9 @@ class MidiBackend {
     virtual ~MidiBackend() = default;
     // Both clients named CLIENT_NAME; the reason is CLIENT_FAILED on failure.
     virtual tl::expected<std::unique_ptr<MidiClients>, std::string> create_clients() = 0;
+    // Where create_clients notes what it met on the way (a refusal it retried),
+    // on the calling thread. A layer with nothing to note may ignore it.
+    virtual void set_notice_callback(NoticeCallback) {}
 };
 
 // The system's MIDI services: on Linux the ALSA sequencer through RtMidi, or

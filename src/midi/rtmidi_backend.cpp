@@ -216,7 +216,7 @@ class RtBackend final : public MidiBackend {
         for (RtMidi::Api api : candidate_apis()) {
             if (!service_available(api)) continue;
 #if defined(PADLOOM_HAVE_JACK)
-            if (api == RtMidi::UNIX_JACK) return open_jack_clients();
+            if (api == RtMidi::UNIX_JACK) return open_jack_clients(on_notice_);
 #endif
             auto input_side = open_client<RtMidiIn>(api);
             if (!input_side) continue;
@@ -226,6 +226,12 @@ class RtBackend final : public MidiBackend {
         }
         return tl::unexpected(std::string(CLIENT_FAILED));
     }
+    void set_notice_callback(NoticeCallback on_notice) override {
+        on_notice_ = std::move(on_notice);
+    }
+
+  private:
+    NoticeCallback on_notice_;
 };
 
 } // namespace

@@ -116,6 +116,9 @@ TEST_F(JackServer, ConnectAgainAndAgainUnderNoteTraffic) {
         std::optional<WorkerEvent> outcome;
         while (auto event = ends.event_receiver.recv_for(std::chrono::seconds(15))) {
             if (std::holds_alternative<event::NoteOn>(*event)) ++notes;
+            // What the server refused on the way, for a run under load to show.
+            if (const auto* log = std::get_if<event::Log>(&*event))
+                if (log->text.starts_with("JACK refused")) std::cout << log->text << "\n";
             if (is_closing(*event)) {
                 outcome = std::move(*event);
                 break;
