@@ -30,19 +30,37 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace padloom {
+
+std::vector<std::string> jack_midi_ports(jack_client_t* client, unsigned long flags) {
+    std::vector<std::string> names;
+    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+    if (ports == nullptr) return names;
+    for (const char** name = ports; *name != nullptr; ++name) {
+        jack_port_t* port = jack_port_by_name(client, *name);
+        if (port != nullptr && jack_port_is_mine(client, port)) continue;
+        names.emplace_back(*name);
+    }
+    jack_free(ports);
+    return names;
+}
+
 namespace {
 
 constexpr std::size_t INCOMING_RING_BYTES = 256 * 1024;
 constexpr std::size_t OUTGOING_RING_BYTES = 64 * 1024;
 // A JACK connection takes effect at the start of a later cycle; a message sent
 // before then is lost (the identity request goes out right after connecting).
-constexpr std::chrono::microseconds SETTLE_LIMIT{100000};
+// Cycles are counted, not timed: on a loaded machine a cycle comes late.
+constexpr std::uint64_t SETTLE_CYCLES = 3;
+// A server that runs no cycles at all is not waited for longer than this.
+constexpr std::chrono::seconds SETTLE_LIMIT{2};
 
 void ignore_jack_message(const char*) {}
 
@@ -55,6 +73,11 @@ struct JackSession {
     jack_ringbuffer_t* outgoing = nullptr;
     sem_t arrived{}; // posted by the process thread after it wrote incoming records
     bool semaphore_ready = false;
+    // Cycles run; while `counting`, each also posts `cycled`.
+    std::atomic<std::uint64_t> cycles{0};
+    std::atomic<bool> counting{false};
+    sem_t cycled{};
+    bool cycled_ready = false;
     std::uint32_t lost = 0; // process thread only
     // Written by the process thread each cycle, read by the worker's sends.
     std::atomic<std::size_t> cycle_limit{0};
@@ -75,6 +98,7 @@ struct JackSession {
         if (incoming != nullptr) jack_ringbuffer_free(incoming);
         if (outgoing != nullptr) jack_ringbuffer_free(outgoing);
         if (semaphore_ready) sem_destroy(&arrived);
+        if (cycled_ready) sem_destroy(&cycled);
     }
 };
 
@@ -103,6 +127,8 @@ void send_cycle(JackSession& s, jack_nframes_t frames) {
 
 int process(jack_nframes_t frames, void* user) {
     auto& session = *static_cast<JackSession*>(user);
+    session.cycles.fetch_add(1, std::memory_order_release);
+    if (session.counting.load(std::memory_order_relaxed)) sem_post(&session.cycled);
     if (session.in != nullptr) receive_cycle(session, frames);
     if (session.out != nullptr) send_cycle(session, frames);
     return 0;
@@ -190,30 +216,23 @@ class JackOutput final : public MidiOutput {
     std::shared_ptr<JackSession> session_;
 };
 
-std::vector<std::string> midi_ports(jack_client_t* client, unsigned long flags) {
-    std::vector<std::string> names;
-    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
-    if (ports == nullptr) return names;
-    for (const char** name = ports; *name != nullptr; ++name) {
-        jack_port_t* port = jack_port_by_name(client, *name);
-        if (port != nullptr && jack_port_is_mine(client, port)) continue;
-        names.emplace_back(*name);
-    }
-    jack_free(ports);
-    return names;
-}
-
 std::vector<PortName> as_port_names(const std::vector<std::string>& names) {
     return {names.begin(), names.end()};
 }
 
-// Waits until a connection just made carries data: two of the server's periods.
-void let_connection_settle(jack_client_t* client) {
-    const jack_nframes_t rate = jack_get_sample_rate(client);
-    if (rate == 0) return;
-    const auto period =
-        std::chrono::microseconds(std::uint64_t{jack_get_buffer_size(client)} * 1000000u / rate);
-    std::this_thread::sleep_for(std::min(2 * period, SETTLE_LIMIT));
+// Waits until a connection just made carries data: a few of the server's
+// cycles, however late they come, within SETTLE_LIMIT.
+void let_connection_settle(JackSession& session) {
+    if (!session.cycled_ready) return;
+    session.counting.store(true);
+    const std::uint64_t target = session.cycles.load(std::memory_order_acquire) + SETTLE_CYCLES;
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += SETTLE_LIMIT.count();
+    while (session.cycles.load(std::memory_order_acquire) < target) {
+        if (sem_timedwait(&session.cycled, &deadline) != 0 && errno == ETIMEDOUT) break;
+    }
+    session.counting.store(false);
 }
 
 class JackClients final : public MidiClients {
@@ -226,11 +245,11 @@ class JackClients final : public MidiClients {
 
     // Sources are the ports MIDI comes out of, destinations those it goes into.
     std::vector<PortName> source_names() override {
-        sources_ = midi_ports(session_->client, JackPortIsOutput);
+        sources_ = jack_midi_ports(session_->client, JackPortIsOutput);
         return as_port_names(sources_);
     }
     std::vector<PortName> destination_names() override {
-        destinations_ = midi_ports(session_->client, JackPortIsInput);
+        destinations_ = jack_midi_ports(session_->client, JackPortIsInput);
         return as_port_names(destinations_);
     }
 
@@ -255,7 +274,7 @@ class JackClients final : public MidiClients {
                                         destinations_[destination].c_str());
         if (result != 0 && result != EEXIST)
             return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
-        let_connection_settle(session_->client);
+        let_connection_settle(*session_);
         return std::make_unique<JackOutput>(session_);
     }
 
@@ -284,6 +303,7 @@ tl::expected<std::shared_ptr<JackSession>, std::string> open_session() {
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
     session->outgoing = jack_ringbuffer_create(OUTGOING_RING_BYTES);
     session->semaphore_ready = sem_init(&session->arrived, 0, 0) == 0;
+    session->cycled_ready = sem_init(&session->cycled, 0, 0) == 0;
     if (session->incoming == nullptr || session->outgoing == nullptr || !session->semaphore_ready)
         return tl::unexpected(std::string("out of memory for the ring buffers"));
     jack_ringbuffer_mlock(session->incoming);

@@ -12,7 +12,9 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <jack/jack.h>
 #include <tl/expected.hpp>
 
 namespace padloom {
@@ -46,6 +48,10 @@ auto open_with_backoff(Open&& open, std::span<const std::chrono::milliseconds> p
     if (!opened) log("JACK refused Padloom's client: " + opened.error() + "; giving up");
     return opened;
 }
+
+// The server's MIDI ports with these flags (JackPortIsOutput: sources), full
+// names, leaving out the client's own.
+std::vector<std::string> jack_midi_ports(jack_client_t* client, unsigned long flags);
 
 // Where the JACK server named by JACK_DEFAULT_SERVER (or "default") listens
 // while it runs; it comes and goes with the server.

@@ -69,8 +69,28 @@ class MidiClients {
     open_output(std::size_t destination) = 0;
 };
 
+// What the MIDI service announced: the ports it has now, or that it stopped.
+struct ServiceNews {
+    bool running = true;
+    std::vector<PortName> sources;
+    std::vector<PortName> destinations;
+};
+
+// Called on the watch's own thread.
+using NewsCallback = std::function<void(ServiceNews)>;
+
+// Follows the service's own announcements; destroying it stops and joins its thread.
+class ServiceWatch {
+  public:
+    virtual ~ServiceWatch() = default;
+};
+
 class MidiBackend {
   public:
+    // Calls on_news whenever ports come or go and when the service stops or
+    // comes back, woken by the service's notifications, never by polling. Null
+    // where the layer cannot watch.
+    virtual std::unique_ptr<ServiceWatch> watch(NewsCallback) { return nullptr; }
     virtual ~MidiBackend() = default;
     // Both clients named CLIENT_NAME; the reason is CLIENT_FAILED on failure.
     virtual tl::expected<std::unique_ptr<MidiClients>, std::string> create_clients() = 0;

@@ -5,6 +5,7 @@
 #include "midi_backend.h"
 
 #include "input_stream.h"
+#include "service_watch.h"
 #if defined(PADLOOM_HAVE_JACK)
 #include "jack_backend.h"
 #endif
@@ -228,6 +229,24 @@ class RtBackend final : public MidiBackend {
     }
     void set_notice_callback(NoticeCallback on_notice) override {
         on_notice_ = std::move(on_notice);
+    }
+
+    // The service create_clients would use, watched even while it is not running.
+    std::unique_ptr<ServiceWatch> watch(NewsCallback on_news) override {
+        for (RtMidi::Api api : candidate_apis()) {
+            if (!service_available(api)) continue;
+#if defined(PADLOOM_HAVE_ALSA)
+            if (api == RtMidi::LINUX_ALSA) {
+                if (auto watch = watch_alsa_sequencer(on_news)) return watch;
+                continue;
+            }
+#endif
+#if defined(PADLOOM_HAVE_JACK)
+            if (api == RtMidi::UNIX_JACK) return watch_jack(std::move(on_news));
+#endif
+            return nullptr;
+        }
+        return nullptr;
     }
 
   private:

@@ -1,5 +1,5 @@
 // The "tf-midi" thread: connects at once, then runs one command at a time and
-// interprets stray messages while idle.
+// interprets stray messages and the MIDI service's news while idle.
 
 // GCC 12 reports the vector inside a moved-out WorkerCommand as uninitialized
 // once the queue's receive is inlined here; it is a known false positive.
@@ -59,6 +59,7 @@ void emit(MidiWorker& worker, WorkerEvent event) {
 // and the incoming queue both ring: it wakes for a command or a received
 // message and at no other time, connected or not.
 void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
+    start_watch(worker);
     connect(worker);
     while (true) {
         const std::uint64_t seen = worker.doorbell->rung();
@@ -68,6 +69,12 @@ void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
             continue;
         }
         if (command.error() == RecvError::Closed) break;
+        if (worker.news) {
+            if (auto news = worker.news->try_recv()) {
+                take_service_news(worker, *news);
+                continue;
+            }
+        }
         if (worker.incoming) {
             if (auto message = worker.incoming->try_recv()) {
                 handle_incoming(worker, *message);
@@ -77,6 +84,7 @@ void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
         worker.doorbell->wait_past(seen);
     }
     close_connection(worker);
+    worker.watch.reset();
 }
 
 WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
