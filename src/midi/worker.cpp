@@ -63,18 +63,20 @@ void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
     connect(worker);
     while (true) {
         const std::uint64_t seen = worker.doorbell->rung();
-        auto command = commands.try_recv();
-        if (command) {
-            run_command(worker, *command);
-            continue;
-        }
-        if (command.error() == RecvError::Closed) break;
+        // News first: a command runs against the ports as they are now, so a
+        // unit that vanished during the last command is reported before it.
         if (worker.news) {
             if (auto news = worker.news->try_recv()) {
                 take_service_news(worker, *news);
                 continue;
             }
         }
+        auto command = commands.try_recv();
+        if (command) {
+            run_command(worker, *command);
+            continue;
+        }
+        if (command.error() == RecvError::Closed) break;
         if (worker.incoming) {
             if (auto message = worker.incoming->try_recv()) {
                 handle_incoming(worker, *message);
