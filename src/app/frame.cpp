@@ -8,6 +8,7 @@
 #include "app/shortcuts.h"
 #include "app/style.h"
 #include "app/surface_geometry.h"
+#include "app/unplugged.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -345,6 +346,8 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                 record_activity(app.activity, e, std::chrono::steady_clock::now());
             } else if constexpr (std::is_same_v<E, event::Progress>) {
                 if (app.busy) app.progress = e;
+            } else if constexpr (std::is_same_v<E, event::Unplugged>) {
+                apply_unplugged(app, std::move(e));
             } else {
                 static_assert(std::is_same_v<E, event::Log>);
                 push_log(app, std::move(e.text));

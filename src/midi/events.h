@@ -51,6 +51,11 @@ struct Incoming {
     std::array<std::uint8_t, 3> bytes{};
     std::size_t length = 0;
 };
+// The connection ended by itself: the unit's ports went away, or the MIDI
+// service stopped. The text says which.
+struct Unplugged {
+    std::string text;
+};
 // How far the running read or write is: blocks done of all the command's blocks
 // (a write counts its messages and then the 160 blocks of the read-back).
 struct Progress {
@@ -62,6 +67,7 @@ struct Progress {
 using WorkerEvent =
     std::variant<event::Connected, event::NotFound, event::Firmware, event::Status,
                  event::PresetsRead, event::VerifyResult, event::Error, event::NoteOn,
-                 event::ControlChange, event::Log, event::Incoming, event::Progress>;
+                 event::ControlChange, event::Log, event::Incoming, event::Progress,
+                 event::Unplugged>;
 
 } // namespace padloom

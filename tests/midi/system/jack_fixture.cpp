@@ -59,6 +59,10 @@ void JackServer::SetUp() {
     fs::create_directories(dir_);
     setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
     setenv("PADLOOM_MIDI_API", "jack", 1);
+    start_server();
+}
+
+void JackServer::start_server() {
     jackd_ = Process::start(
         {"jackd", "-S", "--no-realtime", "-n", server_, "-d", "dummy", "-r", "48000", "-p", "64"},
         {}, dir_ / "jackd.log");
