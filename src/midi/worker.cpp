@@ -86,7 +86,7 @@ WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
     worker.backend = std::move(backend);
     worker.timings = std::move(timings);
     auto [command_sender, command_receiver] = make_queue<WorkerCommand>(worker.doorbell);
-    auto [event_sender, event_receiver] = make_queue<WorkerEvent>();
+    auto [event_sender, event_receiver] = make_event_queue();
     worker.events = std::move(event_sender);
     try {
         std::thread thread(
