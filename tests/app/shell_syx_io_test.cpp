@@ -382,7 +382,8 @@ TEST_F(SyxIoTest, NewFilesFollowTheUmaskWhichIsNeverChanged) {
     std::thread writer([&] {
         const Bytes bytes(64, 0x42);
         for (int i = 0; i < 3000; ++i)
-            (void)replace_file(dir / ("f" + std::to_string(i % 8) + ".syx"), bytes);
+            (void)replace_file(dir / ("f" + std::to_string(i % 8) + ".syx"), bytes,
+                               Durability::Unsynced);
         done = true;
     });
     // The process's umask as the kernel reports it, read without changing it.
