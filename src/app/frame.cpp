@@ -5,6 +5,7 @@
 #include "app/number_entry.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
+#include "app/platform/syx_io.h"
 #include "app/shortcuts.h"
 #include "app/style.h"
 #include "app/surface_geometry.h"
@@ -380,6 +381,7 @@ void update(EditorApp& app) {
         if (!received) break; // empty, or the worker is gone
         apply_event(app, std::move(*received));
     }
+    take_file_answer(app);
     begin_frame_edits(app);
     keyboard_shortcuts(app);
 

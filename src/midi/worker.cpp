@@ -96,7 +96,7 @@ WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
     worker.backend = std::move(backend);
     worker.timings = std::move(timings);
     auto [command_sender, command_receiver] = make_queue<WorkerCommand>(worker.doorbell);
-    auto [event_sender, event_receiver] = make_queue<WorkerEvent>();
+    auto [event_sender, event_receiver] = make_event_queue();
     worker.events = std::move(event_sender);
     // What connecting meets on the way goes to the log; it runs on the worker's thread.
     worker.backend->set_notice_callback([events = worker.events](std::string text) {

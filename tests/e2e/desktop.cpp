@@ -31,7 +31,8 @@ std::vector<Widget> parse_widgets(const std::string& text) {
         std::istringstream box(fields[2]);
         box >> widget.x0 >> widget.y0 >> widget.x1 >> widget.y1;
         widget.enabled = fields[3] == "1";
-        if (fields.size() > 4) widget.value = fields[4];
+        widget.visible = fields.size() > 4 && fields[4] == "1";
+        if (fields.size() > 5) widget.value = fields[5];
         widgets.push_back(widget);
     }
     return widgets;

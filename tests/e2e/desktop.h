@@ -22,8 +22,9 @@ using test_support::wait_until;
 struct Widget {
     std::string role;
     std::string name;
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0; // in the window's pixels
     bool enabled = true;
+    bool visible = true; // a click at its centre reaches it
     std::string value;
     float cx() const { return (x0 + x1) / 2; }
     float cy() const { return (y0 + y1) / 2; }

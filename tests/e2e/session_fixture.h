@@ -179,9 +179,10 @@ class Session : public ::testing::Test {
                << "status is \"" << status() << "\", expected it to start \"" << prefix << "\"";
     }
 
-    // A widget once it is shown, enabled and has stopped moving (a new window
-    // settles its size over its first frames), as a person waits to aim.
-    std::optional<Widget> settled(const std::string& name) {
+    // A widget once it is listed, enabled and has stopped moving (a new window
+    // settles its size over its first frames), as a person waits to aim; to be
+    // aimed at, it must also be in view (not scrolled out of its panel).
+    std::optional<Widget> settled(const std::string& name, bool in_view = false) {
         std::optional<Widget> target;
         int still = 0;
         const bool ready = wait_until(
@@ -191,15 +192,16 @@ class Session : public ::testing::Test {
                                   now->x1 == target->x1 && now->y1 == target->y1;
                 still = same ? still + 1 : 0;
                 target = now;
-                return target && target->enabled && still >= 4;
+                return target && target->enabled && (!in_view || target->visible) && still >= 4;
             },
             seconds(10));
         return ready ? target : std::nullopt;
     }
 
     ::testing::AssertionResult click(const std::string& name) {
-        const std::optional<Widget> target = settled(name);
-        if (!target) return ::testing::AssertionFailure() << "no enabled widget \"" << name << "\"";
+        const std::optional<Widget> target = settled(name, true);
+        if (!target)
+            return ::testing::AssertionFailure() << "no enabled widget in view \"" << name << "\"";
         desktop_->click(target->cx(), target->cy());
         return ::testing::AssertionSuccess();
     }
@@ -208,8 +210,8 @@ class Session : public ::testing::Test {
     // Return commits; the field then shows `shown`.
     ::testing::AssertionResult enter_text(const std::string& name, const std::string& text,
                                           const std::string& shown) {
-        const std::optional<Widget> field = settled(name);
-        if (!field) return ::testing::AssertionFailure() << "no field \"" << name << "\"";
+        const std::optional<Widget> field = settled(name, true);
+        if (!field) return ::testing::AssertionFailure() << "no field in view \"" << name << "\"";
         desktop_->click(field->cx(), field->cy());
         desktop_->key("ctrl+a");
         desktop_->type(text);

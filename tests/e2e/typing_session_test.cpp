@@ -89,14 +89,14 @@ TEST_P(TypingSession, TheTypedValueLandsInTheFieldTypedInto) {
         ASSERT_TRUE(wait_until([&] { return widget("Pad 6: note/Velocity on").has_value(); },
                                seconds(10)));
         const std::optional<Widget> pad = widget(row.select);
-        const std::optional<Widget> field = settled("Pad 6: note/Velocity on");
+        const std::optional<Widget> field = settled("Pad 6: note/Velocity on", true);
         ASSERT_TRUE(pad && field);
         steps = {"mousemove", at(pad->cx()), at(pad->cy()), "click", "1", "sleep", "0.2",
                  "mousemove", at(field->cx()), at(field->cy()), "click", "1", "sleep", "0.1",
                  "key", "9", "sleep", "1.5", "key", "0", "Return"};
     } else {
         ASSERT_TRUE(click(row.select));
-        const std::optional<Widget> field = settled(row.field);
+        const std::optional<Widget> field = settled(row.field, true);
         ASSERT_TRUE(field);
         steps = {"mousemove", at(field->cx()), at(field->cy()), "click", "1"};
         if (row.pointer_away) steps.insert(steps.end(), {"mousemove", "5", "5"});

@@ -210,7 +210,9 @@ bool bake_into(ImFontAtlas& atlas, float pixel_scale, FontSizes which, std::vect
 void install(const ImFontAtlas& atlas, const std::vector<Baked>& table, bool system) {
     baked = table;
     baked_atlas = &atlas;
-    if (system) ImGui::GetIO().FontDefault = font_at(FontFace::Regular, TEXT_BODY);
+    // The atlas was cleared and rebuilt: a default from before points at a freed
+    // font. Without system fonts the atlas's first font (the built-in one) serves.
+    ImGui::GetIO().FontDefault = system ? font_at(FontFace::Regular, TEXT_BODY) : nullptr;
 }
 
 } // namespace

@@ -109,21 +109,30 @@ void install_callbacks(GLFWwindow* window) {
     });
 }
 
-// After a modal dialog: input made on the frozen window meanwhile waits in the
-// queue. It is taken with the input callbacks off, so no click or key reaches
-// ImGui; focus changes still do, and clear the keys held when the dialog opened.
-void drop_queued_input(GLFWwindow* window) {
+// While a file dialog is open the window keeps drawing but takes no clicks or
+// keys: they are taken with the input callbacks off, so none reaches ImGui;
+// focus changes still do, and clear the keys held when the dialog opened.
+struct InputCallbacks {
+    GLFWmousebuttonfun mouse = nullptr;
+    GLFWscrollfun scroll = nullptr;
+    GLFWkeyfun key = nullptr;
+    GLFWcharfun character = nullptr;
+};
+
+InputCallbacks input_off(GLFWwindow* window) {
+    return {glfwSetMouseButtonCallback(window, nullptr), glfwSetScrollCallback(window, nullptr),
+            glfwSetKeyCallback(window, nullptr), glfwSetCharCallback(window, nullptr)};
+}
+
+// After the dialog: input made meanwhile that still waits in the queue is dropped first.
+void input_on(GLFWwindow* window, const InputCallbacks& callbacks) {
     receive_pending_events(window);
     input_events.drop_all();
-    const GLFWmousebuttonfun mouse = glfwSetMouseButtonCallback(window, nullptr);
-    const GLFWscrollfun scroll = glfwSetScrollCallback(window, nullptr);
-    const GLFWkeyfun key = glfwSetKeyCallback(window, nullptr);
-    const GLFWcharfun character = glfwSetCharCallback(window, nullptr);
     glfwPollEvents();
-    glfwSetMouseButtonCallback(window, mouse);
-    glfwSetScrollCallback(window, scroll);
-    glfwSetKeyCallback(window, key);
-    glfwSetCharCallback(window, character);
+    glfwSetMouseButtonCallback(window, callbacks.mouse);
+    glfwSetScrollCallback(window, callbacks.scroll);
+    glfwSetKeyCallback(window, callbacks.key);
+    glfwSetCharCallback(window, callbacks.character);
     note_input(); // the window may need redrawing where the dialog was
 }
 
@@ -225,26 +234,6 @@ double idle_timeout(const EditorApp& app, const ImGuiIO& io) {
     if (GImGui->SettingsDirtyTimer > 0.0f) limit(GImGui->SettingsDirtyTimer);
     return timeout;
 }
-
-class AccessibilityFile {
-  public:
-    AccessibilityFile() {
-        if (const char* path = std::getenv("PADLOOM_ACCESSIBILITY_FILE"); path && *path)
-            path_ = path;
-    }
-    void publish() {
-        if (path_.empty()) return;
-        std::string text = exposed_items_text();
-        if (text == written_) return;
-        const auto bytes = std::span<const std::uint8_t>(
-            reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        if (replace_file(path_, bytes)) written_ = std::move(text);
-    }
-
-  private:
-    std::filesystem::path path_;
-    std::string written_ = "\n"; // never equal to a real list, so the first one is written
-};
 
 // The window's size and the pointer, from the window system's pixels into points.
 void scale_display(GLFWwindow* window, float scale) {
@@ -441,9 +430,12 @@ int main(int argc, char** argv) {
         EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
         if (stored.right_panel_width) app.right_panel_width = *stored.right_panel_width;
         app.select_by_touch = select_by_touch_from(stored.select_by_touch);
-        app.files =
-            native_file_chooser({x11_window_of(window), [window] { drop_queued_input(window); }});
-        AccessibilityFile accessibility;
+        app.files = native_file_chooser({x11_window_of(window), [] { glfwPostEmptyEvent(); }});
+        InputCallbacks input_while_dialog;
+        bool dialog_input_off = false; // while a file dialog is open
+        std::optional<ExposedItemsFile> accessibility;
+        if (const char* path = std::getenv("PADLOOM_ACCESSIBILITY_FILE"); path && *path)
+            accessibility.emplace(path);
 
         FramePacer pacer(display_refresh_hz(window));
         int frames_due = SETTLE_FRAMES;
@@ -492,6 +484,13 @@ int main(int argc, char** argv) {
             input_events.next_frame([window](const InputEvent& e) { deliver_input(window, e); });
             draw_frame(window, app, content_scale * view_scale);
             --frames_due;
+            if (app.file_question && !dialog_input_off) {
+                input_while_dialog = input_off(window);
+                dialog_input_off = true;
+            } else if (!app.file_question && dialog_input_off) {
+                input_on(window, input_while_dialog);
+                dialog_input_off = false;
+            }
             if (!more_fonts && fonts.sizes == FontSizes::Opening && fonts.system_fonts)
                 more_fonts = bake_on_a_thread(content_scale * view_scale, FontSizes::All);
             // Input still waiting gets the frames it needs, one press or release each.
@@ -500,7 +499,7 @@ int main(int argc, char** argv) {
                 io.WantSaveIniSettings = false;
                 if (settings_file) write_settings_file(*settings_file, stored);
             }
-            accessibility.publish();
+            if (accessibility) accessibility->publish();
         }
 
         save_settings(app, geometry, stored);
