@@ -2,6 +2,7 @@
 // and always inside the window.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace padloom {
@@ -17,19 +18,24 @@ inline constexpr float HOVER_WRAP = 340.0f; // widest text line, in points
 
 // Where a text of `width` × `height` goes for the control `explained` in the
 // window `bounds`: below it when there is room, else above, else to the right,
-// else to the left; slid along that side to stay inside the window. Only a
-// text larger than the room on every side may overlap the control.
-Box place_hover_text(Box explained, float width, float height, Box bounds);
+// else to the left; slid along that side to stay inside the window. A text
+// below or above that would cover one of the `clear` boxes (the status line,
+// the controls beside the explained one) goes on past it; a side where it
+// cannot is passed over. Only a text larger than the room on every side may
+// overlap the control.
+Box place_hover_text(Box explained, float width, float height, Box bounds,
+                     std::span<const Box> clear = {});
+
+// A box no hover text may cover in this frame or the next (the status line,
+// which reports what the control just did). Boxes are kept for two frames, as
+// a panel drawn after the control registers its box a frame late.
+void keep_hover_texts_clear_of(Box box);
 
 // While the pointer is over `explained` (and no mouse button is held), shows
 // `text` wrapped at HOVER_WRAP in a tooltip placed by place_hover_text in the
 // main viewport. The call reads the toolkit's hover state; call it right after
 // the items of the control it explains.
-void hover_text(std::string_view text, Box explained);
-
-// A hover text at the pointer, as ImGui::SetTooltip shows it, listed among the
-// window's widgets while shown.
-void pointer_hover_text(std::string_view text);
+void hover_text(std::string_view text, Box explained, std::span<const Box> clear = {});
 
 // The last item's rectangle, and the union of two.
 Box last_item_box();

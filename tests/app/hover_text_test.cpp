@@ -65,6 +65,24 @@ const Placement PLACEMENTS[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, HoverPlacement, testing::ValuesIn(PLACEMENTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A text that would cover a box kept clear goes on past it, or to another side.
+TEST(HoverPlacementClear, GoesPastTheBoxesKeptClear) {
+    const Box button{186, 12, 305, 38};
+    const Box status_line{0, 70, 900, 90};
+    const Box neighbours[] = {status_line, {313, 12, 405, 38}};
+    const Box placed = place_hover_text(button, 300, 60, WINDOW, neighbours);
+    EXPECT_GE(placed.y0, status_line.y1) << "below the status line, not over it";
+    for (const Box& box : neighbours) EXPECT_FALSE(overlaps(placed, box));
+    EXPECT_TRUE(inside(placed, WINDOW));
+
+    // A row of a list kept clear whole: the text goes beside the list.
+    const Box list{0, 100, 160, 600};
+    const Box row{0, 300, 160, 330};
+    const Box beside = place_hover_text(row, 200, 40, WINDOW, std::span(&list, 1));
+    EXPECT_GE(beside.x0, list.x1);
+    EXPECT_TRUE(inside(beside, WINDOW));
+}
+
 // Every explained widget, hovered in a real frame: its text shows, beside it and
 // inside the window, in the smallest window the program allows.
 class HoverFrames : public testing::Test {
@@ -125,6 +143,7 @@ TEST_F(HoverFrames, EveryFieldAndButtonExplainsItselfBesideItself) {
         "Save .syx\u2026",
         "Load .syx\u2026",
         "naming",
+        "Select by touch",
     };
     expect_explained(explained);
     // A knob's editor is short enough for the quick edits to be on screen.
@@ -155,6 +174,19 @@ void HoverFrames::expect_explained(std::initializer_list<const char*> names) {
         ASSERT_TRUE(tip) << "no hover text for " << name;
         EXPECT_FALSE(overlaps(*tip, control)) << name;
         EXPECT_TRUE(inside(*tip, window)) << name;
+        // Never over the status line, which reports what the control did, nor
+        // over a control beside this one in its row.
+        for (const ExposedItem& other : exposed_items()) {
+            const Box box{other.x0, other.y0, other.x1, other.y1};
+            const bool same_row = other.y0 < item->y1 && item->y0 < other.y1;
+            const float gap = std::max(other.x0 - item->x1, item->x0 - other.x1);
+            const bool beside = same_row && gap < 24.0f;
+            const bool neighbour = beside && other.name != item->name &&
+                                   other.role != "hover" && other.role != "mark";
+            if (other.role == "status" || neighbour) {
+                EXPECT_FALSE(overlaps(*tip, box)) << name << " covers " << other.name;
+            }
+        }
     }
 }
 

@@ -42,7 +42,11 @@ void preset_list_panel(EditorApp& app) {
         if (hovered && app.bank_loaded && app.unit.known[i]) {
             const std::string fields =
                 unit_difference_text(app.bank[i], app.unit.bank[i], app.c3_is_60);
-            if (!fields.empty()) pointer_hover_text(fields);
+            // Beside the list, never over the rows next to this one.
+            const Box list{ImGui::GetWindowPos().x, ImGui::GetWindowPos().y,
+                           ImGui::GetWindowPos().x + ImGui::GetWindowWidth(),
+                           ImGui::GetWindowPos().y + ImGui::GetWindowHeight()};
+            if (!fields.empty()) hover_text(fields, last_item_box(), std::span(&list, 1));
         }
 
         const ImVec2 max(min.x + width, min.y + ROW_HEIGHT);

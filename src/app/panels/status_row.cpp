@@ -1,4 +1,5 @@
 #include "app/editor_colours.h"
+#include "app/hover_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
 #include "app/platform/fonts.h"
@@ -63,7 +64,12 @@ void status_row(const EditorApp& app) {
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     ImGui::PopStyleColor();
     expose_last_item("status", app.status_text);
-    if (line.cut) hover_text(app.status_text, last_item_box());
+    // The line reports what a control just did: no control's hover text covers it.
+    const Box line_box = last_item_box();
+    const float window_x = ImGui::GetWindowPos().x;
+    keep_hover_texts_clear_of(
+        {window_x, line_box.y0, window_x + ImGui::GetWindowWidth(), line_box.y1});
+    if (line.cut) hover_text(app.status_text, line_box);
     if (!firmware[0]) return;
 
     ImGui::SameLine();

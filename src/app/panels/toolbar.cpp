@@ -100,10 +100,8 @@ void history_button(FlowRow& row, EditorApp& app, const char* label, bool redo) 
     ImGui::BeginDisabled(!enabled);
     const bool clicked = ImGui::Button(label);
     outline_item_state();
-    if (ImGui::IsItemHovered()) {
-        const std::string text = redo ? redo_hover_text(app) : undo_hover_text(app);
-        pointer_hover_text(text);
-    }
+    // Beside the button, so it never covers its neighbour or the status line.
+    if (enabled) hover_text(redo ? redo_hover_text(app) : undo_hover_text(app), last_item_box());
     expose_last_item("button", label);
     ImGui::EndDisabled();
     if (clicked && enabled) redo ? request_redo(app) : request_undo(app);
@@ -115,8 +113,8 @@ void select_by_touch_box(FlowRow& row, EditorApp& app) {
              ImGui::CalcTextSize(label).x);
     ImGui::Checkbox(label, &app.select_by_touch);
     outline_item_state();
-    if (ImGui::IsItemHovered())
-        pointer_hover_text("Hitting a pad or moving a knob or fader on the unit selects it here");
+    hover_text("Hitting a pad or moving a knob or fader on the unit selects it here",
+               last_item_box());
     expose_last_item("check", label, app.select_by_touch ? "1" : "0");
 }
 
