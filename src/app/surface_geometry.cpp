@@ -31,6 +31,11 @@ constexpr float BESIDE_PADS = 4 * (FADER_WIDTH + SURFACE_ITEM_SPACING) + FADER_G
 // three pitches of a pad plus spacing.
 constexpr float KNOB_ROW_BASE = KNOB_ROW_INDENT + 3 * SURFACE_ITEM_SPACING;
 constexpr float KNOB_INSET = 6; // a knob is this much narrower than a pad, up to KNOB_SIZE_MAX
+// What the surface's height holds beside its pads and knobs: the gaps between
+// the knob rows and the pads, and the style's vertical item spacing (6) under
+// the two knob rows.
+constexpr float SURFACE_ROW_SPACING = 6;
+constexpr float SURFACE_FIXED_HEIGHT = 34 + 2 * SURFACE_ROW_SPACING;
 
 // The largest unit whose widest row fits `width`. Both rows grow with the unit;
 // the knob row's growth slows once knobs reach their largest size.
@@ -55,9 +60,17 @@ SurfaceSizes sizes_for_unit(float unit) {
 }
 
 SurfaceSizes surface_sizes(float visible_width, float visible_height) {
-    const float by_height = (visible_height - 140 - 40) / 4 - 8;
-    return sizes_for_unit(
-        std::clamp(std::min(unit_for_width(visible_width), by_height), UNIT_MIN, UNIT_MAX));
+    const float by_width = std::clamp(unit_for_width(visible_width), UNIT_MIN, UNIT_MAX);
+    // The height is 4 units and two knobs tall: solved for the unit on each side
+    // of the knob's largest size.
+    const float rest = visible_height - SURFACE_FIXED_HEIGHT;
+    float by_height = (rest + 2 * KNOB_INSET) / 6;
+    if (by_height - KNOB_INSET > KNOB_SIZE_MAX) by_height = (rest - 2 * KNOB_SIZE_MAX) / 4;
+    return sizes_for_unit(std::max(std::min(by_width, by_height), UNIT_FLOOR));
+}
+
+float surface_height(const SurfaceSizes& sizes) {
+    return 4 * sizes.unit + 2 * sizes.knob_size + SURFACE_FIXED_HEIGHT;
 }
 
 float surface_width(const SurfaceSizes& sizes) {

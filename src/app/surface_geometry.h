@@ -27,7 +27,8 @@ float snap32(float x);
 
 // --- Sizes -----------------------------------------------------------------
 
-inline constexpr float UNIT_MIN = 64;
+inline constexpr float UNIT_MIN = 64;  // the least for the width the panels keep
+inline constexpr float UNIT_FLOOR = 40; // the least at all, for a short area
 inline constexpr float UNIT_MAX = 104;
 inline constexpr float KNOB_SIZE_MAX = 70;
 inline constexpr float FADER_WIDTH = 40;
@@ -47,8 +48,9 @@ struct SurfaceSizes {
 };
 
 // From the width and height the scroll area shows: the largest unit at which
-// the whole surface fits the width (and the height, by the height formula),
-// held within UNIT_MIN..UNIT_MAX.
+// the whole surface fits both, so the whole unit is in view without scrolling;
+// held within UNIT_MIN..UNIT_MAX by the width, and down to UNIT_FLOOR by the
+// height.
 SurfaceSizes surface_sizes(float visible_width, float visible_height);
 // The sizes that follow from one unit.
 SurfaceSizes sizes_for_unit(float unit);
@@ -56,6 +58,9 @@ SurfaceSizes sizes_for_unit(float unit);
 // and item spacing take 228 beside the pads) and the upper knob row, which
 // starts half a pad further right than the lower one.
 float surface_width(const SurfaceSizes& sizes);
+// Height of the drawn surface: two knob rows above the four pad rows, with the
+// gaps and item spacing between them.
+float surface_height(const SurfaceSizes& sizes);
 
 // --- Knob ------------------------------------------------------------------
 

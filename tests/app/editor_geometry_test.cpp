@@ -97,11 +97,11 @@ std::string size_case_name(const testing::TestParamInfo<SizeCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Sizes,
-                         testing::Values(SizeCase{0, 0, 64, 58}, SizeCase{300, 2000, 64, 58},
+                         testing::Values(SizeCase{0, 0, 40, 34}, SizeCase{300, 2000, 64, 58},
                                          SizeCase{5000, 5000, 104, 70}, SizeCase{552, 2000, 76, 70},
                                          SizeCase{547.5f, 2000, 75, 69},
-                                         SizeCase{636, 2000, 100, 70}, SizeCase{2000, 600, 97, 70},
-                                         SizeCase{2000, 200, 64, 58}),
+                                         SizeCase{636, 2000, 100, 70}, SizeCase{2000, 600, 103.5f, 70},
+                                         SizeCase{2000, 200, 40, 34}),
                          size_case_name);
 
 // The surface never needs a horizontal scroll bar while the unit is above its

@@ -1,6 +1,7 @@
 // The window at the sizes it allows: every widget inside the window and inside
 // its panel, the surface without a horizontal scroll bar, the preset list with a
 // visible one when its rows do not fit, long texts cut short with "…".
+#include "app/surface_geometry.h"
 #include "app/text_fit.h"
 #include "app/widgets.h"
 #include "headless_gui.h"
@@ -77,6 +78,27 @@ TEST_P(Layout, SurfaceFitsItsAreaWithoutAHorizontalScrollBar) {
         if (item.role != "pad" && item.role != "knob" && item.role != "fader") continue;
         EXPECT_LE(item.x1, surface->InnerRect.Max.x + SLACK) << item.name;
     }
+}
+
+// The whole unit is in view without scrolling, the bottom pad row (the one
+// played most) included: the surface scales to the smaller of its area's width
+// and height.
+TEST_P(Layout, TheWholeUnitIsInViewWithoutScrolling) {
+    ImGuiWindow* surface = window_named("##surface");
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->ScrollMax.y, 0.0f);
+    EXPECT_EQ(surface->ScrollMax.x, 0.0f);
+    int controls = 0;
+    for (const ExposedItem& item : exposed_items()) {
+        if (item.role != "pad" && item.role != "knob" && item.role != "fader") continue;
+        ++controls;
+        EXPECT_LE(item.y1, surface->InnerRect.Max.y + SLACK) << item.name;
+        EXPECT_GE(item.y0, surface->InnerRect.Min.y - SLACK) << item.name;
+    }
+    EXPECT_EQ(controls, 28);
+    // The height the sizes promise holds what is drawn.
+    const SurfaceSizes sizes = surface_sizes(surface->Size.x, surface->Size.y);
+    EXPECT_LE(surface->ContentSize.y, surface_height(sizes) + SLACK);
 }
 
 TEST_P(Layout, RightPanelFieldsStayUsableAndInside) {
