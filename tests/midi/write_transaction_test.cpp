@@ -1,4 +1,5 @@
 #include "worker_harness.h"
+#include "protocol/preset_diff.h"
 
 #include "../support/case_names.h"
 
@@ -245,15 +246,21 @@ struct DifferCase {
     const char* what;
     void (*change)(Preset&);
     bool differ;
+    bool shown = true; // a field the window shows, and so marks
 };
 
 class PresetsDiffer : public ::testing::TestWithParam<DifferCase> {};
 
+// The worker's verdict and the window's marks follow the same rule.
 TEST_P(PresetsDiffer, ComparesEverythingButThePressureLayersChannel) {
     const Preset written = edited(7);
     Preset read_back = written;
     GetParam().change(read_back);
     EXPECT_EQ(presets_differ(read_back, written), GetParam().differ) << GetParam().what;
+    if (GetParam().shown) {
+        EXPECT_EQ(diff_presets(written, read_back, Compare::KeptByUnit).any(), GetParam().differ)
+            << GetParam().what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,12 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
         DifferCase{"same", [](Preset&) {}, false},
         DifferCase{"pad 1 pressure channel", [](Preset& p) { p.controls[0].channel = 9; }, false},
         DifferCase{"pad 16 pressure channel", [](Preset& p) { p.controls[15].channel = 9; }, false},
-        DifferCase{"pad 16 pressure number", [](Preset& p) { p.controls[15].number = 9; }, true},
+        DifferCase{"pad 16 pressure number", [](Preset& p) { p.controls[15].number = 9; }, true,
+                   false},
         DifferCase{"pad 1 pressure kind", [](Preset& p) { p.controls[0].kind = 1; }, true},
         DifferCase{"fader 1 channel", [](Preset& p) { p.controls[16].channel = 9; }, true},
         DifferCase{"note layer channel", [](Preset& p) { p.controls[28].channel = 9; }, true},
         DifferCase{"program layer low", [](Preset& p) { p.controls[59].low = 9; }, true},
-        DifferCase{"knob number", [](Preset& p) { p.controls[20].number = 9; }, true},
+        DifferCase{"knob number", [](Preset& p) { p.controls[20].number = 9; }, true, false},
         DifferCase{"preset channel", [](Preset& p) { p.channel = 9; }, true},
         DifferCase{"transpose", [](Preset& p) { p.transpose = 4; }, true},
         DifferCase{"velocity curve", [](Preset& p) { p.velocity_curve = 3; }, true},
