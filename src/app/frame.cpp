@@ -166,16 +166,49 @@ void apply_control_change(EditorApp& app, const event::ControlChange& change) {
     }
 }
 
+// Why the shown preset does not answer a pad hit or a knob move; empty when it does.
+std::string hint_for(const EditorApp& app, const event::NoteOn& note) {
+    return unmatched_note_hint(app.bank, app.selected_preset, note.note, note.channel);
+}
+std::string hint_for(const EditorApp& app, const event::ControlChange& change) {
+    return unmatched_controller_hint(app.bank, app.selected_preset, change.controller,
+                                     change.channel);
+}
+
+// Takes a hint off the status line, unless something else was said since.
+void withdraw_hint(EditorApp& app) {
+    if (!app.activity.said.empty() && app.status_text == app.activity.said)
+        set_status(app, std::string(), StatusTone::Neutral);
+    app.activity.said.clear();
+    app.activity.said_of = std::monostate();
+}
+
 // A pad or knob message that the shown preset does not answer is explained once
-// on the status line; a transfer's progress is left alone.
-void explain_unmatched(EditorApp& app, std::string hint) {
+// on the status line; a transfer's progress is left alone. A message it answers
+// ends the hint.
+template <class Message> void explain_unmatched(EditorApp& app, const Message& message) {
+    std::string hint = hint_for(app, message);
     if (hint.empty()) {
-        app.activity.said.clear();
+        withdraw_hint(app);
         return;
     }
     if (app.busy || hint == app.activity.said) return;
     set_status(app, hint, StatusTone::Neutral);
     app.activity.said = std::move(hint);
+    app.activity.said_of = message;
+}
+
+// A hint goes as soon as it is no longer true: the preset was changed to
+// answer, or the preset that answers is shown.
+void retire_stale_hint(EditorApp& app) {
+    const bool true_still = std::visit(
+        [&](const auto& message) {
+            using M = std::decay_t<decltype(message)>;
+            if constexpr (std::is_same_v<M, std::monostate>) return true;
+            else return hint_for(app, message) == app.activity.said;
+        },
+        app.activity.said_of);
+    if (!true_still) withdraw_hint(app);
 }
 
 // ---- Panels ----------------------------------------------------------------
@@ -363,12 +396,10 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                 set_status(app, std::move(e.text), StatusTone::Failure);
             } else if constexpr (std::is_same_v<E, event::NoteOn>) {
                 apply_note_on(app, e);
-                explain_unmatched(
-                    app, unmatched_note_hint(app.bank, app.selected_preset, e.note, e.channel));
+                explain_unmatched(app, e);
             } else if constexpr (std::is_same_v<E, event::ControlChange>) {
                 apply_control_change(app, e);
-                explain_unmatched(app, unmatched_controller_hint(app.bank, app.selected_preset,
-                                                                 e.controller, e.channel));
+                explain_unmatched(app, e);
             } else if constexpr (std::is_same_v<E, event::Incoming>) {
                 record_activity(app.activity, e, std::chrono::steady_clock::now());
             } else if constexpr (std::is_same_v<E, event::Progress>) {
@@ -404,6 +435,7 @@ void update(EditorApp& app) {
         if (!received) break; // empty, or the worker is gone
         apply_event(app, std::move(*received));
     }
+    retire_stale_hint(app);
     begin_frame_edits(app);
     keyboard_shortcuts(app);
 
