@@ -72,13 +72,18 @@ struct Unmatched {
 
 class UnmatchedMessage : public testing::TestWithParam<Unmatched> {};
 
-TEST_P(UnmatchedMessage, IsExplainedOnceInTheNeutralTone) {
-    EditorApp app;
+// Presets 1-6 drum kits; preset 8's pad 1 plays note 99 and knob C1 sends CC 70, on channel 5.
+void load_hint_bank(EditorApp& app) {
     for (std::size_t i = 0; i < DRUMKIT_BASE_NOTES.size(); ++i)
         app.bank[i] = drumkit_preset(DRUMKIT_BASE_NOTES[i]);
-    app.bank[7].controls[note_slot(0)] = {5, KIND_NOTE, 127, 0, 99}; // note 99, channel 5
-    app.bank[7].controls[knob_slot(0)] = {5, 70, 127, 0, 0};         // CC 70, channel 5
+    app.bank[7].controls[note_slot(0)] = {5, KIND_NOTE, 127, 0, 99};
+    app.bank[7].controls[knob_slot(0)] = {5, 70, 127, 0, 0};
     app.bank_loaded = true;
+}
+
+TEST_P(UnmatchedMessage, IsExplainedOnceInTheNeutralTone) {
+    EditorApp app;
+    load_hint_bank(app);
     app.status_text = "Read all 16 presets.";
     app.status_tone = StatusTone::Success;
     const PresetBank bank = app.bank;
@@ -127,12 +132,7 @@ class StaleHint : public testing::Test {
     HeadlessGui gui{ImVec2(900, 600)};
     EditorApp app;
 
-    void SetUp() override {
-        for (std::size_t i = 0; i < DRUMKIT_BASE_NOTES.size(); ++i)
-            app.bank[i] = drumkit_preset(DRUMKIT_BASE_NOTES[i]);
-        app.bank[7].controls[note_slot(0)] = {5, KIND_NOTE, 127, 0, 99}; // note 99, channel 5
-        app.bank_loaded = true;
-    }
+    void SetUp() override { load_hint_bank(app); }
 };
 
 TEST_F(StaleHint, GoesOnceThePresetListensOnThatChannel) {
