@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <string>
 
 #include <tl/expected.hpp>
@@ -44,7 +45,14 @@ struct MidiWorker {
     std::shared_ptr<Doorbell> doorbell = std::make_shared<Doorbell>();
     // After a failed write, the unit's replies are void until then (see write_transaction.cpp).
     std::optional<WorkerClock::time_point> replies_void_until;
+    // The window's command queue, while run() serves it.
+    const Receiver<WorkerCommand>* commands = nullptr;
 };
+
+// The window has closed its command queue: Padloom is closing. A write stops
+// after the preset on its way, a read at once.
+bool window_closed(const MidiWorker& worker);
+inline constexpr std::string_view CLOSING = "Padloom is closing";
 
 // Pushes the event (a closed queue is ignored), then asks for a repaint.
 void emit(MidiWorker& worker, WorkerEvent event);

@@ -145,6 +145,13 @@ template <class T> class Receiver {
         return take_locked();
     }
 
+    // Every sender is gone, whether or not values are still waiting.
+    bool senders_gone() const {
+        if (!state_) return true;
+        std::lock_guard lock(state_->mutex);
+        return state_->senders == 0;
+    }
+
   private:
     tl::expected<T, RecvError> take_locked() {
         if (!state_->items.empty()) {

@@ -113,6 +113,12 @@ void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entr
             emit(worker, event::Progress{++progress.before, progress.total});
         }
         emit(worker, event::Log{"Wrote preset " + preset_text});
+        // Closing waits for a whole preset, never for the rest of the list.
+        if (window_closed(worker)) {
+            emit(worker, event::Error{"Write stopped after preset " + preset_text + ": " +
+                                      std::string(CLOSING)});
+            return;
+        }
     }
 
     emit(worker, event::Status{"Verifying\u2026"});

@@ -113,12 +113,12 @@ TEST(Worker, RunsOnAThreadNamedTfMidiThatEndsWhenCommandsClose) {
     EXPECT_TRUE(eventually(false));
 }
 
-TEST(Worker, EndsAfterTheRunningTransaction) {
-    VirtualUnit unit;
-    unit.faults.stop_after_blocks = 4;
-    auto in_process = make_in_process_unit(unit);
+// The window closed: what it queued is not started, and the thread ends.
+TEST(Worker, EndsWithoutStartingWhatAClosedWindowQueued) {
+    auto in_process = make_in_process_unit(VirtualUnit{});
     auto ends = spawn_worker(nullptr, in_process.backend, fast_timings());
     ends.command_sender.send(command::ReadAll{});
+    ends.command_sender.send(command::Write{{{0, default_preset()}}});
     ends.command_sender = Sender<WorkerCommand>{};
     std::vector<WorkerEvent> events;
     while (true) {
@@ -129,9 +129,24 @@ TEST(Worker, EndsAfterTheRunningTransaction) {
         }
         events.push_back(std::move(*event));
     }
+    ends.thread.join();
+    for (const std::string& line : describe(without_live(events)))
+        EXPECT_EQ(line.rfind("Connected", 0), 0u) << line;
+}
+
+// A read under way stops at once, not after its time limit.
+TEST(Worker, AClosedWindowStopsAReadAtOnce) {
+    VirtualUnit unit;
+    unit.faults.stop_after_blocks = 4; // then silent for longer than the test waits
+    WorkerHarness harness(unit, {}, WorkerTimings{});
+    harness.started_and_identified();
+    harness.close_commands_at_next_event(); // the read's first block
+    const auto start = std::chrono::steady_clock::now();
+    harness.send(command::ReadAll{});
+    auto events = harness.until_closing();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(describe(without_live(events).back()),
-              "Error: Read failed: timed out after 4 of 160 messages");
+    EXPECT_EQ(describe(events.back()), "Error: Read failed: Padloom is closing");
 }
 
 // The one check on the real time limit: a unit that never answers a dump.

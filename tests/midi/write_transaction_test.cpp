@@ -242,6 +242,26 @@ TEST(Write, AFailedWriteLeavesTheWorkerReadyForTheNext) {
     EXPECT_EQ(describe(write(harness, {{0, edited(1)}}).back()), "VerifyResult []");
 }
 
+// Closing the window during a write: the preset on its way is finished, then
+// the worker stops without writing the next one or verifying, and its thread ends.
+TEST(Write, AClosedWindowStopsTheWriteAfterThePresetOnItsWay) {
+    WorkerHarness harness;
+    harness.started_and_identified();
+    harness.close_commands_at_next_event(); // "Writing preset 1: 1 / 10"
+    harness.send(command::Write{{{0, edited(1)}, {1, edited(2)}, {2, edited(3)}}});
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto event = harness.events().recv_for(1s);
+        if (!event && event.error() == RecvError::Closed) break; // the thread ended
+        if (event && !is_activity(*event) && !is_live(*event)) lines.push_back(describe(*event));
+    }
+    std::vector<std::string> expected = writing_lines(1);
+    expected.push_back("Log: Wrote preset 1");
+    expected.push_back("Error: Write stopped after preset 1: Padloom is closing");
+    EXPECT_EQ(lines, expected);
+}
+
 struct DifferCase {
     const char* what;
     void (*change)(Preset&);

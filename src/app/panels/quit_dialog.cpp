@@ -1,4 +1,4 @@
-// The question before closing with edits that would be lost.
+// The question before closing with edits that would be lost, or during a write.
 #include "app/editor_colours.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
@@ -14,7 +14,6 @@ namespace padloom {
 
 namespace {
 
-constexpr const char* TITLE = "Quit without writing?";
 constexpr float CONTENT_WIDTH = 380.0f;
 
 bool button(const char* label, FontFace face) {
@@ -30,7 +29,7 @@ bool button(const char* label, FontFace face) {
 
 void quit_dialog(EditorApp& app) {
     if (!app.quit_asked) return;
-    const std::string text = quit_question_text(unsaved_preset_count(app));
+    const QuitQuestion question = quit_question(app);
     const ImGuiViewport& viewport = *ImGui::GetMainViewport();
     const float padding = ImGui::GetStyle().WindowPadding.x;
     ImGui::SetNextWindowPos(viewport.GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -40,26 +39,30 @@ void quit_dialog(EditorApp& app) {
     ImGui::SetNextWindowFocus();
     bool quit = false;
     bool cancel = false;
-    if (ImGui::Begin(TITLE, nullptr,
+    // One window for both questions: its place and focus stay when the words change.
+    if (ImGui::Begin("##quit_question", nullptr,
                      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
                          ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
         ImGui::PushFont(font_at(FontFace::Regular, TEXT_HEADING));
-        ImGui::TextUnformatted(TITLE);
+        ImGui::TextUnformatted(question.title.c_str());
         ImGui::PopFont();
-        expose_last_item("dialog", TITLE);
+        expose_last_item("dialog", question.title);
         ImGui::Separator();
         ImGui::Dummy(ImVec2(CONTENT_WIDTH, 0));
         ImGui::PushStyleColor(ImGuiCol_Text, packed(colour::MUTED));
         ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextUnformatted(text.c_str());
+        ImGui::TextUnformatted(question.text.c_str());
         ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
-        expose_last_item("text", text);
+        expose_last_item("text", question.text);
         cancel = button("Cancel", FontFace::Strong);
         ImGui::SameLine();
-        quit = button("Quit", FontFace::Regular);
+        quit = button(question.quit.c_str(), FontFace::Regular);
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) cancel = true;
+        // During a write, waiting for the preset on its way is the answer Enter gives.
+        if (write_running(app) && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false))
+            quit = true;
     }
     ImGui::End();
     if (cancel) app.quit_asked = false;
