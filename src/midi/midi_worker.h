@@ -45,6 +45,8 @@ struct MidiWorker {
     std::shared_ptr<Doorbell> doorbell = std::make_shared<Doorbell>();
     // After a failed write, the unit's replies are void until then (see write_transaction.cpp).
     std::optional<WorkerClock::time_point> replies_void_until;
+    // An identity request went out unanswered: it is sent once more then.
+    std::optional<std::chrono::steady_clock::time_point> ask_identity_again_at;
     // The window's command queue, while run() serves it.
     const Receiver<WorkerCommand>* commands = nullptr;
 };
@@ -69,6 +71,8 @@ inline constexpr std::string_view DEVICE_NAME = "trigger finger";
 // Index of the first name that contains DEVICE_NAME in any case.
 std::optional<std::size_t> find_device_port(std::span<const PortName> names);
 void connect(MidiWorker& worker);
+// The one repeat of an unanswered identity request, when its time has come.
+void ask_identity_again(MidiWorker& worker);
 void close_connection(MidiWorker& worker);
 void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message);
 // The dotted firmware text of an identity reply, UTF-8; absent for other messages.

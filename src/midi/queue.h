@@ -41,6 +41,11 @@ class Doorbell {
         std::unique_lock lock(mutex_);
         rang_.wait(lock, [&] { return rings_ != seen; });
     }
+    // The same, giving up at `deadline`: false when it passed without a ring.
+    bool wait_past_until(std::uint64_t seen, std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        return rang_.wait_until(lock, deadline, [&] { return rings_ != seen; });
+    }
 
   private:
     std::mutex mutex_;

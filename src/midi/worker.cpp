@@ -80,7 +80,11 @@ void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
                 continue;
             }
         }
-        worker.doorbell->wait_past(seen);
+        ask_identity_again(worker);
+        if (worker.ask_identity_again_at)
+            worker.doorbell->wait_past_until(seen, *worker.ask_identity_again_at);
+        else
+            worker.doorbell->wait_past(seen);
     }
     close_connection(worker);
     worker.commands = nullptr;

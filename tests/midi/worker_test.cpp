@@ -113,6 +113,32 @@ TEST(Worker, RunsOnAThreadNamedTfMidiThatEndsWhenCommandsClose) {
     EXPECT_TRUE(eventually(false));
 }
 
+// A request lost on the way (a server that has not yet carried the new
+// connection) is sent once more; a unit that never answers is not asked again.
+TEST(Worker, AnUnansweredIdentityRequestIsSentOnceMore) {
+    for (const std::size_t lost : {1u, 5u}) {
+        VirtualUnit unit;
+        unit.faults.unheard_identity_requests = lost;
+        WorkerHarness harness(unit);
+        harness.started();
+        auto asked_again = harness.next_event(5s);
+        ASSERT_TRUE(asked_again.has_value());
+        EXPECT_EQ(describe(*asked_again),
+                  "Log: No answer to the identity request; asking once more");
+        auto after = harness.next_event(lost == 1 ? 5s : 1500ms); // a third would come after 1 s
+        if (lost == 1) {
+            ASSERT_TRUE(after.has_value());
+            EXPECT_EQ(describe(*after), "Firmware: 1.0.0.4");
+        } else {
+            EXPECT_FALSE(after.has_value()) << describe(*after);
+            std::size_t requests = 0;
+            for (const MidiBytes& message : harness.received())
+                if (message.size() == 6 && message[3] == 0x06 && message[4] == 0x01) ++requests;
+            EXPECT_EQ(requests, 2u);
+        }
+    }
+}
+
 // The window closed: what it queued is not started, and the thread ends.
 TEST(Worker, EndsWithoutStartingWhatAClosedWindowQueued) {
     auto in_process = make_in_process_unit(VirtualUnit{});
