@@ -22,9 +22,15 @@ EditorApp new_app(RepaintFn repaint, const std::optional<std::string>& stored_c3
     WorkerEnds ends = spawn_worker(std::move(repaint));
     EditorApp app = app_with_queues(std::move(ends.command_sender), std::move(ends.event_receiver),
                                     stored_c3_is_60);
+    app.worker = std::move(ends.thread);
     app.files = native_file_chooser();
     app.awaiting.push_back(PendingCommand::Connect); // the worker connects once by itself
     return app;
+}
+
+void stop_worker(EditorApp& app) {
+    app.command_sender = Sender<WorkerCommand>();
+    app.worker.join();
 }
 
 } // namespace padloom

@@ -9,6 +9,7 @@
 #include "midi/commands.h"
 #include "midi/events.h"
 #include "midi/queue.h"
+#include "midi/worker.h"
 #include "protocol/preset.h"
 
 #include <array>
@@ -90,6 +91,7 @@ struct EditorApp {
     // The file dialog open now, whose answer a later frame takes; the window
     // takes no input meanwhile.
     std::optional<FileQuestion> file_question;
+    WorkerThread worker; // absent in tests that hold the queues themselves
     // Earliest time the GUI loop must draw again without input (pad flashes).
     std::optional<Instant> repaint_at;
     // Width of the right panel, chosen by the user with its splitter; kept between runs.

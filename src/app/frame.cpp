@@ -59,6 +59,32 @@ std::string verified_write_label(const std::vector<std::size_t>& written) {
     return "Verified write of " + preset_list_text(written);
 }
 
+// "preset 3" or "presets 1–16", "presets 2, 5, 9–12": short enough for the status line.
+std::string presets_in_few_words(std::vector<std::size_t> indices) {
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    if (indices.size() == 1) return "preset " + std::to_string(indices.front() + 1);
+    std::string text = "presets ";
+    for (std::size_t k = 0; k < indices.size();) {
+        std::size_t run = k;
+        while (run + 1 < indices.size() && indices[run + 1] == indices[run] + 1) ++run;
+        if (k > 0) text += ", ";
+        text += std::to_string(indices[k] + 1);
+        if (run - k >= 2) {
+            text += "\u2013" + std::to_string(indices[run] + 1);
+            k = run + 1;
+        } else {
+            ++k;
+        }
+    }
+    return text;
+}
+
+// The unit plays a written preset once it is selected on the unit again.
+std::string reselect_advice(std::size_t written) {
+    return written == 1 ? "Reselect it on the unit." : "Reselect the one in use on the unit.";
+}
+
 void apply_verify(EditorApp& app, event::VerifyResult& result) {
     if (!result.differing.empty()) {
         const std::string presets = preset_list_text(result.differing);
@@ -70,36 +96,33 @@ void apply_verify(EditorApp& app, event::VerifyResult& result) {
             push_log(app, std::move(line));
         // The read-back is what the unit holds now, whatever it was meant to hold.
         remember_unit_bank(app.unit, result.presets);
+        settle_marks(app);
         return;
     }
     const EditorSnapshot before = snapshot(app);
+    const std::vector<SentPreset> sent = sent_presets(app);
     const std::vector<std::size_t> written = std::move(app.pending_write);
-    const std::vector<Preset> sent = std::move(app.pending_copies);
     app.pending_write.clear();
     app.pending_copies.clear();
 
-    // A preset keeps the user's version when it was not written, or when it was
-    // edited again after its copy was sent (the unit holds the older copy then).
-    auto edited_since_sent = [&](std::size_t index) {
-        for (std::size_t k = 0; k < written.size(); ++k)
-            if (written[k] == index) return k >= sent.size() || !(app.bank[index] == sent[k]);
-        return true;
+    // The window keeps its version of a preset that is not what the unit now
+    // holds by its own doing: one edited or taken back after its copy was
+    // sent, or one not written that carries the mark. The write reports on
+    // what it sent; everything else becomes what the unit holds.
+    auto keeps_own = [&](std::size_t index) {
+        for (const SentPreset& s : sent)
+            if (s.index == index) return !(app.bank[index] == s.preset);
+        return app.unwritten[index];
     };
-    std::vector<std::pair<std::size_t, Preset>> kept;
     for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-        if (app.unwritten[i] && edited_since_sent(i)) kept.emplace_back(i, app.bank[i]);
-
-    app.bank = result.presets;
+        if (!keeps_own(i)) app.bank[i] = result.presets[i];
     app.bank_loaded = true;
-    app.unwritten.fill(false);
-    for (auto& [index, preset] : kept) {
-        app.bank[index] = std::move(preset);
-        app.unwritten[index] = true;
-    }
     remember_unit_bank(app.unit, result.presets);
+    settle_marks(app);
     record_step(app, before, verified_write_label(written));
     set_status(app,
-               "Written and verified: " + preset_list_text(written) + ". Reselect it on the unit.",
+               "Written and verified: " + presets_in_few_words(written) + ". " +
+                   reselect_advice(written.size()),
                StatusTone::Success);
 }
 
@@ -146,16 +169,49 @@ void apply_control_change(EditorApp& app, const event::ControlChange& change) {
     }
 }
 
+// Why the shown preset does not answer a pad hit or a knob move; empty when it does.
+std::string hint_for(const EditorApp& app, const event::NoteOn& note) {
+    return unmatched_note_hint(app.bank, app.selected_preset, note.note, note.channel);
+}
+std::string hint_for(const EditorApp& app, const event::ControlChange& change) {
+    return unmatched_controller_hint(app.bank, app.selected_preset, change.controller,
+                                     change.channel);
+}
+
+// Takes a hint off the status line, unless something else was said since.
+void withdraw_hint(EditorApp& app) {
+    if (!app.activity.said.empty() && app.status_text == app.activity.said)
+        set_status(app, std::string(), StatusTone::Neutral);
+    app.activity.said.clear();
+    app.activity.said_of = std::monostate();
+}
+
 // A pad or knob message that the shown preset does not answer is explained once
-// on the status line; a transfer's progress is left alone.
-void explain_unmatched(EditorApp& app, std::string hint) {
+// on the status line; a transfer's progress is left alone. A message it answers
+// ends the hint.
+template <class Message> void explain_unmatched(EditorApp& app, const Message& message) {
+    std::string hint = hint_for(app, message);
     if (hint.empty()) {
-        app.activity.said.clear();
+        withdraw_hint(app);
         return;
     }
     if (app.busy || hint == app.activity.said) return;
     set_status(app, hint, StatusTone::Neutral);
     app.activity.said = std::move(hint);
+    app.activity.said_of = message;
+}
+
+// A hint goes as soon as it is no longer true: the preset was changed to
+// answer, or the preset that answers is shown.
+void retire_stale_hint(EditorApp& app) {
+    const bool true_still = std::visit(
+        [&](const auto& message) {
+            using M = std::decay_t<decltype(message)>;
+            if constexpr (std::is_same_v<M, std::monostate>) return true;
+            else return hint_for(app, message) == app.activity.said;
+        },
+        app.activity.said_of);
+    if (!true_still) withdraw_hint(app);
 }
 
 // ---- Panels ----------------------------------------------------------------
@@ -293,6 +349,9 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                 set_status(app, "Connected to " + e.port_name, StatusTone::Success);
                 push_log(app, "Connected: " + e.port_name);
                 app.connected_port = std::move(e.port_name);
+                // The unit at the other end may be another one.
+                forget_unit(app.unit);
+                settle_marks(app);
             } else if constexpr (std::is_same_v<E, event::NotFound>) {
                 take_awaited(app, PendingCommand::Connect);
                 app.connected_port.reset();
@@ -332,17 +391,18 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                 if (!app.awaiting.empty()) app.awaiting.pop_front();
                 update_busy(app);
                 // A write that stopped may have changed some of its presets on the unit.
-                if (write_ended) forget_unit_presets(app.unit, app.pending_write);
+                if (write_ended) {
+                    forget_unit_presets(app.unit, sent_presets(app));
+                    settle_marks(app);
+                }
                 push_log(app, e.text);
                 set_status(app, std::move(e.text), StatusTone::Failure);
             } else if constexpr (std::is_same_v<E, event::NoteOn>) {
                 apply_note_on(app, e);
-                explain_unmatched(
-                    app, unmatched_note_hint(app.bank, app.selected_preset, e.note, e.channel));
+                explain_unmatched(app, e);
             } else if constexpr (std::is_same_v<E, event::ControlChange>) {
                 apply_control_change(app, e);
-                explain_unmatched(app, unmatched_controller_hint(app.bank, app.selected_preset,
-                                                                 e.controller, e.channel));
+                explain_unmatched(app, e);
             } else if constexpr (std::is_same_v<E, event::Incoming>) {
                 record_activity(app.activity, e, std::chrono::steady_clock::now());
             } else if constexpr (std::is_same_v<E, event::Progress>) {
@@ -382,6 +442,7 @@ void update(EditorApp& app) {
         apply_event(app, std::move(*received));
     }
     take_file_answer(app);
+    retire_stale_hint(app);
     begin_frame_edits(app);
     keyboard_shortcuts(app);
 

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace padloom {
 
@@ -25,8 +26,10 @@ struct MidiActivity {
     std::size_t next = 0;
     std::size_t count = 0;
     std::optional<std::chrono::steady_clock::time_point> last_at;
-    // The last hint put on the status line, so that it is said once.
+    // The last hint put on the status line, so that it is said once, and the
+    // message it explains, so that it goes once it is no longer true.
     std::string said;
+    std::variant<std::monostate, event::NoteOn, event::ControlChange> said_of;
 };
 
 void record_activity(MidiActivity& activity, const event::Incoming& message,

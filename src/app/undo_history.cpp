@@ -15,18 +15,15 @@ void push(UndoHistory& history, UndoStep step) {
     history.redo.clear();
 }
 
-// Gives back a step's state. Where the unit's copy of a preset is known, the
-// mark says whether the unit holds what the window now shows; elsewhere the
-// step's own mark comes back.
+// Gives back a step's state; its marks count as changed here, and the rule of
+// the unit's copy decides the rest.
 void restore(EditorApp& app, const EditorSnapshot& state) {
     app.bank = state.bank;
     app.unwritten = state.unwritten;
     app.bank_loaded = state.bank_loaded;
     app.selected_preset = state.selected_preset < PRESET_COUNT ? state.selected_preset : 0;
     app.selected_control = state.selected_control;
-    if (!app.bank_loaded) return;
-    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-        if (app.unit.known[i]) app.unwritten[i] = !on_unit(app.unit, app.bank[i], i);
+    settle_marks(app);
 }
 
 // Moves the newest step of `from` to `to`, leaving the current state in its place.
@@ -66,6 +63,10 @@ void begin_frame_edits(EditorApp& app) {
 void end_frame_edits(EditorApp& app, unsigned active_item) {
     UndoHistory& history = app.history;
     const bool settling = std::exchange(history.settling, false);
+    // A preset the frame changed was changed here, whichever panel or key did it.
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+        if (!(history.frame_start.bank[i] == app.bank[i])) app.unwritten[i] = true;
+    settle_marks(app);
     const EditorSnapshot now = snapshot(app);
     if (!history.frame_start.same_edits(now)) {
         if (settling) {

@@ -1,15 +1,25 @@
 #include "app/unit_copy.h"
 
+#include "app/editor_app.h"
+
 namespace padloom {
 
 void remember_unit_bank(UnitCopy& unit, const PresetBank& bank) {
     unit.bank = bank;
     unit.known.fill(true);
+    unit.doubtful.fill(false);
 }
 
-void forget_unit_presets(UnitCopy& unit, const std::vector<std::size_t>& indices) {
-    for (std::size_t index : indices)
-        if (index < PRESET_COUNT) unit.known[index] = false;
+void forget_unit_presets(UnitCopy& unit, const std::vector<SentPreset>& sent) {
+    for (const SentPreset& s : sent) {
+        if (s.index >= PRESET_COUNT) continue;
+        if (!on_unit(unit, s.preset, s.index)) unit.doubtful[s.index] = true;
+        unit.known[s.index] = false;
+    }
+}
+
+void forget_unit(UnitCopy& unit) {
+    unit.known.fill(false);
 }
 
 PresetDiff unit_differences(const UnitCopy& unit, const Preset& shown, std::size_t index) {
@@ -19,6 +29,18 @@ PresetDiff unit_differences(const UnitCopy& unit, const Preset& shown, std::size
 
 bool on_unit(const UnitCopy& unit, const Preset& shown, std::size_t index) {
     return index < PRESET_COUNT && unit.known[index] && !unit_differences(unit, shown, index).any();
+}
+
+bool not_written(const UnitCopy& unit, const Preset& shown, std::size_t index, bool changed_here) {
+    if (index >= PRESET_COUNT) return changed_here;
+    if (unit.known[index]) return unit_differences(unit, shown, index).any();
+    return changed_here || unit.doubtful[index];
+}
+
+void settle_marks(EditorApp& app) {
+    if (!app.bank_loaded) return;
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+        app.unwritten[i] = not_written(app.unit, app.bank[i], i, app.unwritten[i]);
 }
 
 ControlMarks control_marks(const PresetDiff& diff) {

@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::array<std::uint8_t, 6> IDENTITY_REQUEST{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
 constexpr std::array<std::uint8_t, 5> IDENTITY_REPLY_START{0xF0, 0x7E, 0x7F, 0x06, 0x02};
+// A server under load may carry a connection only some cycles after it was
+// made, and a message sent before is lost; the unit answers within milliseconds.
+constexpr std::chrono::milliseconds IDENTITY_REPLY_LIMIT{1000};
 
 // Only ASCII letters are folded: no other character lower-cases to a letter of
 // DEVICE_NAME on its own, so full Unicode lower-casing finds the same matches.
@@ -56,6 +59,7 @@ std::optional<std::size_t> find_device_port(std::span<const PortName> names) {
 }
 
 void close_connection(MidiWorker& worker) {
+    worker.ask_identity_again_at.reset();
     worker.output.reset();
     worker.input.reset();
     worker.incoming.reset();
@@ -101,6 +105,17 @@ void connect(MidiWorker& worker) {
     worker.incoming = std::move(receiver);
     emit(worker, event::Connected{std::move(port_name)});
     worker.output->send(IDENTITY_REQUEST);
+    worker.ask_identity_again_at = std::chrono::steady_clock::now() + IDENTITY_REPLY_LIMIT;
+}
+
+void ask_identity_again(MidiWorker& worker) {
+    if (!worker.ask_identity_again_at ||
+        std::chrono::steady_clock::now() < *worker.ask_identity_again_at)
+        return;
+    worker.ask_identity_again_at.reset();
+    if (!worker.output) return;
+    emit(worker, event::Log{"No answer to the identity request; asking once more"});
+    worker.output->send(IDENTITY_REQUEST);
 }
 
 std::optional<std::string> firmware_version(std::span<const std::uint8_t> message) {
@@ -129,6 +144,7 @@ void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message) 
     } else if (status == 0x9) {
         if (message[2] != 0) emit(worker, event::NoteOn{message[1], channel});
     } else if (auto version = firmware_version(message)) {
+        worker.ask_identity_again_at.reset();
         emit(worker, event::Firmware{std::move(*version)});
     }
 }

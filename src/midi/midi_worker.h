@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <string>
 
 #include <tl/expected.hpp>
@@ -48,7 +49,16 @@ struct MidiWorker {
     std::optional<Receiver<ServiceNews>> news;
     std::unique_ptr<ServiceWatch> watch;
     bool unit_listed = false; // in the last news
+    // An identity request went out unanswered: it is sent once more then.
+    std::optional<std::chrono::steady_clock::time_point> ask_identity_again_at;
+    // The window's command queue, while run() serves it.
+    const Receiver<WorkerCommand>* commands = nullptr;
 };
+
+// The window has closed its command queue: Padloom is closing. A write stops
+// after the preset on its way, a read at once.
+bool window_closed(const MidiWorker& worker);
+inline constexpr std::string_view CLOSING = "Padloom is closing";
 
 // Pushes the event (a closed queue is ignored), then asks for a repaint.
 void emit(MidiWorker& worker, WorkerEvent event);
@@ -65,6 +75,8 @@ inline constexpr std::string_view DEVICE_NAME = "trigger finger";
 // Index of the first name that contains DEVICE_NAME in any case.
 std::optional<std::size_t> find_device_port(std::span<const PortName> names);
 void connect(MidiWorker& worker);
+// The one repeat of an unanswered identity request, when its time has come.
+void ask_identity_again(MidiWorker& worker);
 void close_connection(MidiWorker& worker);
 void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message);
 // The dotted firmware text of an identity reply, UTF-8; absent for other messages.

@@ -42,6 +42,11 @@ class Doorbell {
         std::unique_lock lock(mutex_);
         rang_.wait(lock, [&] { return rings_ != seen; });
     }
+    // The same, giving up at `deadline`: false when it passed without a ring.
+    bool wait_past_until(std::uint64_t seen, std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        return rang_.wait_until(lock, deadline, [&] { return rings_ != seen; });
+    }
 
   private:
     std::mutex mutex_;
@@ -151,6 +156,13 @@ template <class T> class Receiver {
         state_->arrived.wait_for(lock, limit,
                                  [&] { return !state_->items.empty() || state_->senders == 0; });
         return take_locked();
+    }
+
+    // Every sender is gone, whether or not values are still waiting.
+    bool senders_gone() const {
+        if (!state_) return true;
+        std::lock_guard lock(state_->mutex);
+        return state_->senders == 0;
     }
 
   private:

@@ -45,6 +45,7 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
             return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
                                   std::to_string(BLOCKS_EXPECTED) + " messages");
         }
+        if (window_closed(worker)) return tl::unexpected(std::string(CLOSING));
         auto message = next_incoming(worker, worker.timings.read_slice);
         if (!message) continue;
         if (!is_device_message(*message)) {

@@ -138,6 +138,10 @@ UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message
     if (unit.faults.silent || unit.unplugged) return out;
     if (std::equal(message.begin(), message.end(), IDENTITY_REQUEST.begin(),
                    IDENTITY_REQUEST.end())) {
+        if (unit.faults.unheard_identity_requests > 0) {
+            --unit.faults.unheard_identity_requests;
+            return out;
+        }
         answer(unit, out, identity_reply(unit.firmware));
         return out;
     }

@@ -26,6 +26,7 @@ struct UnitFaults {
     std::size_t give_up_at_block = 0;    // this received block is answered with "gave up"
     std::size_t unplug_after_blocks = 0; // the unit vanishes after this many blocks, either way
     bool chatter = false;                // a Note On and a Control Change before every answer
+    std::size_t unheard_identity_requests = 0; // the first this-many identity requests are lost
 
     // Replies that do not answer the message just sent, and a dump that never ends.
     std::size_t stray_reply_at_block = 0; // an accept for another preset comes first

@@ -58,8 +58,13 @@ void emit(MidiWorker& worker, WorkerEvent event) {
 // Between commands the thread sleeps on the doorbell, which the command queue
 // and the incoming queue both ring: it wakes for a command or a received
 // message and at no other time, connected or not.
+bool window_closed(const MidiWorker& worker) {
+    return worker.commands && worker.commands->senders_gone();
+}
+
 void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
     start_watch(worker);
+    worker.commands = &commands;
     connect(worker);
     while (true) {
         const std::uint64_t seen = worker.doorbell->rung();
@@ -73,7 +78,8 @@ void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
         }
         auto command = commands.try_recv();
         if (command) {
-            run_command(worker, *command);
+            // What is still queued when the window closes is never started.
+            if (!window_closed(worker)) run_command(worker, *command);
             continue;
         }
         if (command.error() == RecvError::Closed) break;
@@ -83,10 +89,15 @@ void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
                 continue;
             }
         }
-        worker.doorbell->wait_past(seen);
+        ask_identity_again(worker);
+        if (worker.ask_identity_again_at)
+            worker.doorbell->wait_past_until(seen, *worker.ask_identity_again_at);
+        else
+            worker.doorbell->wait_past(seen);
     }
     close_connection(worker);
     worker.watch.reset();
+    worker.commands = nullptr;
 }
 
 WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
@@ -108,12 +119,12 @@ WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
                 name_this_thread();
                 run(worker, std::move(commands));
             });
-        thread.detach();
+        return {std::move(command_sender), std::move(event_receiver),
+                WorkerThread(std::move(thread))};
     } catch (const std::system_error& error) {
         std::fprintf(stderr, "midi thread could not be started: %s\n", error.what());
         std::abort();
     }
-    return {std::move(command_sender), std::move(event_receiver)};
 }
 
 WorkerEnds spawn_worker(RepaintFn repaint) {

@@ -6,18 +6,43 @@
 #include "queue.h"
 
 #include <functional>
+#include <thread>
 
 namespace padloom {
 
 // Thread-safe request for a new GUI frame; called after every event.
 using RepaintFn = std::function<void()>;
 
+// The worker's thread. It ends once the command queue is closed and the command
+// under way has stopped; join() waits for that. Left unjoined, it runs on by itself.
+class WorkerThread {
+  public:
+    WorkerThread() = default;
+    explicit WorkerThread(std::thread thread) : thread_(std::move(thread)) {}
+    WorkerThread(WorkerThread&&) noexcept = default;
+    WorkerThread& operator=(WorkerThread&& other) noexcept {
+        if (thread_.joinable()) thread_.detach();
+        thread_ = std::move(other.thread_);
+        return *this;
+    }
+    ~WorkerThread() {
+        if (thread_.joinable()) thread_.detach();
+    }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    std::thread thread_;
+};
+
 struct WorkerEnds {
     Sender<WorkerCommand> command_sender;
     Receiver<WorkerEvent> event_receiver;
+    WorkerThread thread;
 };
 
-// Starts the detached worker on the system's MIDI services. It connects at once.
+// Starts the worker on the system's MIDI services. It connects at once.
 WorkerEnds spawn_worker(RepaintFn repaint);
 
 } // namespace padloom

@@ -2,10 +2,10 @@
 // next goes out, then reading everything back and comparing.
 #include "midi_worker.h"
 
+#include "protocol/preset_diff.h"
 #include "protocol/sysex.h"
 
 #include <string>
-#include <tuple>
 
 namespace padloom {
 namespace {
@@ -112,6 +112,12 @@ void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entr
             emit(worker, event::Progress{++progress.before, progress.total});
         }
         emit(worker, event::Log{"Wrote preset " + preset_text});
+        // Closing waits for a whole preset, never for the rest of the list.
+        if (window_closed(worker)) {
+            emit(worker, event::Error{"Write stopped after preset " + preset_text + ": " +
+                                      std::string(CLOSING)});
+            return;
+        }
     }
 
     emit(worker, event::Status{"Verifying\u2026"});
@@ -128,17 +134,18 @@ void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entr
     emit(worker, event::VerifyResult{*read_back, std::move(differing)});
 }
 
+// Every byte of the preset, the unused ones too, but those the unit does not keep.
 bool presets_differ(const Preset& read_back, const Preset& written) {
-    const auto settings = [](const Preset& p) {
-        return std::tuple(p.channel, p.transpose, p.velocity_curve, p.pressure, p.velocity_mode);
-    };
-    if (settings(read_back) != settings(written)) return true;
+    for (std::uint8_t setting = 0; setting < 5; ++setting) {
+        const PresetField field{static_cast<std::uint8_t>(SETTINGS_SLOT), setting};
+        if (field_value(read_back, field) != field_value(written, field)) return true;
+    }
     for (std::size_t slot = 0; slot < CONTROL_COUNT; ++slot) {
-        ControlRecord r = read_back.controls[slot];
-        ControlRecord w = written.controls[slot];
-        // The channel of a pad's pressure layer is left out of the comparison.
-        if (slot < PAD_COUNT) r.channel = w.channel;
-        if (r != w) return true;
+        for (std::uint8_t index = 0; index < 5; ++index) {
+            const PresetField field{static_cast<std::uint8_t>(slot), index};
+            if (kept_by_unit(field) && field_value(read_back, field) != field_value(written, field))
+                return true;
+        }
     }
     return false;
 }

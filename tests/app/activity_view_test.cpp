@@ -72,13 +72,18 @@ struct Unmatched {
 
 class UnmatchedMessage : public testing::TestWithParam<Unmatched> {};
 
-TEST_P(UnmatchedMessage, IsExplainedOnceInTheNeutralTone) {
-    EditorApp app;
+// Presets 1-6 drum kits; preset 8's pad 1 plays note 99 and knob C1 sends CC 70, on channel 5.
+void load_hint_bank(EditorApp& app) {
     for (std::size_t i = 0; i < DRUMKIT_BASE_NOTES.size(); ++i)
         app.bank[i] = drumkit_preset(DRUMKIT_BASE_NOTES[i]);
-    app.bank[7].controls[note_slot(0)] = {5, KIND_NOTE, 127, 0, 99}; // note 99, channel 5
-    app.bank[7].controls[knob_slot(0)] = {5, 70, 127, 0, 0};         // CC 70, channel 5
+    app.bank[7].controls[note_slot(0)] = {5, KIND_NOTE, 127, 0, 99};
+    app.bank[7].controls[knob_slot(0)] = {5, 70, 127, 0, 0};
     app.bank_loaded = true;
+}
+
+TEST_P(UnmatchedMessage, IsExplainedOnceInTheNeutralTone) {
+    EditorApp app;
+    load_hint_bank(app);
     app.status_text = "Read all 16 presets.";
     app.status_tone = StatusTone::Success;
     const PresetBank bank = app.bank;
@@ -118,6 +123,49 @@ TEST(UnmatchedMessage, LeavesATransfersStatusAlone) {
     app.status_text = "Reading\u2026 10 / 160";
     apply_event(app, event::NoteOn{36, 1});
     EXPECT_EQ(app.status_text, "Reading\u2026 10 / 160");
+}
+
+// A hint goes as soon as it is no longer true: the preset now listens there,
+// or the preset that would answer is shown.
+class StaleHint : public testing::Test {
+  protected:
+    HeadlessGui gui{ImVec2(900, 600)};
+    EditorApp app;
+
+    void SetUp() override { load_hint_bank(app); }
+};
+
+TEST_F(StaleHint, GoesOnceThePresetListensOnThatChannel) {
+    apply_event(app, event::NoteOn{36, 1});
+    ASSERT_EQ(app.status_text, "Pad hit on channel 1, but this preset listens on channel 10.");
+    app.bank[0].channel = 1; // as the settings row sets it
+    gui.frame(app);
+    EXPECT_EQ(app.status_text, "");
+    apply_event(app, event::NoteOn{36, 1}); // the pads work now
+    EXPECT_EQ(app.status_text, "");
+}
+
+TEST_F(StaleHint, GoesWhenAPadThatWorksIsHit) {
+    apply_event(app, event::NoteOn{36, 1});
+    ASSERT_NE(app.status_text, "");
+    apply_event(app, event::NoteOn{36, 10});
+    EXPECT_EQ(app.status_text, "");
+}
+
+TEST_F(StaleHint, GoesOnceTheMatchingPresetIsShown) {
+    apply_event(app, event::NoteOn{99, 5});
+    ASSERT_EQ(app.status_text, "Pad hit on channel 5 matches preset 8, not the preset shown.");
+    app.selected_preset = 7;
+    gui.frame(app);
+    EXPECT_EQ(app.status_text, "");
+}
+
+TEST_F(StaleHint, AnotherStatusIsLeftAlone) {
+    apply_event(app, event::NoteOn{36, 1});
+    apply_event(app, event::Status{"Reading\u2026"});
+    app.bank[0].channel = 1;
+    gui.frame(app);
+    EXPECT_EQ(app.status_text, "Reading\u2026");
 }
 
 class ActivityFrames : public testing::Test {

@@ -5,12 +5,10 @@
 #include "app/panels/toolbar.h"
 #include "app/platform/syx_io.h"
 #include "protocol/drumkit.h"
-#include "protocol/syx_file.h"
 #include "shell_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 
 namespace padloom {
@@ -51,12 +49,7 @@ class Undo : public ::testing::Test {
     }
 
     std::filesystem::path file_with(const PresetBank& bank, const char* name) {
-        const std::filesystem::path path = scratch.path / name;
-        const std::vector<std::uint8_t> bytes = bank_to_syx(bank);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return path;
+        return scratch.syx_file(bank, name);
     }
 };
 
@@ -185,6 +178,18 @@ TEST_F(Undo, ADragIsOneStepHoweverManyFramesItLasts) {
     in_frame([](EditorApp&) {}); // the frame that shows what came back
     in_frame([](EditorApp& a) { a.bank[2].transpose = 7; }, DRAG);
     EXPECT_EQ(undo_label(app), "Transpose 5 \u2192 7");
+}
+
+// Letting go ends a drag, with no undo or redo between: the next drag of the
+// same field is a step of its own.
+TEST_F(Undo, LettingGoEndsADrag) {
+    constexpr unsigned DRAG = 77;
+    in_frame([](EditorApp& a) { a.bank[2].transpose = 3; }, DRAG);
+    in_frame([](EditorApp&) {}, NO_ITEM); // released
+    in_frame([](EditorApp& a) { a.bank[2].transpose = 5; }, DRAG);
+    EXPECT_EQ(undo_label(app), "Transpose 3 \u2192 5");
+    ASSERT_TRUE(undo(app));
+    EXPECT_EQ(app.bank[2].transpose, 3);
 }
 
 TEST_F(Undo, ANewChangeAfterAnUndoDropsTheRedoSteps) {

@@ -158,7 +158,7 @@ TEST_F(EventTest, VerifiedWriteKeepsEditsMadeWhileWriting) {
     EXPECT_EQ(app.bank[1], edited(22));
     EXPECT_TRUE(app.unwritten[1]);
     EXPECT_EQ(app.status_text,
-              "Written and verified: preset 1, preset 2. Reselect it on the unit.");
+              "Written and verified: presets 1, 2. Reselect the one in use on the unit.");
 }
 
 TEST_F(EventTest, DifferingReadBackKeepsEverything) {

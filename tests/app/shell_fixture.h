@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/platform/file_chooser.h"
 #include "headless_gui.h"
+#include "protocol/syx_file.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -12,6 +13,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +72,16 @@ struct ScratchDir {
         std::filesystem::remove_all(path, ignored);
     }
     std::filesystem::path path;
+
+    // A .syx file holding `bank`, named `name`, in this folder.
+    std::filesystem::path syx_file(const PresetBank& bank, const char* name) const {
+        const std::filesystem::path file = path / name;
+        const std::vector<std::uint8_t> bytes = bank_to_syx(bank);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
 };
 
 struct ShellHarness {

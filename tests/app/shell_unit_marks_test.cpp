@@ -195,6 +195,39 @@ TEST_F(UnitMarks, ClosingWithUnsavedEditsAsksFirst) {
     EXPECT_TRUE(should_quit(app, false));
 }
 
+// Closing while a write runs would leave the unit with half a preset: the
+// question's default waits for the preset on its way.
+TEST_F(UnitMarks, ClosingDuringAWriteAsksAndByDefaultWaitsForThePreset) {
+    read();
+    ASSERT_TRUE(send_write(app, {0, 1, 2}));
+    EXPECT_FALSE(should_quit(app, true));
+    frames();
+    EXPECT_TRUE(shell.find("dialog", "A write is running\u2026"));
+    ASSERT_TRUE(shell.gui.click(app, "Cancel"));
+    frames();
+    EXPECT_FALSE(should_quit(app, false));
+
+    EXPECT_FALSE(should_quit(app, true));
+    frames();
+    shell.gui.press_key(app, ImGuiKey_Enter); // the default answer
+    EXPECT_TRUE(should_quit(app, false));
+}
+
+TEST_F(UnitMarks, AQuestionWhoseWriteEndsMeanwhileClosesByItself) {
+    read();
+    ASSERT_TRUE(send_write(app, {0}));
+    EXPECT_FALSE(should_quit(app, true));
+    frames();
+    apply_event(app, event::VerifyResult{app.bank, {}});
+    EXPECT_TRUE(should_quit(app, false)) << "nothing is left to wait for or to lose";
+}
+
+TEST_F(UnitMarks, ClosingDuringAReadEndsAtOnce) {
+    read();
+    start_read(app);
+    EXPECT_TRUE(should_quit(app, true));
+}
+
 TEST_F(UnitMarks, EditsSavedToAFileNeedNoQuestion) {
     read();
     app.bank[3].pressure = 2;

@@ -65,9 +65,9 @@ TEST_F(Session, MusiciansWholeSession) {
     // 4. Drum-kit presets, confirmed in the dialog, land byte for byte.
     ASSERT_TRUE(click("Drumkit presets\u2026"));
     ASSERT_TRUE(click("Write"));
-    ASSERT_TRUE(status_becomes("Written and verified: preset 1, preset 2, preset 3, preset 4, "
-                               "preset 5, preset 6. Reselect it on the unit.",
-                               seconds(30)));
+    ASSERT_TRUE(status_becomes(
+        "Written and verified: presets 1\u20136. Reselect the one in use on the unit.",
+        seconds(30)));
     const PresetBank unit = read_bank(unit_dump());
     for (std::size_t k = 0; k < DRUMKIT_BASE_NOTES.size(); ++k) {
         const auto number = static_cast<std::uint8_t>(k + 1);

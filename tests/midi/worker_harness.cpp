@@ -134,14 +134,30 @@ WorkerHarness::WorkerHarness(VirtualUnit unit, InProcessSetup setup, WorkerTimin
     auto [sender, receiver] = make_queue<std::pair<MessageCallback, MidiBytes>>();
     at_next_event_ = std::move(sender);
     auto plays = std::make_shared<decltype(receiver)>(std::move(receiver));
-    auto after_event = [plays] {
+    auto after_event = [plays, hook = close_hook_] {
+        if (++hook->events == hook->close_at) {
+            if (Sender<WorkerCommand>* commands = hook->commands) *commands = {};
+        }
         while (auto play = plays->try_recv()) play->first(std::move(play->second));
     };
     ends_ = spawn_worker(after_event, std::move(in_process.backend), timings);
+    close_hook_->commands = &ends_.command_sender;
 }
 
 void WorkerHarness::play_at_next_event(MidiBytes message) {
     at_next_event_.send({unit_input(), std::move(message)});
+}
+
+void WorkerHarness::started_and_identified() {
+    started();
+    while (auto event = next_event(5s))
+        if (std::holds_alternative<event::Firmware>(*event)) return;
+    ADD_FAILURE() << "the unit did not say its firmware";
+}
+
+void WorkerHarness::close_commands_at_next_event() {
+    // The worker is quiet: it has sent exactly the events taken here so far.
+    close_hook_->close_at = events_taken_ + 1;
 }
 
 WorkerHarness::~WorkerHarness() {
@@ -166,6 +182,7 @@ std::optional<WorkerEvent> WorkerHarness::next_event(std::chrono::milliseconds l
             deadline - std::chrono::steady_clock::now());
         auto event = ends_.event_receiver.recv_for(std::max(left, 0ms));
         if (!event) return std::nullopt;
+        ++events_taken_;
         if (is_activity(*event)) {
             if (keep_activity) activity.push_back(std::move(*event));
             continue;

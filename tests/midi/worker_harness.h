@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -103,6 +106,13 @@ class WorkerHarness {
     // Plays `message` as the unit from the worker thread, right after the worker's
     // next event: that is, before the worker does anything else.
     void play_at_next_event(MidiBytes message);
+    // Connects and waits for the unit's firmware: after that the worker is
+    // quiet until it is given a command.
+    void started_and_identified();
+    // Closes the command queue from the worker thread, right after the first
+    // event the worker sends from now on, as the window does when it closes.
+    // Call while the worker is quiet (after started_and_identified).
+    void close_commands_at_next_event();
     // Waits until the program has sent `count` parameter blocks in all; fails the
     // test on a time-out. Whatever the unit's input hands over after this is taken
     // by the worker's wait for a reply, not dropped as waiting before the send.
@@ -117,6 +127,14 @@ class WorkerHarness {
     std::vector<UnitReport> seen_;
     Sender<std::pair<MessageCallback, MidiBytes>> at_next_event_;
     void wait_sent(std::size_t count, bool (*counted)(const MidiBytes&));
+    // Counted on the worker thread after each event; at close_at it closes the commands.
+    struct CloseHook {
+        std::atomic<std::size_t> events{0};
+        std::atomic<std::size_t> close_at{SIZE_MAX};
+        std::atomic<Sender<WorkerCommand>*> commands{nullptr};
+    };
+    std::shared_ptr<CloseHook> close_hook_ = std::make_shared<CloseHook>();
+    std::size_t events_taken_ = 0; // by this thread, of every kind
     WorkerEnds ends_;
 };
 

@@ -113,12 +113,38 @@ TEST(Worker, RunsOnAThreadNamedTfMidiThatEndsWhenCommandsClose) {
     EXPECT_TRUE(eventually(false));
 }
 
-TEST(Worker, EndsAfterTheRunningTransaction) {
-    VirtualUnit unit;
-    unit.faults.stop_after_blocks = 4;
-    auto in_process = make_in_process_unit(unit);
+// A request lost on the way (a server that has not yet carried the new
+// connection) is sent once more; a unit that never answers is not asked again.
+TEST(Worker, AnUnansweredIdentityRequestIsSentOnceMore) {
+    for (const std::size_t lost : {1u, 5u}) {
+        VirtualUnit unit;
+        unit.faults.unheard_identity_requests = lost;
+        WorkerHarness harness(unit);
+        harness.started();
+        auto asked_again = harness.next_event(5s);
+        ASSERT_TRUE(asked_again.has_value());
+        EXPECT_EQ(describe(*asked_again),
+                  "Log: No answer to the identity request; asking once more");
+        auto after = harness.next_event(lost == 1 ? 5s : 1500ms); // a third would come after 1 s
+        if (lost == 1) {
+            ASSERT_TRUE(after.has_value());
+            EXPECT_EQ(describe(*after), "Firmware: 1.0.0.4");
+        } else {
+            EXPECT_FALSE(after.has_value()) << describe(*after);
+            std::size_t requests = 0;
+            for (const MidiBytes& message : harness.received())
+                if (message.size() == 6 && message[3] == 0x06 && message[4] == 0x01) ++requests;
+            EXPECT_EQ(requests, 2u);
+        }
+    }
+}
+
+// The window closed: what it queued is not started, and the thread ends.
+TEST(Worker, EndsWithoutStartingWhatAClosedWindowQueued) {
+    auto in_process = make_in_process_unit(VirtualUnit{});
     auto ends = spawn_worker(nullptr, in_process.backend, fast_timings());
     ends.command_sender.send(command::ReadAll{});
+    ends.command_sender.send(command::Write{{{0, default_preset()}}});
     ends.command_sender = Sender<WorkerCommand>{};
     std::vector<WorkerEvent> events;
     while (true) {
@@ -129,9 +155,24 @@ TEST(Worker, EndsAfterTheRunningTransaction) {
         }
         events.push_back(std::move(*event));
     }
+    ends.thread.join();
+    for (const std::string& line : describe(without_live(events)))
+        EXPECT_EQ(line.rfind("Connected", 0), 0u) << line;
+}
+
+// A read under way stops at once, not after its time limit.
+TEST(Worker, AClosedWindowStopsAReadAtOnce) {
+    VirtualUnit unit;
+    unit.faults.stop_after_blocks = 4; // then silent for longer than the test waits
+    WorkerHarness harness(unit, {}, WorkerTimings{});
+    harness.started_and_identified();
+    harness.close_commands_at_next_event(); // the read's first block
+    const auto start = std::chrono::steady_clock::now();
+    harness.send(command::ReadAll{});
+    auto events = harness.until_closing();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(describe(without_live(events).back()),
-              "Error: Read failed: timed out after 4 of 160 messages");
+    EXPECT_EQ(describe(events.back()), "Error: Read failed: Padloom is closing");
 }
 
 // The one check on the real time limit: a unit that never answers a dump.

@@ -1,4 +1,5 @@
 #include "worker_harness.h"
+#include "protocol/preset_diff.h"
 
 #include "../support/case_names.h"
 
@@ -241,19 +242,45 @@ TEST(Write, AFailedWriteLeavesTheWorkerReadyForTheNext) {
     EXPECT_EQ(describe(write(harness, {{0, edited(1)}}).back()), "VerifyResult []");
 }
 
+// Closing the window during a write: the preset on its way is finished, then
+// the worker stops without writing the next one or verifying, and its thread ends.
+TEST(Write, AClosedWindowStopsTheWriteAfterThePresetOnItsWay) {
+    WorkerHarness harness;
+    harness.started_and_identified();
+    harness.close_commands_at_next_event(); // "Writing preset 1: 1 / 10"
+    harness.send(command::Write{{{0, edited(1)}, {1, edited(2)}, {2, edited(3)}}});
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto event = harness.events().recv_for(1s);
+        if (!event && event.error() == RecvError::Closed) break; // the thread ended
+        if (event && !is_activity(*event) && !is_live(*event)) lines.push_back(describe(*event));
+    }
+    std::vector<std::string> expected = writing_lines(1);
+    expected.push_back("Log: Wrote preset 1");
+    expected.push_back("Error: Write stopped after preset 1: Padloom is closing");
+    EXPECT_EQ(lines, expected);
+}
+
 struct DifferCase {
     const char* what;
     void (*change)(Preset&);
     bool differ;
+    bool shown = true; // a field the window shows, and so marks
 };
 
 class PresetsDiffer : public ::testing::TestWithParam<DifferCase> {};
 
+// The worker's verdict and the window's marks follow the same rule.
 TEST_P(PresetsDiffer, ComparesEverythingButThePressureLayersChannel) {
     const Preset written = edited(7);
     Preset read_back = written;
     GetParam().change(read_back);
     EXPECT_EQ(presets_differ(read_back, written), GetParam().differ) << GetParam().what;
+    if (GetParam().shown) {
+        EXPECT_EQ(diff_presets(written, read_back, Compare::KeptByUnit).any(), GetParam().differ)
+            << GetParam().what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,12 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
         DifferCase{"same", [](Preset&) {}, false},
         DifferCase{"pad 1 pressure channel", [](Preset& p) { p.controls[0].channel = 9; }, false},
         DifferCase{"pad 16 pressure channel", [](Preset& p) { p.controls[15].channel = 9; }, false},
-        DifferCase{"pad 16 pressure number", [](Preset& p) { p.controls[15].number = 9; }, true},
+        DifferCase{"pad 16 pressure number", [](Preset& p) { p.controls[15].number = 9; }, true,
+                   false},
         DifferCase{"pad 1 pressure kind", [](Preset& p) { p.controls[0].kind = 1; }, true},
         DifferCase{"fader 1 channel", [](Preset& p) { p.controls[16].channel = 9; }, true},
         DifferCase{"note layer channel", [](Preset& p) { p.controls[28].channel = 9; }, true},
         DifferCase{"program layer low", [](Preset& p) { p.controls[59].low = 9; }, true},
-        DifferCase{"knob number", [](Preset& p) { p.controls[20].number = 9; }, true},
+        DifferCase{"knob number", [](Preset& p) { p.controls[20].number = 9; }, true, false},
         DifferCase{"preset channel", [](Preset& p) { p.channel = 9; }, true},
         DifferCase{"transpose", [](Preset& p) { p.transpose = 4; }, true},
         DifferCase{"velocity curve", [](Preset& p) { p.velocity_curve = 3; }, true},

@@ -249,6 +249,18 @@ TEST(PresetDiff, TheUnitsComparisonLeavesOutThePressureLayerChannel) {
     EXPECT_FALSE(kept.slot_differs(pressure_slot(3)));
 }
 
+// Only the pads' pressure layers (slots 0..15) lose their channel on the unit.
+TEST(PresetDiff, EveryOtherChannelIsKeptByTheUnit) {
+    const Preset theirs = default_preset();
+    for (std::size_t slot = 0; slot < CONTROL_COUNT; ++slot) {
+        Preset ours = theirs;
+        ours.controls[slot].channel = 5;
+        EXPECT_EQ(diff_presets(ours, theirs, Compare::KeptByUnit).any(), slot >= PAD_COUNT)
+            << control_name(slot) << " (slot " << slot << ")";
+        EXPECT_TRUE(diff_presets(ours, theirs).any()) << "shown for slot " << slot;
+    }
+}
+
 TEST(PresetDiff, TheUnusedNumberOfContinuousSlotsIsNoDifference) {
     const Preset theirs = default_preset();
     Preset ours = theirs;

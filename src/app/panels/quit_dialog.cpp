@@ -1,4 +1,4 @@
-// The question before closing with edits that would be lost.
+// The question before closing with edits that would be lost, or during a write.
 #include "app/editor_colours.h"
 #include "app/panels/panels.h"
 #include "app/panels/question_window.h"
@@ -14,7 +14,6 @@ namespace padloom {
 
 namespace {
 
-constexpr const char* TITLE = "Quit without writing?";
 constexpr float CONTENT_WIDTH = 380.0f;
 
 bool button(const char* label, FontFace face) {
@@ -30,27 +29,31 @@ bool button(const char* label, FontFace face) {
 
 void quit_dialog(EditorApp& app) {
     if (!app.quit_asked) return;
-    const std::string text = quit_question_text(unsaved_preset_count(app));
+    const QuitQuestion question = quit_question(app);
     bool quit = false;
     bool cancel = false;
     // In front of the panels and of any other question: it is the answer to closing.
-    if (begin_question(TITLE, CONTENT_WIDTH)) {
+    // One window for both questions: its place stays when the words change.
+    if (begin_question("##quit_question", CONTENT_WIDTH)) {
         ImGui::PushFont(font_at(FontFace::Regular, TEXT_HEADING));
-        ImGui::TextUnformatted(TITLE);
+        ImGui::TextUnformatted(question.title.c_str());
         ImGui::PopFont();
-        expose_last_item("dialog", TITLE);
+        expose_last_item("dialog", question.title);
         ImGui::Separator();
         ImGui::Dummy(ImVec2(CONTENT_WIDTH, 0));
         ImGui::PushStyleColor(ImGuiCol_Text, packed(colour::MUTED));
         ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextUnformatted(text.c_str());
+        ImGui::TextUnformatted(question.text.c_str());
         ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
-        expose_last_item("text", text);
+        expose_last_item("text", question.text);
         cancel = button("Cancel", FontFace::Strong);
         ImGui::SameLine();
-        quit = button("Quit", FontFace::Regular);
+        quit = button(question.quit.c_str(), FontFace::Regular);
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) cancel = true;
+        // During a write, waiting for the preset on its way is the answer Enter gives.
+        if (write_running(app) && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false))
+            quit = true;
         if (cancel || quit) ImGui::CloseCurrentPopup();
         end_question();
     }

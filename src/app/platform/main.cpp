@@ -504,7 +504,8 @@ int main(int argc, char** argv) {
 
         save_settings(app, geometry, stored);
         if (settings_file) write_settings_file(*settings_file, stored);
-    } // the application state goes here, closing the worker's command queue
+        stop_worker(app);
+    }
 
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
