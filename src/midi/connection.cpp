@@ -77,17 +77,19 @@ void connect(MidiWorker& worker) {
         emit(worker, event::NotFound{});
         return;
     }
-    std::string port_name = destinations[*destination].value_or("");
+    // Names, not positions: the lists may change before the ports are opened.
+    const std::string source_name = *sources[*source];
+    std::string port_name = *destinations[*destination];
 
     auto [sender, receiver] = make_queue<MidiBytes>(worker.doorbell);
     // The input's drop notes go straight to the log, from the input's own thread.
     (*clients)->set_notice_callback([events = worker.events, repaint = worker.repaint](auto text) {
         if (events.send(event::Log{std::move(text)}) && repaint) repaint();
     });
-    auto input = (*clients)->open_input(*source, [sender = std::move(sender)](MidiBytes message) {
+    auto input = (*clients)->open_input(source_name, [sender = std::move(sender)](MidiBytes message) {
         sender.send(std::move(message));
     });
-    auto output = (*clients)->open_output(*destination);
+    auto output = (*clients)->open_output(port_name);
     if (!input) {
         emit(worker, event::Error{"Could not open input: " + input.error()});
         return; // the opened output closes here
