@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <thread>
 
 namespace padloom {
@@ -48,11 +49,18 @@ void report_activity(MidiWorker& worker, std::span<const std::uint8_t> message) 
 
 } // namespace
 
-std::optional<std::size_t> find_device_port(std::span<const PortName> names) {
+std::optional<std::size_t> find_device_port(std::span<const PortName> names,
+                                            std::string_view wanted) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] && ascii_lower(*names[i]).find(DEVICE_NAME) != std::string::npos) return i;
+        if (names[i] && ascii_lower(*names[i]).find(wanted) != std::string::npos) return i;
     }
     return std::nullopt;
+}
+
+std::string wanted_port_name() {
+    const char* chosen = std::getenv("PADLOOM_PORT");
+    if (chosen == nullptr || *chosen == '\0') return std::string(DEVICE_NAME);
+    return ascii_lower(chosen);
 }
 
 void close_connection(MidiWorker& worker) {
@@ -71,8 +79,9 @@ void connect(MidiWorker& worker) {
     }
     const auto sources = (*clients)->source_names();
     const auto destinations = (*clients)->destination_names();
-    const auto source = find_device_port(sources);
-    const auto destination = find_device_port(destinations);
+    const std::string wanted = wanted_port_name();
+    const auto source = find_device_port(sources, wanted);
+    const auto destination = find_device_port(destinations, wanted);
     if (!source || !destination) {
         emit(worker, event::NotFound{});
         return;

@@ -212,6 +212,21 @@ TEST(Connect, OpensTheUnitsPortsByNameWhenTheListChangesOnTheWay) {
     EXPECT_EQ(describe(without_live(harness.until_closing()).back()), "PresetsRead");
 }
 
+// PADLOOM_PORT names the unit's ports instead, in any case; empty means unset.
+TEST(Connect, PortChosenByAnotherNameThroughTheEnvironment) {
+    InProcessSetup setup;
+    setup.sources = {{"Trigger Finger", false}, {"VirMIDI 0-0 16:0", true}};
+    setup.destinations = {{"Trigger Finger", false}, {"VirMIDI 0-0 16:0", true}};
+    setenv("PADLOOM_PORT", "virmidi 0-0", 1);
+    WorkerHarness harness({}, setup);
+    EXPECT_THAT(describe(harness.started()), ElementsAre("Connected: VirMIDI 0-0 16:0"));
+    auto firmware = harness.next_event();
+    EXPECT_TRUE(firmware && describe(*firmware) == "Firmware: 1.0.0.4");
+    setenv("PADLOOM_PORT", "", 1);
+    EXPECT_EQ(wanted_port_name(), DEVICE_NAME);
+    unsetenv("PADLOOM_PORT");
+}
+
 struct OpenFailureCase {
     InProcessSetup setup;
     std::string expected;

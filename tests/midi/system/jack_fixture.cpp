@@ -52,13 +52,26 @@ std::vector<WorkerEvent> until_closing(Receiver<WorkerEvent>& events) {
     return collected;
 }
 
-void JackServer::SetUp() {
+std::string service_name(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
+
+// Once for the tests of every file.
+INSTANTIATE_TEST_SUITE_P(Services, MidiService, ::testing::Values("jack", "alsa"), service_name);
+
+void MidiServer::SetUp() {
     std::random_device random;
     server_ = "padloom-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 100000);
     dir_ = fs::temp_directory_path() / server_;
+    setenv("PADLOOM_MIDI_API", service_.c_str(), 1);
+    if (service_ == "alsa") {
+        if (access("/dev/snd/seq", R_OK | W_OK) != 0)
+            GTEST_SKIP() << "no ALSA sequencer here; tests/alsa-vm/run-in-vm.sh has one";
+        fs::create_directories(dir_);
+        return;
+    }
     fs::create_directories(dir_);
     setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
-    setenv("PADLOOM_MIDI_API", "jack", 1);
     jackd_ = Process::start(
         {"jackd", "-S", "--no-realtime", "-n", server_, "-d", "dummy", "-r", "48000", "-p", "64"},
         {}, dir_ / "jackd.log");
@@ -68,17 +81,21 @@ void JackServer::SetUp() {
         << tail_of(dir_ / "jackd.log");
 }
 
-void JackServer::TearDown() {
+void MidiServer::TearDown() {
     unit_.stop();
-    EXPECT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
+    if (service_ == "jack") {
+        EXPECT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
+    }
     fs::remove_all(dir_);
 }
 
-bool JackServer::start_unit(std::vector<std::string> options) {
-    options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--api", "jack"});
+bool MidiServer::start_unit(std::vector<std::string> options) {
+    options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--api", service_});
     unit_ = Process::start(options, {}, dir_ / "unit.log");
     const bool ready = wait_until(
-        [&] { return tail_of(dir_ / "unit.log").find("ready jack") != std::string::npos; },
+        [&] {
+            return tail_of(dir_ / "unit.log").find("ready " + service_) != std::string::npos;
+        },
         std::chrono::seconds(10));
     EXPECT_TRUE(ready) << "the virtual unit did not start:\n" << tail_of(dir_ / "unit.log");
     return ready;

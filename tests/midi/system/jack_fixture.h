@@ -1,5 +1,5 @@
-// A private JACK server on the dummy driver for one test, the standalone
-// virtual unit on it, and helpers to follow a worker on the real MIDI layer.
+// A MIDI service for one test (a private JACK server or the ALSA sequencer),
+// the standalone virtual unit on it, and helpers to follow a worker on the real MIDI layer.
 // Every process is stopped by PID.
 #pragma once
 
@@ -33,19 +33,37 @@ bool connected(WorkerEnds& ends);
 // Drops the command sender and waits until the worker has closed its ports and ended.
 void end_worker(WorkerEnds& ends);
 
-// Named uniquely, so tests can run in parallel.
-class JackServer : public ::testing::Test {
+// One MIDI service for one test, named uniquely so tests can run in parallel:
+// "jack", a private JACK server on the dummy driver, or "alsa", the machine's
+// ALSA sequencer (there is one in the test machine of tests/alsa-vm; the tests
+// are skipped where there is none).
+class MidiServer : public ::testing::Test {
   protected:
+    explicit MidiServer(std::string service) : service_(std::move(service)) {}
     void SetUp() override;
     void TearDown() override;
 
     // The standalone unit with `options`, once it says it is ready.
     bool start_unit(std::vector<std::string> options);
 
+    std::string service_;
     std::string server_;
     std::filesystem::path dir_;
     test_support::Process jackd_;
     test_support::Process unit_;
 };
+
+class JackServer : public MidiServer {
+  protected:
+    JackServer() : MidiServer("jack") {}
+};
+
+// The tests every service passes alike.
+class MidiService : public MidiServer, public ::testing::WithParamInterface<std::string> {
+  protected:
+    MidiService() : MidiServer(GetParam()) {}
+};
+
+std::string service_name(const ::testing::TestParamInfo<std::string>& info);
 
 } // namespace padloom::testing

@@ -1,4 +1,4 @@
-// The port layer on a real JACK server against the standalone virtual unit:
+// The port layer on each MIDI service against the standalone virtual unit:
 // a SysEx cut short or split around a clock byte costs nothing that follows, and
 // Connect after Connect under a stream of notes never brings the program down.
 #include "jack_fixture.h"
@@ -22,7 +22,7 @@ bool is_note(const WorkerEvent& e, std::uint8_t note) {
 
 // The note and the identity reply that follow a cut SysEx arrive, and a write
 // whose every reply is preceded by one is confirmed and verified.
-TEST_F(JackServer, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
+TEST_P(MidiService, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
     ASSERT_TRUE(start_unit({"--cut-sysex"}));
     auto ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends)); // the identity reply came after a cut SysEx
@@ -41,7 +41,7 @@ TEST_F(JackServer, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
 
 // Every answer arrives in two pieces with a clock byte between them: the
 // clock is taken out and the answer, whole again, confirms the write.
-TEST_F(JackServer, ClockByteInsideSysexPiecesIsTakenOut) {
+TEST_P(MidiService, ClockByteInsideSysexPiecesIsTakenOut) {
     ASSERT_TRUE(start_unit({"--clock-in-sysex"}));
     auto ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
@@ -53,7 +53,7 @@ TEST_F(JackServer, ClockByteInsideSysexPiecesIsTakenOut) {
 }
 
 // The drops are noted once for the whole burst, not once per cut message.
-TEST_F(JackServer, CutSysexBurstIsNotedOnce) {
+TEST_P(MidiService, CutSysexBurstIsNotedOnce) {
     ASSERT_TRUE(start_unit({"--cut-sysex"}));
     auto ends = spawn_worker(nullptr);
     ends.command_sender.send(command::ReadAll{});
@@ -83,7 +83,7 @@ std::size_t reconnects() {
 }
 
 // Every Connect closes the open ports while the unit's notes keep arriving.
-TEST_F(JackServer, ConnectAgainAndAgainUnderNoteTraffic) {
+TEST_P(MidiService, ConnectAgainAndAgainUnderNoteTraffic) {
     ASSERT_TRUE(start_unit({"--note-stream", "1000"}));
     auto ends = spawn_worker(nullptr);
     const std::size_t count = reconnects();
