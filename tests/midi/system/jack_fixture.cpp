@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -83,6 +84,7 @@ void MidiServer::SetUp() {
 
 void MidiServer::TearDown() {
     unit_.stop();
+    unsetenv("PADLOOM_PORT");
     if (service_ == "jack") {
         EXPECT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
     }
@@ -101,6 +103,30 @@ bool MidiServer::start_unit(std::vector<std::string> options) {
     return ready;
 }
 
+bool MidiServer::start_unit_speaking_in_pieces(std::vector<std::string> options) {
+    if (service_ != "alsa") return start_unit(std::move(options));
+    // snd-virmidi's first device; its sequencer port is "VirMIDI card-device".
+    std::optional<fs::path> device;
+    for (const auto& entry : fs::directory_iterator("/dev/snd"))
+        if (entry.path().filename().string().rfind("midiC", 0) == 0 &&
+            (!device || entry.path() < *device))
+            device = entry.path();
+    EXPECT_TRUE(device) << "no raw-MIDI device (snd-virmidi) here";
+    if (!device) return false;
+    unsigned card = 0;
+    unsigned number = 0;
+    std::sscanf(device->filename().c_str(), "midiC%uD%u", &card, &number);
+    setenv("PADLOOM_PORT", ("VirMIDI " + std::to_string(card) + "-" + std::to_string(number)).c_str(),
+           1);
+    options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--raw-midi", device->string()});
+    unit_ = Process::start(options, {}, dir_ / "unit.log");
+    const bool ready = wait_until(
+        [&] { return tail_of(dir_ / "unit.log").find("ready rawmidi") != std::string::npos; },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(ready) << "the virtual unit did not start:\n" << tail_of(dir_ / "unit.log");
+    return ready;
+}
+
 // The worker's start-up on the real MIDI layer, up to the unit's firmware.
 bool connected(WorkerEnds& ends) {
     auto first = ends.event_receiver.recv_for(std::chrono::seconds(15));
@@ -108,8 +134,9 @@ bool connected(WorkerEnds& ends) {
         ADD_FAILURE() << "no connection: " << (first ? describe(*first) : "no event");
         return false;
     }
+    const char* chosen = std::getenv("PADLOOM_PORT");
     EXPECT_THAT(std::get<event::Connected>(*first).port_name,
-                ::testing::HasSubstr("Trigger Finger"));
+                ::testing::HasSubstr(chosen != nullptr ? chosen : "Trigger Finger"));
     auto firmware = next_of_kind(ends.event_receiver, [](const WorkerEvent& e) {
         return std::holds_alternative<event::Firmware>(e);
     });

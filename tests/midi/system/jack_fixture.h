@@ -28,7 +28,8 @@ std::optional<WorkerEvent> next_of_kind(Receiver<WorkerEvent>& events,
 // Events up to and including the next closing one.
 std::vector<WorkerEvent> until_closing(Receiver<WorkerEvent>& events);
 
-// The worker's start-up on the real MIDI layer, up to the unit's firmware.
+// The worker's start-up on the real MIDI layer, up to the unit's firmware; the
+// port is the unit's, or the one PADLOOM_PORT chose.
 bool connected(WorkerEnds& ends);
 // Drops the command sender and waits until the worker has closed its ports and ended.
 void end_worker(WorkerEnds& ends);
@@ -45,6 +46,11 @@ class MidiServer : public ::testing::Test {
 
     // The standalone unit with `options`, once it says it is ready.
     bool start_unit(std::vector<std::string> options);
+    // The same, for a unit whose SysEx reaches Padloom in pieces. On the ALSA
+    // sequencer only the kernel's raw-MIDI bridge passes pieces on (a sequencer
+    // client's output sends whole messages only), so there the unit speaks
+    // through snd-virmidi's device and Padloom is pointed at its port.
+    bool start_unit_speaking_in_pieces(std::vector<std::string> options);
 
     std::string service_;
     std::string server_;

@@ -23,7 +23,7 @@ bool is_note(const WorkerEvent& e, std::uint8_t note) {
 // The note and the identity reply that follow a cut SysEx arrive, and a write
 // whose every reply is preceded by one is confirmed and verified.
 TEST_P(MidiService, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
-    ASSERT_TRUE(start_unit({"--cut-sysex"}));
+    ASSERT_TRUE(start_unit_speaking_in_pieces({"--cut-sysex"}));
     auto ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends)); // the identity reply came after a cut SysEx
 
@@ -42,7 +42,7 @@ TEST_P(MidiService, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
 // Every answer arrives in two pieces with a clock byte between them: the
 // clock is taken out and the answer, whole again, confirms the write.
 TEST_P(MidiService, ClockByteInsideSysexPiecesIsTakenOut) {
-    ASSERT_TRUE(start_unit({"--clock-in-sysex"}));
+    ASSERT_TRUE(start_unit_speaking_in_pieces({"--clock-in-sysex"}));
     auto ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
     ends.command_sender.send(command::Write{{{9, distinct_bank()[9]}}});
@@ -54,7 +54,7 @@ TEST_P(MidiService, ClockByteInsideSysexPiecesIsTakenOut) {
 
 // The drops are noted once for the whole burst, not once per cut message.
 TEST_P(MidiService, CutSysexBurstIsNotedOnce) {
-    ASSERT_TRUE(start_unit({"--cut-sysex"}));
+    ASSERT_TRUE(start_unit_speaking_in_pieces({"--cut-sysex"}));
     auto ends = spawn_worker(nullptr);
     ends.command_sender.send(command::ReadAll{});
     std::vector<WorkerEvent> events;
@@ -66,12 +66,15 @@ TEST_P(MidiService, CutSysexBurstIsNotedOnce) {
     }
     ASSERT_TRUE(std::holds_alternative<event::PresetsRead>(events.back()))
         << describe(events.back());
+    // The sequencer's own encoder holds a short SysEx until its F7 and forgets it
+    // when another status byte comes: there nothing cut ever reaches Padloom.
+    const long expected = service_ == "alsa" ? 0 : 1;
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const WorkerEvent& e) {
                                 const auto* log = std::get_if<event::Log>(&e);
                                 return log != nullptr && log->text == CUT_SYSEX_LOG;
                             }),
-              1);
+              expected);
     end_worker(ends);
 }
 
