@@ -95,9 +95,10 @@ void connect(MidiWorker& worker) {
     (*clients)->set_notice_callback([events = worker.events, repaint = worker.repaint](auto text) {
         if (events.send(event::Log{std::move(text)}) && repaint) repaint();
     });
-    auto input = (*clients)->open_input(source_name, [sender = std::move(sender)](MidiBytes message) {
-        sender.send(std::move(message));
-    });
+    auto input =
+        (*clients)->open_input(source_name, [sender = std::move(sender)](MidiBytes message) {
+            sender.send(std::move(message));
+        });
     auto output = (*clients)->open_output(port_name);
     if (!input) {
         emit(worker, event::Error{"Could not open input: " + input.error()});

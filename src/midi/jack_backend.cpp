@@ -275,8 +275,8 @@ class JackClients final : public MidiClients {
         if (session_->out == nullptr ||
             !is_other_clients_port(session_->client, destination, JackPortIsInput))
             return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
-        const int result = jack_connect(session_->client, jack_port_name(session_->out),
-                                        destination.c_str());
+        const int result =
+            jack_connect(session_->client, jack_port_name(session_->out), destination.c_str());
         if (result != 0 && result != EEXIST)
             return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
         let_connection_settle(session_->client);

@@ -95,9 +95,7 @@ bool MidiServer::start_unit(std::vector<std::string> options) {
     options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--api", service_});
     unit_ = Process::start(options, {}, dir_ / "unit.log");
     const bool ready = wait_until(
-        [&] {
-            return tail_of(dir_ / "unit.log").find("ready " + service_) != std::string::npos;
-        },
+        [&] { return tail_of(dir_ / "unit.log").find("ready " + service_) != std::string::npos; },
         std::chrono::seconds(10));
     EXPECT_TRUE(ready) << "the virtual unit did not start:\n" << tail_of(dir_ / "unit.log");
     return ready;
@@ -116,8 +114,8 @@ bool MidiServer::start_unit_speaking_in_pieces(std::vector<std::string> options)
     unsigned card = 0;
     unsigned number = 0;
     std::sscanf(device->filename().c_str(), "midiC%uD%u", &card, &number);
-    setenv("PADLOOM_PORT", ("VirMIDI " + std::to_string(card) + "-" + std::to_string(number)).c_str(),
-           1);
+    setenv("PADLOOM_PORT",
+           ("VirMIDI " + std::to_string(card) + "-" + std::to_string(number)).c_str(), 1);
     options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--raw-midi", device->string()});
     unit_ = Process::start(options, {}, dir_ / "unit.log");
     const bool ready = wait_until(

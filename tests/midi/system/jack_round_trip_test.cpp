@@ -1,7 +1,8 @@
 // End to end over each MIDI service (a private JACK server on the dummy driver,
 // the ALSA sequencer): the standalone virtual unit publishes its ports, the
-// worker finds it through the system's layer, reads all presets, writes two and verifies them, and the unit's own
-// record of its memory is checked afterwards. Every process is stopped by PID.
+// worker finds it through the system's layer, reads all presets, writes two and
+// verifies them, and the unit's own record of its memory is checked afterwards.
+// Every process is stopped by PID.
 #include "jack_fixture.h"
 
 #include "protocol/syx_file.h"
