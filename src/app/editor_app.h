@@ -31,6 +31,7 @@ enum class Confirmation { WriteAll, DrumkitPresets };
 enum class PendingCommand { Connect, Read, Write };
 
 class FileChooser; // native file dialogs, behind an interface so tests can supply paths
+enum class FileQuestion;
 
 inline constexpr std::size_t LOG_LIMIT = 200;
 inline constexpr std::size_t LIVE_VALUE_COUNT = 12; // faders 1-4, then knobs 1-8
@@ -67,6 +68,9 @@ struct EditorApp {
     std::size_t copy_target = 1;
     // Hitting a pad or moving a knob or fader on the unit selects it; kept between runs.
     bool select_by_touch = false;
+    // A number field is being typed into: touch does not move the editor away
+    // from it, so the typed value lands on the control it was typed for.
+    bool typing_into_field = false;
 
     UndoHistory history;
     UnitCopy unit;
@@ -83,6 +87,9 @@ struct EditorApp {
 
     // Shell plumbing, not user state.
     std::shared_ptr<FileChooser> files;
+    // The file dialog open now, whose answer a later frame takes; the window
+    // takes no input meanwhile.
+    std::optional<FileQuestion> file_question;
     // Earliest time the GUI loop must draw again without input (pad flashes).
     std::optional<Instant> repaint_at;
     // Width of the right panel, chosen by the user with its splitter; kept between runs.

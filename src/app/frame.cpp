@@ -2,11 +2,14 @@
 
 #include "app/difference_text.h"
 #include "app/editor_colours.h"
+#include "app/number_entry.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
+#include "app/platform/syx_io.h"
 #include "app/shortcuts.h"
 #include "app/style.h"
 #include "app/surface_geometry.h"
+#include "app/unplugged.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -102,7 +105,7 @@ void apply_verify(EditorApp& app, event::VerifyResult& result) {
 
 // With "Select by touch", the first control that matched a note or move is selected.
 void select_touched(EditorApp& app, SelectedControl control, bool& selected) {
-    if (!app.select_by_touch || selected) return;
+    if (!app.select_by_touch || app.typing_into_field || selected) return;
     app.selected_control = control;
     selected = true;
 }
@@ -344,6 +347,8 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                 record_activity(app.activity, e, std::chrono::steady_clock::now());
             } else if constexpr (std::is_same_v<E, event::Progress>) {
                 if (app.busy) app.progress = e;
+            } else if constexpr (std::is_same_v<E, event::Unplugged>) {
+                apply_unplugged(app, std::move(e));
             } else {
                 static_assert(std::is_same_v<E, event::Log>);
                 push_log(app, std::move(e.text));
@@ -370,11 +375,13 @@ void top_bar(EditorApp& app) {
 
 void update(EditorApp& app) {
     begin_exposed_frame();
+    app.typing_into_field = typing_open();
     for (;;) {
         auto received = app.event_receiver.try_recv();
         if (!received) break; // empty, or the worker is gone
         apply_event(app, std::move(*received));
     }
+    take_file_answer(app);
     begin_frame_edits(app);
     keyboard_shortcuts(app);
 

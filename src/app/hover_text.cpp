@@ -1,5 +1,7 @@
 #include "app/hover_text.h"
 
+#include "app/platform/accessibility.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -74,7 +76,15 @@ void hover_text(std::string_view text, Box explained) {
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    expose_last_item("hover", text);
     ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
+void pointer_hover_text(std::string_view text) {
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    expose_last_item("hover", text);
     ImGui::EndTooltip();
 }
 

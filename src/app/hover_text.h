@@ -27,6 +27,10 @@ Box place_hover_text(Box explained, float width, float height, Box bounds);
 // the items of the control it explains.
 void hover_text(std::string_view text, Box explained);
 
+// A hover text at the pointer, as ImGui::SetTooltip shows it, listed among the
+// window's widgets while shown.
+void pointer_hover_text(std::string_view text);
+
 // The last item's rectangle, and the union of two.
 Box last_item_box();
 Box joined(Box a, Box b);

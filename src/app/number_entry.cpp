@@ -33,10 +33,15 @@ struct Typing {
     ImGuiID id = 0;
     std::array<char, 32> text{};
     int last_frame = 0; // a field not drawn in the last frame has gone away
+    int first_frame = 0;
     int frames_waiting = 0;
     bool was_active = false;
     bool tabbed = false; // left with Tab: typing moves on to the next field
     bool backward = false;
+    // Typed before the box had the keyboard: the text no longer holds the old
+    // value, and the box opens with the caret after what was typed.
+    bool typed_early = false;
+    bool caret_to_end = false;
 };
 
 // Tab and Shift+Tab move typing to the next or previous number field in drawing
@@ -108,16 +113,113 @@ void refuse(ImGuiID id, std::string_view reason) {
     refusal.since = ImGui::GetTime();
 }
 
+bool key_pressed(ImGuiKey key) {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+}
+
+// What a key typed before the box had the keyboard asks for.
+enum class EarlyKey { None, Commit, Cancel, Tab };
+
+// The text box takes the keyboard one frame after it is first drawn. Whatever
+// is typed before that (a musician types at once after the click, a script
+// even in the same instant) is taken here, in the order typed, so the first
+// characters are not lost: the first one replaces the old value, as it would
+// replace the box's selected text.
+EarlyKey take_early_input() {
+    ImGuiIO& io = ImGui::GetIO();
+    std::size_t length = std::strlen(typing.text.data());
+    const auto start_fresh = [&] {
+        if (typing.typed_early) return;
+        typing.typed_early = true;
+        typing.text.fill('\0');
+        length = 0;
+    };
+    for (const ImWchar c : io.InputQueueCharacters) {
+        if (c < 0x20 || c == 0x7F) continue;
+        start_fresh();
+        char utf8[5] = {};
+        ImTextCharToUtf8(utf8, c);
+        const std::size_t n = std::strlen(utf8);
+        if (length + n >= typing.text.size()) continue;
+        std::memcpy(typing.text.data() + length, utf8, n);
+        length += n;
+    }
+    io.InputQueueCharacters.resize(0);
+    if (key_pressed(ImGuiKey_Backspace)) {
+        if (!typing.typed_early) {
+            start_fresh();
+        } else {
+            // Steps back over a whole character, continuation bytes included.
+            while (length > 0 && (static_cast<unsigned char>(typing.text[length - 1]) & 0xC0) == 0x80)
+                typing.text[--length] = '\0';
+            if (length > 0) typing.text[--length] = '\0';
+        }
+    }
+    typing.caret_to_end = typing.typed_early;
+    if (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter)) return EarlyKey::Commit;
+    if (key_pressed(ImGuiKey_Escape)) return EarlyKey::Cancel;
+    if (key_pressed(ImGuiKey_Tab)) return EarlyKey::Tab;
+    return EarlyKey::None;
+}
+
+// On the frame the box takes the keyboard, the toolkit selects its whole text;
+// after early typing the caret goes after it instead, so typing goes on.
+int place_caret(ImGuiInputTextCallbackData* data) {
+    if (typing.caret_to_end) {
+        typing.caret_to_end = false;
+        data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+    }
+    return 0;
+}
+
+// Ends typing: commits the text into `value` unless `cancelled`; true when it did.
+bool finish_typing(ImGuiID gid, int& value, const EntryRule& rule, bool cancelled) {
+    const Typing typed = typing;
+    typing = {};
+    if (typed.tabbed) {
+        tab_move = {ImGui::GetCurrentContext(), typed.backward ? 0 : gid,
+                    typed.backward ? drawn.before_last : 0, ImGui::GetFrameCount()};
+    }
+    if (cancelled) return false;
+    const auto read = read_entry(typed.text.data(), rule);
+    if (!read) {
+        refuse(gid, read.error());
+        return false;
+    }
+    if (refusal.id == gid) refusal = {};
+    value = *read;
+    return true;
+}
+
 // The text box while typing; true when the typed text was committed into `value`.
 bool typing_box(const char* id, ImGuiID gid, int& value, const EntryRule& rule) {
+    // Input of the frame typing started in belongs to what started it (a click,
+    // or Tab in the field before).
+    if (!typing.was_active && typing.first_frame != ImGui::GetFrameCount()) {
+        switch (take_early_input()) {
+        case EarlyKey::None: break;
+        case EarlyKey::Commit: return finish_typing(gid, value, rule, false);
+        case EarlyKey::Cancel: return finish_typing(gid, value, rule, true);
+        case EarlyKey::Tab:
+            typing.tabbed = true;
+            typing.backward = ImGui::GetIO().KeyShift;
+            return finish_typing(gid, value, rule, false);
+        }
+    }
     if (!typing.was_active) ImGui::SetKeyboardFocusHere();
     // A field being typed into is a sunken text well.
     ImGui::PushStyleColor(ImGuiCol_FrameBg, packed(colour::WELL));
-    ImGui::InputText(id, typing.text.data(), typing.text.size(), ImGuiInputTextFlags_AutoSelectAll);
+    // The box has an identity of its own: the toolkit's focus and tabbing, which
+    // work on identities, must never land on the drag field it stands in for.
+    ImGui::PushID(id);
+    ImGui::InputText("##typing", typing.text.data(), typing.text.size(),
+                     ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CallbackAlways,
+                     place_caret);
+    ImGui::PopID();
     ImGui::PopStyleColor();
     outline_item_state();
     const bool active = ImGui::IsItemActive();
-    const bool tab = active && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false);
+    const bool tab = active && key_pressed(ImGuiKey_Tab);
     if (tab) {
         // Leaves the box at once; the toolkit would keep it, the only text box on screen.
         typing.tabbed = true;
@@ -132,33 +234,23 @@ bool typing_box(const char* id, ImGuiID gid, int& value, const EntryRule& rule) 
         return false;
     }
     // The box let go of the keyboard: Return, a click elsewhere, Tab, or Escape.
-    const bool escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    const Typing typed = typing;
-    typing = {};
-    if (typed.tabbed) {
-        tab_move = {ImGui::GetCurrentContext(), typed.backward ? 0 : gid,
-                    typed.backward ? drawn.before_last : 0, ImGui::GetFrameCount()};
-    }
-    if (escaped) return false;
-    const auto read = read_entry(typed.text.data(), rule);
-    if (!read) {
-        refuse(gid, read.error());
-        return false;
-    }
-    if (refusal.id == gid) refusal = {};
-    value = *read;
-    return true;
+    return finish_typing(gid, value, rule, key_pressed(ImGuiKey_Escape));
 }
 
 void start_typing(ImGuiID gid, int value) {
     typing = {};
     typing.context = ImGui::GetCurrentContext();
     typing.id = gid;
-    typing.last_frame = ImGui::GetFrameCount();
+    typing.last_frame = typing.first_frame = ImGui::GetFrameCount();
     std::snprintf(typing.text.data(), typing.text.size(), "%d", value);
 }
 
 } // namespace
+
+bool typing_open() {
+    return typing.context == ImGui::GetCurrentContext() && typing.id != 0 &&
+           typing.last_frame >= ImGui::GetFrameCount() - 1;
+}
 
 tl::expected<int, std::string> read_entry(std::string_view text, const EntryRule& rule) {
     text = trimmed(text);
@@ -229,6 +321,10 @@ bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_
     } else {
         ImGui::DragScalar(id, ImGuiDataType_S32, &value, DRAG_SPEED, &rule.min, &rule.max, "%d",
                           ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
+        // Only the pointer drags. Held by the keyboard's focus (the toolkit's
+        // tabbing), the field would keep every later click until clicked itself.
+        if (ImGui::IsItemActive() && GImGui->ActiveIdSource != ImGuiInputSource_Mouse)
+            ImGui::ClearActiveID();
         outline_item_state();
         // Let go without having moved: the user wants to type.
         const ImGuiIO& io = ImGui::GetIO();

@@ -34,6 +34,10 @@ tl::expected<int, std::string> read_entry(std::string_view text, const EntryRule
 // moved into the rule's range. Draws, on the same line after the field, a
 // refusal while one is shown; `beside`, when not empty, is shown there otherwise
 // (a note's name).
+// A number field's text box is open: what is typed goes to that field, so
+// nothing may move the editor away from it meanwhile.
+bool typing_open();
+
 bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_view name,
                  std::string_view beside = {});
 

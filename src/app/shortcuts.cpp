@@ -10,6 +10,8 @@ namespace padloom {
 void keyboard_shortcuts(EditorApp& app) {
     const ImGuiIO& io = ImGui::GetIO();
     if (!io.KeyCtrl || io.KeyAlt || io.WantTextInput) return;
+    // An open question is answered first.
+    if (app.confirm || app.quit_asked) return;
     // Held down, undo and redo repeat like typing does; the others act once per press.
     if (ImGui::IsKeyPressed(KEY_Z, true)) {
         if (io.KeyShift)

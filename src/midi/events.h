@@ -1,16 +1,33 @@
 // What the MIDI worker reports back. Texts are worded for the user and shown as sent.
 #pragma once
 
+#include "midi/queue.h"
 #include "protocol/preset.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace padloom {
+
+// A whole bank, carried by pointer: an event stays a few words long however
+// large a bank is. Reads as the bank it holds.
+class SharedBank {
+  public:
+    SharedBank(PresetBank bank) : bank_(std::make_shared<const PresetBank>(std::move(bank))) {}
+    operator const PresetBank&() const { return *bank_; }
+    const PresetBank& operator*() const { return *bank_; }
+    const Preset& operator[](std::size_t index) const { return (*bank_)[index]; }
+    friend bool operator==(const SharedBank& a, const PresetBank& b) { return *a.bank_ == b; }
+
+  private:
+    std::shared_ptr<const PresetBank> bank_;
+};
 
 namespace event {
 struct Connected {
@@ -24,10 +41,10 @@ struct Status {
     std::string text;
 };
 struct PresetsRead {
-    PresetBank presets;
+    SharedBank presets;
 };
 struct VerifyResult {
-    PresetBank presets;
+    SharedBank presets;
     std::vector<std::size_t> differing; // written indices whose read-back differs, in write order
 };
 struct Error {
@@ -51,6 +68,11 @@ struct Incoming {
     std::array<std::uint8_t, 3> bytes{};
     std::size_t length = 0;
 };
+// The connection ended by itself: the unit's ports went away, or the MIDI
+// service stopped. The text says which.
+struct Unplugged {
+    std::string text;
+};
 // How far the running read or write is: blocks done of all the command's blocks
 // (a write counts its messages and then the 160 blocks of the read-back).
 struct Progress {
@@ -62,6 +84,17 @@ struct Progress {
 using WorkerEvent =
     std::variant<event::Connected, event::NotFound, event::Firmware, event::Status,
                  event::PresetsRead, event::VerifyResult, event::Error, event::NoteOn,
-                 event::ControlChange, event::Log, event::Incoming, event::Progress>;
+                 event::ControlChange, event::Log, event::Incoming, event::Progress,
+                 event::Unplugged>;
+
+// Live playing that the window has not taken yet is merged, so that the queue
+// stays short however fast the unit plays and however long the window is busy:
+// one value per controller (the latest), one hit per note (the latest, in the
+// order of the hits) and the last LIVE_MESSAGES_KEPT messages for the activity
+// view. Every other event is kept, in order.
+inline constexpr std::size_t LIVE_MESSAGES_KEPT = 16;
+void join_worker_event(std::deque<WorkerEvent>& waiting, WorkerEvent&& event);
+// The worker's event queue, with join_worker_event.
+std::pair<Sender<WorkerEvent>, Receiver<WorkerEvent>> make_event_queue();
 
 } // namespace padloom

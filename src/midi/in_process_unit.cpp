@@ -153,13 +153,14 @@ class FakeOutput final : public MidiOutput {
     FakeOutput(std::shared_ptr<UnitSide> side, bool to_unit)
         : side_(std::move(side)), to_unit_(to_unit) {}
 
-    int send(std::span<const std::uint8_t> message) override {
-        if (!to_unit_) return 0;
-        if (side_->gone()) return 1; // the system refuses: the port is gone
+    tl::expected<void, std::string> send(std::span<const std::uint8_t> message) override {
+        if (!to_unit_) return {};
+        if (side_->gone()) // the system refuses: the port is gone
+            return tl::unexpected(std::string("the unit is not connected"));
         MidiBytes bytes(message.begin(), message.end());
         side_->reports.send(unit_report::Received{bytes});
         side_->to_unit.send(FromProgram{std::move(bytes), UnitClock::now()});
-        return 0;
+        return {};
     }
 
   private:

@@ -27,7 +27,9 @@ void InputStream::feed(std::span<const std::uint8_t> chunk, StreamClock::time_po
 }
 
 void InputStream::lost(std::size_t messages, StreamClock::time_point now) {
-    if (messages > 0) note(LOST_MESSAGES_LOG, now);
+    if (messages == 0) return;
+    break_stream(assembler_);
+    note(LOST_MESSAGES_LOG, now);
 }
 
 void InputStream::note(const char* text, StreamClock::time_point now) {

@@ -41,13 +41,16 @@ class InputStream {
 
     // A chunk of bytes as the service handed it over, received at `now`.
     void feed(std::span<const std::uint8_t> chunk, StreamClock::time_point now);
-    // Messages the service side had to drop before they reached the assembler.
+    // Messages the service side had to drop before they reached the assembler;
+    // whatever message was open when they went missing is dropped with them.
     void lost(std::size_t messages, StreamClock::time_point now);
+
+    // A drop seen elsewhere on this input's thread, noted under the same bursts.
+    void note(const char* text, StreamClock::time_point now);
 
     const AssemblerCounts& counts() const { return assembler_.counts; }
 
   private:
-    void note(const char* text, StreamClock::time_point now);
 
     MessageCallback on_message_;
     NoticeCallback on_notice_;

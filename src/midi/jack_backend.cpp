@@ -16,35 +16,51 @@
 #include "jack_backend.h"
 
 #include "input_stream.h"
+#include "jack_rings.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 #include <semaphore.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace padloom {
-namespace {
 
-// Records in both rings are a header followed by the message's bytes.
-struct RecordHeader {
-    std::uint32_t size = 0;
-    std::uint32_t lost_before = 0; // incoming only: records dropped for want of room
-};
+std::vector<std::string> jack_midi_ports(jack_client_t* client, unsigned long flags) {
+    std::vector<std::string> names;
+    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+    if (ports == nullptr) return names;
+    for (const char** name = ports; *name != nullptr; ++name) {
+        jack_port_t* port = jack_port_by_name(client, *name);
+        if (port != nullptr && jack_port_is_mine(client, port)) continue;
+        names.emplace_back(*name);
+    }
+    jack_free(ports);
+    return names;
+}
+
+namespace {
 
 constexpr std::size_t INCOMING_RING_BYTES = 256 * 1024;
 constexpr std::size_t OUTGOING_RING_BYTES = 64 * 1024;
 // A JACK connection takes effect at the start of a later cycle; a message sent
 // before then is lost (the identity request goes out right after connecting).
-constexpr std::chrono::microseconds SETTLE_LIMIT{100000};
+// Cycles are counted, not timed: on a loaded machine a cycle comes late.
+constexpr std::uint64_t SETTLE_CYCLES = 3;
+// A server that runs no cycles at all is not waited for longer than this.
+constexpr std::chrono::seconds SETTLE_LIMIT{2};
 
 void ignore_jack_message(const char*) {}
 
@@ -57,7 +73,16 @@ struct JackSession {
     jack_ringbuffer_t* outgoing = nullptr;
     sem_t arrived{}; // posted by the process thread after it wrote incoming records
     bool semaphore_ready = false;
+    // Cycles run; while `counting`, each also posts `cycled`.
+    std::atomic<std::uint64_t> cycles{0};
+    std::atomic<bool> counting{false};
+    sem_t cycled{};
+    bool cycled_ready = false;
     std::uint32_t lost = 0; // process thread only
+    // Written by the process thread each cycle, read by the worker's sends.
+    std::atomic<std::size_t> cycle_limit{0};
+    // Outgoing messages the process thread dropped; the reader notes them.
+    std::atomic<std::uint32_t> dropped_outgoing{0};
 
     JackSession() = default;
     JackSession(const JackSession&) = delete;
@@ -73,67 +98,64 @@ struct JackSession {
         if (incoming != nullptr) jack_ringbuffer_free(incoming);
         if (outgoing != nullptr) jack_ringbuffer_free(outgoing);
         if (semaphore_ready) sem_destroy(&arrived);
+        if (cycled_ready) sem_destroy(&cycled);
     }
 };
 
-void take_incoming(JackSession& s, jack_nframes_t frames) {
+void receive_cycle(JackSession& s, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(s.in, frames);
     const std::uint32_t count = jack_midi_get_event_count(buffer);
     bool wrote = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
-        const RecordHeader header{static_cast<std::uint32_t>(event.size), s.lost};
-        if (jack_ringbuffer_write_space(s.incoming) < sizeof header + event.size) {
-            ++s.lost;
-            continue;
-        }
-        jack_ringbuffer_write(s.incoming, reinterpret_cast<const char*>(&header), sizeof header);
-        jack_ringbuffer_write(s.incoming, reinterpret_cast<const char*>(event.buffer), event.size);
-        s.lost = 0;
-        wrote = true;
+        if (put_incoming(s.incoming, s.lost, {event.buffer, event.size})) wrote = true;
     }
     if (wrote) sem_post(&s.arrived);
 }
 
-void give_outgoing(JackSession& s, jack_nframes_t frames) {
+void send_cycle(JackSession& s, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(s.out, frames);
     jack_midi_clear_buffer(buffer);
-    bool placed_any = false;
-    RecordHeader header;
-    while (jack_ringbuffer_peek(s.outgoing, reinterpret_cast<char*>(&header), sizeof header) ==
-               sizeof header &&
-           jack_ringbuffer_read_space(s.outgoing) >= sizeof header + header.size) {
-        jack_midi_data_t* slot = jack_midi_event_reserve(buffer, 0, header.size);
-        if (slot == nullptr && placed_any) return; // the rest goes out next cycle
-        jack_ringbuffer_read_advance(s.outgoing, sizeof header);
-        if (slot == nullptr) {
-            // Larger than a whole cycle's buffer: it can never go out.
-            jack_ringbuffer_read_advance(s.outgoing, header.size);
-            continue;
-        }
-        jack_ringbuffer_read(s.outgoing, reinterpret_cast<char*>(slot), header.size);
-        placed_any = true;
-    }
+    s.cycle_limit.store(jack_midi_max_event_size(buffer), std::memory_order_relaxed);
+    const std::size_t dropped = place_outgoing(
+        s.outgoing, [buffer](std::size_t size) { return jack_midi_event_reserve(buffer, 0, size); });
+    if (dropped == 0) return;
+    s.dropped_outgoing.fetch_add(static_cast<std::uint32_t>(dropped), std::memory_order_relaxed);
+    sem_post(&s.arrived); // the reader notes it
 }
 
 int process(jack_nframes_t frames, void* user) {
     auto& session = *static_cast<JackSession*>(user);
-    if (session.in != nullptr) take_incoming(session, frames);
-    if (session.out != nullptr) give_outgoing(session, frames);
+    session.cycles.fetch_add(1, std::memory_order_release);
+    if (session.counting.load(std::memory_order_relaxed)) sem_post(&session.cycled);
+    if (session.in != nullptr) receive_cycle(session, frames);
+    if (session.out != nullptr) send_cycle(session, frames);
     return 0;
 }
 
-jack_client_t* open_client() {
+// libjack's own complaints, kept per thread as the detail of the failure they explain.
+thread_local std::string last_jack_error;
+
+void keep_jack_error(const char* text) {
+    last_jack_error = text;
+}
+
+tl::expected<jack_client_t*, std::string> open_client() {
     // libjack prints to standard error by default; failures are reported as reasons here.
     static const bool silenced = [] {
-        jack_set_error_function(ignore_jack_message);
+        jack_set_error_function(keep_jack_error);
         jack_set_info_function(ignore_jack_message);
         return true;
     }();
     (void)silenced;
+    last_jack_error.clear();
     jack_status_t status{};
-    return jack_client_open(CLIENT_NAME, JackNoStartServer, &status);
+    jack_client_t* client = jack_client_open(CLIENT_NAME, JackNoStartServer, &status);
+    if (client != nullptr) return client;
+    std::string reason = jack_status_text(status);
+    if (!last_jack_error.empty()) reason += " (" + last_jack_error + ")";
+    return tl::unexpected(std::move(reason));
 }
 
 // Owns the reader thread; destroying the input stops and joins it, so the
@@ -165,16 +187,11 @@ class JackInput final : public MidiInput {
     }
 
     void drain(std::vector<std::uint8_t>& bytes) {
-        jack_ringbuffer_t* ring = session_->incoming;
-        RecordHeader header;
-        while (jack_ringbuffer_peek(ring, reinterpret_cast<char*>(&header), sizeof header) ==
-                   sizeof header &&
-               jack_ringbuffer_read_space(ring) >= sizeof header + header.size) {
-            jack_ringbuffer_read_advance(ring, sizeof header);
-            bytes.resize(header.size);
-            jack_ringbuffer_read(ring, reinterpret_cast<char*>(bytes.data()), header.size);
+        if (session_->dropped_outgoing.exchange(0, std::memory_order_relaxed) != 0)
+            stream_.note(OVERSIZED_OUTGOING_LOG, StreamClock::now());
+        while (const auto lost_before = take_incoming(session_->incoming, bytes)) {
             const auto now = StreamClock::now();
-            stream_.lost(header.lost_before, now);
+            stream_.lost(*lost_before, now);
             stream_.feed(bytes, now);
         }
     }
@@ -189,33 +206,15 @@ class JackOutput final : public MidiOutput {
   public:
     explicit JackOutput(std::shared_ptr<JackSession> session) : session_(std::move(session)) {}
 
-    // Queued for the next cycle; 1 when the ring has no room for it.
-    int send(std::span<const std::uint8_t> message) override {
-        jack_ringbuffer_t* ring = session_->outgoing;
-        const RecordHeader header{static_cast<std::uint32_t>(message.size()), 0};
-        if (message.empty() || jack_ringbuffer_write_space(ring) < sizeof header + message.size())
-            return 1;
-        jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&header), sizeof header);
-        jack_ringbuffer_write(ring, reinterpret_cast<const char*>(message.data()), message.size());
-        return 0;
+    // Queued for the next cycle.
+    tl::expected<void, std::string> send(std::span<const std::uint8_t> message) override {
+        return queue_outgoing(session_->outgoing, message,
+                              session_->cycle_limit.load(std::memory_order_relaxed));
     }
 
   private:
     std::shared_ptr<JackSession> session_;
 };
-
-std::vector<std::string> midi_ports(jack_client_t* client, unsigned long flags) {
-    std::vector<std::string> names;
-    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
-    if (ports == nullptr) return names;
-    for (const char** name = ports; *name != nullptr; ++name) {
-        jack_port_t* port = jack_port_by_name(client, *name);
-        if (port != nullptr && jack_port_is_mine(client, port)) continue;
-        names.emplace_back(*name);
-    }
-    jack_free(ports);
-    return names;
-}
 
 // A MIDI port of that name, facing that way, that is not ours: looked up by
 // name when connecting, so a port that went or changed since the listing is refused.
@@ -231,13 +230,19 @@ std::vector<PortName> as_port_names(const std::vector<std::string>& names) {
     return {names.begin(), names.end()};
 }
 
-// Waits until a connection just made carries data: two of the server's periods.
-void let_connection_settle(jack_client_t* client) {
-    const jack_nframes_t rate = jack_get_sample_rate(client);
-    if (rate == 0) return;
-    const auto period =
-        std::chrono::microseconds(std::uint64_t{jack_get_buffer_size(client)} * 1000000u / rate);
-    std::this_thread::sleep_for(std::min(2 * period, SETTLE_LIMIT));
+// Waits until a connection just made carries data: a few of the server's
+// cycles, however late they come, within SETTLE_LIMIT.
+void let_connection_settle(JackSession& session) {
+    if (!session.cycled_ready) return;
+    session.counting.store(true);
+    const std::uint64_t target = session.cycles.load(std::memory_order_acquire) + SETTLE_CYCLES;
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += SETTLE_LIMIT.count();
+    while (session.cycles.load(std::memory_order_acquire) < target) {
+        if (sem_timedwait(&session.cycled, &deadline) != 0 && errno == ETIMEDOUT) break;
+    }
+    session.counting.store(false);
 }
 
 class JackClients final : public MidiClients {
@@ -250,10 +255,10 @@ class JackClients final : public MidiClients {
 
     // Sources are the ports MIDI comes out of, destinations those it goes into.
     std::vector<PortName> source_names() override {
-        return as_port_names(midi_ports(session_->client, JackPortIsOutput));
+        return as_port_names(jack_midi_ports(session_->client, JackPortIsOutput));
     }
     std::vector<PortName> destination_names() override {
-        return as_port_names(midi_ports(session_->client, JackPortIsInput));
+        return as_port_names(jack_midi_ports(session_->client, JackPortIsInput));
     }
 
     tl::expected<std::unique_ptr<MidiInput>, std::string>
@@ -279,7 +284,7 @@ class JackClients final : public MidiClients {
             jack_connect(session_->client, jack_port_name(session_->out), destination.c_str());
         if (result != 0 && result != EEXIST)
             return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
-        let_connection_settle(session_->client);
+        let_connection_settle(*session_);
         return std::make_unique<JackOutput>(session_);
     }
 
@@ -290,15 +295,25 @@ class JackClients final : public MidiClients {
 
 } // namespace
 
-tl::expected<std::unique_ptr<MidiClients>, std::string> open_jack_clients() {
+namespace {
+
+std::string with_jack_error(std::string reason) {
+    if (!last_jack_error.empty()) reason += " (" + last_jack_error + ")";
+    return reason;
+}
+
+// One attempt: the client, its rings and ports, activated.
+tl::expected<std::shared_ptr<JackSession>, std::string> open_session() {
     auto session = std::make_shared<JackSession>();
-    session->client = open_retrying_once(open_client, JACK_OPEN_RETRY_PAUSE);
-    if (session->client == nullptr) return tl::unexpected(std::string(CLIENT_FAILED));
+    auto client = open_client();
+    if (!client) return tl::unexpected(client.error());
+    session->client = *client;
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
     session->outgoing = jack_ringbuffer_create(OUTGOING_RING_BYTES);
     session->semaphore_ready = sem_init(&session->arrived, 0, 0) == 0;
+    session->cycled_ready = sem_init(&session->cycled, 0, 0) == 0;
     if (session->incoming == nullptr || session->outgoing == nullptr || !session->semaphore_ready)
-        return tl::unexpected(std::string(CLIENT_FAILED));
+        return tl::unexpected(std::string("out of memory for the ring buffers"));
     jack_ringbuffer_mlock(session->incoming);
     jack_ringbuffer_mlock(session->outgoing);
     // A port that cannot be registered shows up as the failure of its opening.
@@ -306,10 +321,57 @@ tl::expected<std::unique_ptr<MidiClients>, std::string> open_jack_clients() {
                                      JackPortIsInput, 0);
     session->out = jack_port_register(session->client, OUTPUT_PORT_NAME, JACK_DEFAULT_MIDI_TYPE,
                                       JackPortIsOutput, 0);
-    if (jack_set_process_callback(session->client, process, session.get()) != 0 ||
-        jack_activate(session->client) != 0)
-        return tl::unexpected(std::string(CLIENT_FAILED));
-    return std::make_unique<JackClients>(std::move(session));
+    last_jack_error.clear();
+    if (jack_set_process_callback(session->client, process, session.get()) != 0)
+        return tl::unexpected(with_jack_error("the process callback was not taken"));
+    if (jack_activate(session->client) != 0)
+        return tl::unexpected(with_jack_error("the client was not activated"));
+    return session;
+}
+
+} // namespace
+
+std::string jack_status_text(unsigned status) {
+    static constexpr std::pair<unsigned, const char*> KNOWN[] = {
+        {JackServerFailed, "no JACK server answered"},
+        {JackServerError, "the server failed to talk with the client"},
+        {JackNameNotUnique, "the client name is taken"},
+        {JackNoSuchClient, "no such client"},
+        {JackInitFailure, "the client could not be initialized"},
+        {JackShmFailure, "shared memory could not be reached"},
+        {JackVersionError, "the server speaks another protocol version"},
+        {JackBackendError, "the server's back end failed"},
+        {JackClientZombie, "the client was declared a zombie"},
+        {JackInvalidOption, "an option was refused"},
+        {JackLoadFailure, "a client could not be loaded"},
+    };
+    std::string text;
+    for (const auto& [bit, words] : KNOWN) {
+        if ((status & bit) == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += words;
+    }
+    return text.empty() ? "the open failed (status " + std::to_string(status) + ")" : text;
+}
+
+std::filesystem::path jack_server_socket() {
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string server = name != nullptr && *name != '\0' ? name : "default";
+    return std::filesystem::path("/dev/shm") /
+           ("jack_" + server + "_" + std::to_string(getuid()) + "_0");
+}
+
+tl::expected<std::unique_ptr<MidiClients>, std::string>
+open_jack_clients(const NoticeCallback& on_notice) {
+    std::error_code error;
+    const bool server_there = std::filesystem::exists(jack_server_socket(), error);
+    const auto pauses = server_there ? std::span<const std::chrono::milliseconds>(JACK_OPEN_BACKOFF)
+                                     : std::span<const std::chrono::milliseconds>(JACK_OPEN_NO_SERVER);
+    auto session = open_with_backoff(open_session, pauses, [&](std::string text) {
+        if (on_notice) on_notice(std::move(text));
+    });
+    if (!session) return tl::unexpected(std::string(CLIENT_FAILED));
+    return std::make_unique<JackClients>(std::move(*session));
 }
 
 } // namespace padloom

@@ -5,31 +5,65 @@
 
 #include "midi_backend.h"
 
+#include <array>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <jack/jack.h>
 #include <tl/expected.hpp>
 
 namespace padloom {
 
-// How long a failed client open waits before its one retry: a server that is
-// still closing the previous client (say, right after the unit vanished) may
-// refuse a new one for a moment.
-inline constexpr std::chrono::milliseconds JACK_OPEN_RETRY_PAUSE{250};
+// Pauses between attempts to open the client while the server is there: under
+// load it refuses now and then (the open or the activation times out, a name
+// of a client closed a moment ago is still registered) and answers a little
+// later. About three seconds in all.
+inline constexpr std::array<std::chrono::milliseconds, 6> JACK_OPEN_BACKOFF{
+    std::chrono::milliseconds(50),  std::chrono::milliseconds(100),
+    std::chrono::milliseconds(200), std::chrono::milliseconds(400),
+    std::chrono::milliseconds(800), std::chrono::milliseconds(1600)};
+// Without the server's socket no server is running: one short retry only.
+inline constexpr std::array<std::chrono::milliseconds, 1> JACK_OPEN_NO_SERVER{
+    std::chrono::milliseconds(250)};
 
-// Calls `open` once more after `pause` when its first result is empty (null, false).
-template <class Open>
-auto open_retrying_once(Open&& open, std::chrono::milliseconds pause) -> decltype(open()) {
+// Calls `open` (returning value-or-reason) until it succeeds, pausing as
+// `pauses` says between attempts; each refusal goes to `log` with the pause
+// that follows it. The last reason when every attempt failed.
+template <class Open, class Log>
+auto open_with_backoff(Open&& open, std::span<const std::chrono::milliseconds> pauses, Log&& log)
+    -> decltype(open()) {
     auto opened = open();
-    if (opened) return opened;
-    std::this_thread::sleep_for(pause);
-    return open();
+    for (const auto pause : pauses) {
+        if (opened) return opened;
+        log("JACK refused Padloom's client: " + opened.error() + "; trying again in " +
+            std::to_string(pause.count()) + " ms");
+        std::this_thread::sleep_for(pause);
+        opened = open();
+    }
+    if (!opened) log("JACK refused Padloom's client: " + opened.error() + "; giving up");
+    return opened;
 }
 
-// One client named CLIENT_NAME on the running server (none is started); the
-// reason is CLIENT_FAILED when no server answers, after one retry.
-tl::expected<std::unique_ptr<MidiClients>, std::string> open_jack_clients();
+// The server's MIDI ports with these flags (JackPortIsOutput: sources), full
+// names, leaving out the client's own.
+std::vector<std::string> jack_midi_ports(jack_client_t* client, unsigned long flags);
+
+// Where the JACK server named by JACK_DEFAULT_SERVER (or "default") listens
+// while it runs; it comes and goes with the server.
+std::filesystem::path jack_server_socket();
+
+// What libjack's open status says went wrong, in words.
+std::string jack_status_text(unsigned status);
+
+// One client named CLIENT_NAME on the running server (none is started), with
+// retries as above; each refusal is noted. The reason is CLIENT_FAILED when
+// none succeeded.
+tl::expected<std::unique_ptr<MidiClients>, std::string>
+open_jack_clients(const NoticeCallback& on_notice = {});
 
 } // namespace padloom

@@ -112,6 +112,15 @@ std::size_t message_length(std::uint8_t status) {
     }
 }
 
+void break_stream(MidiAssembler& a) {
+    if (a.in_sysex) drop_sysex(a);
+    if (a.short_length > 0) {
+        ++a.counts.cut_short;
+        a.short_length = 0;
+    }
+    a.running_status = 0;
+}
+
 std::span<const std::uint8_t> assemble_byte(MidiAssembler& a, std::uint8_t byte) {
     if (is_realtime(byte)) {
         a.realtime[0] = byte;

@@ -9,6 +9,8 @@
 //   not kept past the limit, so a SysEx that never ends costs bounded memory.
 // - Running status is honoured; data bytes with no status to belong to are
 //   dropped and counted.
+// - Where the service lost bytes, break_stream ends whatever was open, so the
+//   pieces on either side of the gap are never joined into one message.
 #pragma once
 
 #include <array>
@@ -48,6 +50,11 @@ struct MidiAssembler {
 // Takes one byte; returns the message it completes, or an empty view. The view
 // points into the assembler and is valid until the next call.
 std::span<const std::uint8_t> assemble_byte(MidiAssembler& assembler, std::uint8_t byte);
+
+// Bytes went missing before the next chunk: a message still open cannot be
+// finished, so it is dropped and counted (a SysEx as cut), and running status,
+// which a lost message may have changed, is forgotten.
+void break_stream(MidiAssembler& assembler);
 
 // Takes a chunk and calls deliver(std::span<const std::uint8_t>) once per whole
 // message, in order.

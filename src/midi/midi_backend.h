@@ -45,8 +45,8 @@ class MidiInput {
 class MidiOutput {
   public:
     virtual ~MidiOutput() = default;
-    // Sends one whole message at once; 0 means sent.
-    virtual int send(std::span<const std::uint8_t> message) = 0;
+    // Sends one whole message at once; the reason says why it could not go out.
+    virtual tl::expected<void, std::string> send(std::span<const std::uint8_t> message) = 0;
 };
 
 // A port's display name; absent when the system could not give one.
@@ -73,11 +73,34 @@ class MidiClients {
     open_output(const std::string& destination) = 0;
 };
 
+// What the MIDI service announced: the ports it has now, or that it stopped.
+struct ServiceNews {
+    bool running = true;
+    std::vector<PortName> sources;
+    std::vector<PortName> destinations;
+};
+
+// Called on the watch's own thread.
+using NewsCallback = std::function<void(ServiceNews)>;
+
+// Follows the service's own announcements; destroying it stops and joins its thread.
+class ServiceWatch {
+  public:
+    virtual ~ServiceWatch() = default;
+};
+
 class MidiBackend {
   public:
+    // Calls on_news whenever ports come or go and when the service stops or
+    // comes back, woken by the service's notifications, never by polling. Null
+    // where the layer cannot watch.
+    virtual std::unique_ptr<ServiceWatch> watch(NewsCallback) { return nullptr; }
     virtual ~MidiBackend() = default;
     // Both clients named CLIENT_NAME; the reason is CLIENT_FAILED on failure.
     virtual tl::expected<std::unique_ptr<MidiClients>, std::string> create_clients() = 0;
+    // Where create_clients notes what it met on the way (a refusal it retried),
+    // on the calling thread. A layer with nothing to note may ignore it.
+    virtual void set_notice_callback(NoticeCallback) {}
 };
 
 // The system's MIDI services: on Linux the ALSA sequencer through RtMidi, or

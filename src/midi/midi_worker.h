@@ -44,6 +44,10 @@ struct MidiWorker {
     std::shared_ptr<Doorbell> doorbell = std::make_shared<Doorbell>();
     // After a failed write, the unit's replies are void until then (see write_transaction.cpp).
     std::optional<WorkerClock::time_point> replies_void_until;
+    // What the MIDI service announces (service_news.cpp); absent where it cannot be watched.
+    std::optional<Receiver<ServiceNews>> news;
+    std::unique_ptr<ServiceWatch> watch;
+    bool unit_listed = false; // in the last news
 };
 
 // Pushes the event (a closed queue is ignored), then asks for a repaint.
@@ -75,6 +79,15 @@ std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice);
 // Hands every waiting message that is not one of the unit's protocol messages
 // to handle_incoming and drops the rest; never waits.
 void drop_waiting_replies(MidiWorker& worker);
+
+// service_news.cpp
+inline constexpr const char* UNPLUGGED_TEXT = "The unit was unplugged";
+inline constexpr const char* SERVICE_STOPPED_TEXT = "The MIDI service stopped";
+// Starts following the backend's announcements; news rings the doorbell.
+void start_watch(MidiWorker& worker);
+// A connection whose unit went away (or whose service stopped) is closed and
+// reported; a unit that appears while none is connected is connected to.
+void take_service_news(MidiWorker& worker, const ServiceNews& news);
 
 // read_transaction.cpp
 inline constexpr std::size_t BLOCKS_PER_READ = 160;

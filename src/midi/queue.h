@@ -1,5 +1,6 @@
-// Unbounded first-in-first-out queues between threads. Senders never wait; a
-// receive with a time limit returns as soon as a value arrives. The receiving
+// First-in-first-out queues between threads. Senders never wait; a receive
+// with a time limit returns as soon as a value arrives. A queue may merge a
+// new value into those still waiting (see Join) to bound its length. The receiving
 // side sees the queue closed once every sender is gone and it is empty; a
 // sender sees it closed once the receiver is gone. Several queues may share a
 // Doorbell, so that one thread can sleep until any of them has news.
@@ -48,6 +49,9 @@ class Doorbell {
     std::uint64_t rings_ = 0;
 };
 
+// How a sent value joins the values not yet received; none: appended.
+template <class T> using Join = void (*)(std::deque<T>& waiting, T&& value);
+
 namespace detail {
 template <class T> struct QueueState {
     std::mutex mutex;
@@ -56,6 +60,7 @@ template <class T> struct QueueState {
     std::size_t senders = 1;
     bool receiver_alive = true;
     std::shared_ptr<Doorbell> doorbell; // may be empty
+    Join<T> join = nullptr;
 };
 } // namespace detail
 
@@ -77,7 +82,10 @@ template <class T> class Sender {
         {
             std::lock_guard lock(state_->mutex);
             if (!state_->receiver_alive) return false;
-            state_->items.push_back(std::move(value));
+            if (state_->join)
+                state_->join(state_->items, std::move(value));
+            else
+                state_->items.push_back(std::move(value));
         }
         state_->arrived.notify_one();
         if (state_->doorbell) state_->doorbell->ring();
@@ -170,9 +178,11 @@ template <class T> class Receiver {
 };
 
 template <class T>
-std::pair<Sender<T>, Receiver<T>> make_queue(std::shared_ptr<Doorbell> doorbell = nullptr) {
+std::pair<Sender<T>, Receiver<T>> make_queue(std::shared_ptr<Doorbell> doorbell = nullptr,
+                                             Join<T> join = nullptr) {
     auto state = std::make_shared<detail::QueueState<T>>();
     state->doorbell = std::move(doorbell);
+    state->join = join;
     return {Sender<T>(state), Receiver<T>(state)};
 }
 

@@ -27,7 +27,8 @@ std::size_t block_slot(std::uint8_t preset_number, std::uint8_t command) {
 tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, ProgressSpan progress) {
     if (!worker.output) return tl::unexpected(std::string("not connected"));
     PresetBank bank = default_bank();
-    worker.output->send(DUMP_REQUEST);
+    if (auto sent = worker.output->send(DUMP_REQUEST); !sent)
+        return tl::unexpected("the request could not be sent: " + sent.error());
 
     // A block the unit sends twice is stored and answered again but counted
     // once, so the read never ends with a block still missing.
@@ -52,17 +53,18 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
         }
         if (!is_parameter_block(*message)) continue; // the unit's own replies
         last_block = worker.timings.now();
-        if (auto stored = apply_message(bank, *message)) {
+        const auto stored = apply_message(bank, *message);
+        if (stored) {
             const std::size_t slot = block_slot(*stored, (*message)[6]);
             if (!seen.test(slot)) {
                 seen.set(slot);
                 ++accepted;
                 emit(worker, event::Progress{progress.before + accepted, progress.total});
             }
-            worker.output->send(accept_reply(*stored));
-        } else {
-            worker.output->send(reject_reply((*message)[7]));
         }
+        const auto answer = stored ? accept_reply(*stored) : reject_reply((*message)[7]);
+        if (auto sent = worker.output->send(answer); !sent)
+            return tl::unexpected("an answer to the unit could not be sent: " + sent.error());
         if (accepted % PROGRESS_STEP == 0) {
             emit(worker, event::Status{"Reading\u2026 " + std::to_string(accepted) + " / " +
                                        std::to_string(BLOCKS_EXPECTED)});

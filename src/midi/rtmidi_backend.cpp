@@ -5,6 +5,7 @@
 #include "midi_backend.h"
 
 #include "input_stream.h"
+#include "service_watch.h"
 #if defined(PADLOOM_HAVE_JACK)
 #include "jack_backend.h"
 #endif
@@ -140,9 +141,11 @@ class RtInput final : public MidiInput {
   public:
     RtInput(InputStream stream, RtPort<RtMidiIn> client)
         : stream_(std::move(stream)), client_(std::move(client)) {}
+    // closePort() stops and joins RtMidi's ALSA thread, after which the callback
+    // cannot run. cancelCallback() first would race that thread: RtMidi clears
+    // the callback pointer before the flag the thread checks, so it could call null.
     ~RtInput() override {
         try {
-            client_.port->cancelCallback();
             client_.port->closePort();
         } catch (const RtMidiError&) {
         }
@@ -164,14 +167,16 @@ class RtOutput final : public MidiOutput {
         } catch (const RtMidiError&) {
         }
     }
-    int send(std::span<const std::uint8_t> message) override {
+    tl::expected<void, std::string> send(std::span<const std::uint8_t> message) override {
         client_.sink->clear();
         try {
             client_.port->sendMessage(message.data(), message.size());
-        } catch (const RtMidiError&) {
-            return 1;
+        } catch (const RtMidiError& error) {
+            record_error(error.getType(), error.getMessage(), client_.sink.get());
         }
-        return client_.sink->failed ? 1 : 0;
+        if (client_.sink->failed)
+            return tl::unexpected("the MIDI service refused it (" + client_.sink->message + ")");
+        return {};
     }
 
   private:
@@ -248,7 +253,7 @@ class RtBackend final : public MidiBackend {
         for (RtMidi::Api api : candidate_apis()) {
             if (!service_available(api)) continue;
 #if defined(PADLOOM_HAVE_JACK)
-            if (api == RtMidi::UNIX_JACK) return open_jack_clients();
+            if (api == RtMidi::UNIX_JACK) return open_jack_clients(on_notice_);
 #endif
             auto input_side = open_client<RtMidiIn>(api);
             if (!input_side) continue;
@@ -258,6 +263,30 @@ class RtBackend final : public MidiBackend {
         }
         return tl::unexpected(std::string(CLIENT_FAILED));
     }
+    void set_notice_callback(NoticeCallback on_notice) override {
+        on_notice_ = std::move(on_notice);
+    }
+
+    // The service create_clients would use, watched even while it is not running.
+    std::unique_ptr<ServiceWatch> watch(NewsCallback on_news) override {
+        for (RtMidi::Api api : candidate_apis()) {
+            if (!service_available(api)) continue;
+#if defined(PADLOOM_HAVE_ALSA)
+            if (api == RtMidi::LINUX_ALSA) {
+                if (auto watch = watch_alsa_sequencer(on_news)) return watch;
+                continue;
+            }
+#endif
+#if defined(PADLOOM_HAVE_JACK)
+            if (api == RtMidi::UNIX_JACK) return watch_jack(std::move(on_news));
+#endif
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+  private:
+    NoticeCallback on_notice_;
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // The "tf-midi" thread: connects at once, then runs one command at a time and
-// interprets stray messages while idle.
+// interprets stray messages and the MIDI service's news while idle.
 
 // GCC 12 reports the vector inside a moved-out WorkerCommand as uninitialized
 // once the queue's receive is inlined here; it is a known false positive.
@@ -59,9 +59,18 @@ void emit(MidiWorker& worker, WorkerEvent event) {
 // and the incoming queue both ring: it wakes for a command or a received
 // message and at no other time, connected or not.
 void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
+    start_watch(worker);
     connect(worker);
     while (true) {
         const std::uint64_t seen = worker.doorbell->rung();
+        // News first: a command runs against the ports as they are now, so a
+        // unit that vanished during the last command is reported before it.
+        if (worker.news) {
+            if (auto news = worker.news->try_recv()) {
+                take_service_news(worker, *news);
+                continue;
+            }
+        }
         auto command = commands.try_recv();
         if (command) {
             run_command(worker, *command);
@@ -77,6 +86,7 @@ void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
         worker.doorbell->wait_past(seen);
     }
     close_connection(worker);
+    worker.watch.reset();
 }
 
 WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
@@ -86,8 +96,12 @@ WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
     worker.backend = std::move(backend);
     worker.timings = std::move(timings);
     auto [command_sender, command_receiver] = make_queue<WorkerCommand>(worker.doorbell);
-    auto [event_sender, event_receiver] = make_queue<WorkerEvent>();
+    auto [event_sender, event_receiver] = make_event_queue();
     worker.events = std::move(event_sender);
+    // What connecting meets on the way goes to the log; it runs on the worker's thread.
+    worker.backend->set_notice_callback([events = worker.events](std::string text) {
+        events.send(event::Log{std::move(text)});
+    });
     try {
         std::thread thread(
             [worker = std::move(worker), commands = std::move(command_receiver)]() mutable {

@@ -40,9 +40,8 @@ void clear_the_line(MidiWorker& worker) {
 // Sends while connected; the reason is the one a failed send reports.
 tl::expected<void, std::string> send_to_unit(MidiWorker& worker, const SysexMessage& message) {
     clear_the_line(worker);
-    if (!worker.output || worker.output->send(message) != 0)
-        return tl::unexpected(std::string("the unit is not connected"));
-    return {};
+    if (!worker.output) return tl::unexpected(std::string("the unit is not connected"));
+    return worker.output->send(message);
 }
 
 // Sends one message and waits for the unit's verdict on it, repeating after a

@@ -534,3 +534,80 @@ TEST_F(Editor, RepaintIsAskedOnlyWhileAFlashMayShow) {
 
 } // namespace
 } // namespace padloom
+
+namespace padloom {
+namespace {
+
+// Typing that starts in any frame after the click, one character per frame or
+// all at once, and ends with Return, Escape or Tab before the text box has the
+// keyboard: each key lands in the field that was clicked, in order.
+struct EarlyTyping {
+    const char* name;
+    int frames_before; // frames drawn between the click's release and the first key
+    bool one_per_frame;
+    const char* text;
+    ImGuiKey end;
+    int expected; // Velocity on of pad 1 afterwards
+};
+
+void PrintTo(const EarlyTyping& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EarlyTypingTest : public testing::TestWithParam<EarlyTyping> {};
+
+TEST_P(EarlyTypingTest, LandsWhereItWasTyped) {
+    const EarlyTyping& c = GetParam();
+    HeadlessGui gui{ImVec2(1180, 1400)};
+    EditorApp app;
+    app.bank = default_bank();
+    app.bank[0].controls[note_slot(0)].high = 55;
+    app.bank_loaded = true;
+    app.selected_control = SelectedControl{ControlGroup::Pad, 0};
+    gui.frame(app);
+    gui.frame(app);
+    const std::optional<ExposedItem> field = find_exposed("Pad 1: note/Velocity on");
+    ASSERT_TRUE(field);
+    gui.click_at(app, ImVec2((field->x0 + field->x1) / 2, (field->y0 + field->y1) / 2));
+    for (int k = 0; k < c.frames_before; ++k) gui.frame(app);
+    ImGuiIO& io = ImGui::GetIO();
+    for (const char* ch = c.text; *ch; ++ch) {
+        if (*ch == '\b') {
+            io.KeysDown[io.KeyMap[ImGuiKey_Backspace]] = true;
+            gui.frame(app);
+            io.KeysDown[io.KeyMap[ImGuiKey_Backspace]] = false;
+        } else {
+            io.AddInputCharacter(static_cast<unsigned char>(*ch));
+        }
+        if (c.one_per_frame) gui.frame(app);
+    }
+    gui.press_key(app, c.end);
+    for (int k = 0; k < 4; ++k) gui.frame(app);
+    const PresetBank& bank = app.bank;
+    EXPECT_EQ(bank[0].controls[note_slot(0)].high, c.expected);
+    PresetBank others = bank;
+    others[0].controls[note_slot(0)].high = 55;
+    PresetBank expected_rest = default_bank();
+    expected_rest[0].controls[note_slot(0)].high = 55;
+    EXPECT_EQ(others, expected_rest) << "nothing else changed";
+    EXPECT_FALSE(io.WantTextInput) << "the box was closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, EarlyTypingTest,
+    testing::Values(
+        EarlyTyping{"AtOnceInOneFrame", 0, false, "100", ImGuiKey_Enter, 100},
+        EarlyTyping{"AtOnceOnePerFrame", 0, true, "100", ImGuiKey_Enter, 100},
+        EarlyTyping{"NextFrameOnePerFrame", 1, true, "36", ImGuiKey_Enter, 36},
+        EarlyTyping{"NextFrameInOneFrame", 1, false, "36", ImGuiKey_Enter, 36},
+        EarlyTyping{"WhenTheBoxTakesTheKeyboard", 2, true, "12", ImGuiKey_Enter, 12},
+        EarlyTyping{"Later", 6, true, "40", ImGuiKey_Enter, 40},
+        EarlyTyping{"BackspaceFirst", 0, true, "\b7", ImGuiKey_Enter, 7},
+        EarlyTyping{"BackspaceCorrects", 0, true, "19\b8", ImGuiKey_Enter, 18},
+        EarlyTyping{"ReturnAtOnceKeepsTheValue", 0, false, "", ImGuiKey_Enter, 55},
+        EarlyTyping{"EscapeAtOnce", 0, true, "99", ImGuiKey_Escape, 55},
+        EarlyTyping{"EscapeLater", 6, true, "99", ImGuiKey_Escape, 55}),
+    [](const testing::TestParamInfo<EarlyTyping>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace padloom

@@ -23,23 +23,37 @@ class ScriptedChooser final : public FileChooser {
     std::deque<FilePick> answers; // taken in order; cancelled when none is left
     std::vector<std::string> save_suggestions;
     int open_calls = 0;
+    // While set, a dialog stays open until answer() is called, as a person takes time.
+    bool hold = false;
 
-    FilePick pick_save_path(std::string_view suggested_name) override {
-        save_suggestions.emplace_back(suggested_name);
-        return next();
+    void ask(FileQuestion question, std::string_view suggested_name) override {
+        if (open_) return;
+        open_ = true;
+        if (question == FileQuestion::Save)
+            save_suggestions.emplace_back(suggested_name);
+        else
+            ++open_calls;
+        if (!hold) answer();
     }
-    FilePick pick_open_path() override {
-        ++open_calls;
-        return next();
+    std::optional<FilePick> take_answer() override {
+        std::optional<FilePick> taken = std::move(ready_);
+        ready_.reset();
+        if (taken) open_ = false;
+        return taken;
+    }
+    // The open dialog answers with the next scripted answer.
+    void answer() {
+        if (answers.empty()) {
+            ready_ = std::optional<std::filesystem::path>{};
+            return;
+        }
+        ready_ = std::move(answers.front());
+        answers.pop_front();
     }
 
   private:
-    FilePick next() {
-        if (answers.empty()) return std::optional<std::filesystem::path>{};
-        FilePick answer = std::move(answers.front());
-        answers.pop_front();
-        return answer;
-    }
+    bool open_ = false;
+    std::optional<FilePick> ready_;
 };
 
 // A fresh folder per test (tests run in parallel), removed afterwards.
@@ -120,7 +134,7 @@ struct ShellHarness {
   private:
     EditorApp make(const std::optional<std::string>& stored) {
         auto [command_sender, command_receiver] = make_queue<WorkerCommand>();
-        auto [event_sender, event_receiver] = make_queue<WorkerEvent>();
+        auto [event_sender, event_receiver] = make_event_queue();
         commands = std::move(command_receiver);
         events = std::move(event_sender);
         return app_with_queues(std::move(command_sender), std::move(event_receiver), stored);

@@ -3,8 +3,14 @@
 #include "headless_gui.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
 
 namespace padloom {
 namespace {
@@ -17,6 +23,32 @@ void draw_a_frame_in(ImFont* font) {
     ImGui::PopFont();
     ImGui::EndFrame();
 }
+
+// Fontconfig with a configuration that lists no font folder, while it lives.
+class ScratchFontconfig {
+  public:
+    ScratchFontconfig()
+        : file_(std::filesystem::temp_directory_path() /
+                ("padloom-nofonts-" + std::to_string(::getpid()) + ".conf")) {
+        std::ofstream(file_) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+        if (const char* old = std::getenv("FONTCONFIG_FILE")) old_ = old;
+        ::setenv("FONTCONFIG_FILE", file_.c_str(), 1);
+    }
+    ~ScratchFontconfig() {
+        if (old_)
+            ::setenv("FONTCONFIG_FILE", old_->c_str(), 1);
+        else
+            ::unsetenv("FONTCONFIG_FILE");
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+    }
+    ScratchFontconfig(const ScratchFontconfig&) = delete;
+    ScratchFontconfig& operator=(const ScratchFontconfig&) = delete;
+
+  private:
+    std::filesystem::path file_;
+    std::optional<std::string> old_;
+};
 
 class FontsTest : public ::testing::Test {
   protected:
@@ -136,6 +168,23 @@ TEST(FontsWithoutBaking, FallBackToTheContextsFont) {
     ImGui::NewFrame();
     EXPECT_EQ(font_at(FontFace::Strong, 19.0f), ImGui::GetFont());
     ImGui::EndFrame();
+}
+
+// A rebake (a View-scale change) that finds no system font falls back to the
+// built-in one: the default font must then be one of the atlas's own, not one
+// of the fonts the rebake just freed.
+TEST(FontsRebake, FallingBackLeavesNoDefaultFontBehind) {
+    HeadlessGui gui;
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    if (!load_fonts(atlas, 1.0f)) GTEST_SKIP() << "no system fonts on this machine";
+    ASSERT_NE(ImGui::GetIO().FontDefault, nullptr);
+
+    const ScratchFontconfig empty;
+    EXPECT_FALSE(load_fonts(atlas, 2.0f));
+    const ImFont* fallback = ImGui::GetIO().FontDefault;
+    EXPECT_TRUE(fallback == nullptr || atlas.Fonts.contains(const_cast<ImFont*>(fallback)))
+        << "the default font points at a freed font";
+    draw_a_frame_in(font_at(FontFace::Regular, 13.5f));
 }
 
 } // namespace

@@ -151,6 +151,89 @@ TEST_F(History, TabAndShiftTabMoveTypingBetweenTheInspectorsFields) {
     EXPECT_EQ(app.bank[0].controls[note_slot(4)].number, 50) << "back to Note";
 }
 
+TEST_F(History, TabPastTheLastFieldLeavesThePointerFree) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Tab] = TAB;
+    app.selected_control = SelectedControl{ControlGroup::Pad, 4};
+    frames(2);
+    // Transpose, Vel. curve, Pressure, then past the row's last number field.
+    start_typing("Preset/Transpose");
+    for (int k = 0; k < 3; ++k) press(TAB, false);
+    EXPECT_EQ(ImGui::GetActiveID(), 0u) << "no field holds on to the pointer";
+    click("Preset 3");
+    EXPECT_EQ(app.selected_preset, 2u) << "a click after the Tabs still selects";
+    click("Pad 9");
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 8}));
+}
+
+// With "Select by touch", the unit is played while a field is typed into: what is
+// typed goes to the control it was typed for, and no other control changes.
+TEST_F(History, TypingGoesToItsControlWhileTheUnitIsPlayed) {
+    struct Case {
+        const char* what;
+        SelectedControl typed_into;
+        const char* field;
+        WorkerEvent touch;        // another control, played half way through
+        SelectedControl touched;
+        std::size_t slot;         // the record typed into, and its value
+        std::uint8_t ControlRecord::*byte;
+    };
+    const Case cases[] = {
+        {"pad", {ControlGroup::Pad, 3}, "Pad 4: note/Velocity on", event::NoteOn{40, 2},
+         {ControlGroup::Pad, 5}, note_slot(3), &ControlRecord::high},
+        {"knob", {ControlGroup::Knob, 0}, "Knob C1/Max", event::ControlChange{20, 64, 2},
+         {ControlGroup::Knob, 1}, knob_slot(0), &ControlRecord::high},
+    };
+    ImGui::GetIO().KeyMap[ImGuiKey_Enter] = ENTER;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PresetBank bank = unit_bank();
+        bank[0].controls[note_slot(5)] = ControlRecord{GLOBAL_CHANNEL, KIND_NOTE, 127, 0, 40};
+        bank[0].controls[knob_slot(1)] = ControlRecord{GLOBAL_CHANNEL, 20, 127, 0, 0};
+        read_arrives(app, bank);
+        app.select_by_touch = true;
+        app.selected_control = c.typed_into;
+        frames(2);
+        start_typing(c.field);
+        type("9");
+        shell.events.send(c.touch);
+        frames(2);
+        type("0");
+        press(ENTER, false);
+        PresetBank expected = bank;
+        expected[0].controls[c.slot].*c.byte = 90;
+        EXPECT_EQ(app.bank[0].controls[c.slot].*c.byte, 90) << "in the field typed into";
+        EXPECT_TRUE(app.bank == expected) << "and nowhere else";
+        // Once the typing is done, touch selects again.
+        shell.events.send(c.touch);
+        frames(2);
+        EXPECT_EQ(app.selected_control, c.touched);
+    }
+}
+
+// Fields are identified by what they edit: typing begun in one pad's field never
+// ends in another's, whatever changes the selection meanwhile.
+TEST_F(History, TypingNeverPassesToTheSameFieldOfAnotherControl) {
+    ImGui::GetIO().KeyMap[ImGuiKey_Enter] = ENTER;
+    const PresetBank before = app.bank;
+    const std::pair<SelectedControl, SelectedControl> moves[] = {
+        {{ControlGroup::Pad, 3}, {ControlGroup::Pad, 5}},
+        {{ControlGroup::Knob, 0}, {ControlGroup::Fader, 0}},
+    };
+    for (const auto& [typed_into, shown_later] : moves) {
+        app.selected_control = typed_into;
+        frames(2);
+        start_typing(typed_into.group == ControlGroup::Pad ? "Pad 4: note/Velocity on"
+                                                           : "Knob C1/Max");
+        type("9");
+        app.selected_control = shown_later;
+        frames(2);
+        type("0");
+        press(ENTER, false);
+        EXPECT_TRUE(app.bank == before) << "90 went to a control it was not typed for";
+    }
+}
+
 TEST_F(History, CtrlRReadsOnlyWhenReadingIsPossible) {
     (void)shell.sent();
     press(KEY_R);

@@ -64,6 +64,36 @@ TEST_F(SettingsTest, DamagedTextGivesDefaults) {
     for (const std::string& text : cases) EXPECT_EQ(parse_settings(text), StoredSettings{}) << text;
 }
 
+// Each number of a stored window place is checked on its own, at both ends of its range.
+TEST_F(SettingsTest, WindowPlaceIsKeptOnlyInsideItsRange) {
+    struct Case {
+        const char* text;
+        std::optional<WindowGeometry> read;
+    };
+    const Case cases[] = {
+        {"32768,-32768,32768,32768", WindowGeometry{32768, -32768, 32768, 32768}},
+        {"-32768,32768,1,1", WindowGeometry{-32768, 32768, 1, 1}},
+        {"32769,0,900,600", std::nullopt},
+        {"-32769,0,900,600", std::nullopt},
+        {"0,32769,900,600", std::nullopt},
+        {"0,-32769,900,600", std::nullopt},
+        {"-2147483648,0,900,600", std::nullopt},
+        {"0,-2147483648,900,600", std::nullopt},
+        {"2147483647,0,900,600", std::nullopt},
+        {"0,2147483647,900,600", std::nullopt},
+        {"0,0,32769,600", std::nullopt},
+        {"0,0,900,32769", std::nullopt},
+        {"0,0,0,600", std::nullopt},
+        {"0,0,900,0", std::nullopt},
+        {"0,0,-2147483648,600", std::nullopt},
+        {"0,0,900,-2147483648", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_settings(std::string("[Padloom][Settings]\nwindow=") + c.text + "\n").window,
+                  c.read)
+            << c.text;
+}
+
 TEST_F(SettingsTest, WrittenTextReadsBackTheSame) {
     StoredSettings stored;
     stored.c3_is_60 = "0";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace padloom {
@@ -66,6 +68,40 @@ class SyxIoTest : public ::testing::Test {
     ShellHarness shell;
     EditorApp& app = shell.app;
 };
+
+// While the user takes their time in the dialog, the window goes on drawing and
+// taking the worker's events (a unit that plays fills no memory meanwhile); the
+// file is loaded in the frame after the answer. A second Load asks nothing.
+TEST_F(SyxIoTest, TheWindowGoesOnWhileTheDialogIsOpen) {
+    const fs::path path = dir / "kit.syx";
+    write(path, bank_to_syx(sample_bank()));
+    shell.chooser->hold = true;
+    answer(path);
+    shell.checked_frame();
+    load_syx(app);
+    ASSERT_TRUE(app.file_question);
+    load_syx(app);
+    save_syx(app);
+    EXPECT_EQ(shell.chooser->open_calls, 1) << "one dialog at a time";
+    EXPECT_TRUE(shell.chooser->save_suggestions.empty());
+
+    for (int frame = 0; frame < 50; ++frame) {
+        for (int note = 0; note < 200; ++note)
+            shell.events.send(event::NoteOn{static_cast<std::uint8_t>(36 + note % 16), 10});
+        shell.events.send(event::Status{"Frame " + std::to_string(frame)});
+        shell.checked_frame();
+        EXPECT_EQ(app.status_text, "Frame " + std::to_string(frame)) << "events are taken";
+        EXPECT_TRUE(shell.events.is_open());
+    }
+    EXPECT_FALSE(app.bank_loaded) << "nothing loaded before the answer";
+
+    shell.chooser->answer();
+    shell.checked_frame();
+    EXPECT_FALSE(app.file_question);
+    EXPECT_TRUE(app.bank_loaded);
+    EXPECT_EQ(app.bank[2].transpose, -12);
+    EXPECT_EQ(app.status_text, "Loaded 160 messages. Write all to send them to the unit.");
+}
 
 TEST_F(SyxIoTest, SavedFileLoadsBackEqual) {
     app.bank = sample_bank();
@@ -334,6 +370,42 @@ TEST_F(SyxIoTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
     save_syx(app);
     EXPECT_EQ(read(path), bank_to_syx(app.bank));
     EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A new file gets the mode open(0666) gives under the umask; the umask itself is
+// never changed on the way, since other threads (fonts, dialogs, the worker)
+// may create files at the same moment and would get the wrong mode.
+TEST_F(SyxIoTest, NewFilesFollowTheUmaskWhichIsNeverChanged) {
+    const mode_t before = ::umask(027);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const Bytes bytes(64, 0x42);
+        for (int i = 0; i < 3000; ++i)
+            (void)replace_file(dir / ("f" + std::to_string(i % 8) + ".syx"), bytes,
+                               Durability::Unsynced);
+        done = true;
+    });
+    // The process's umask as the kernel reports it, read without changing it.
+    auto current_umask = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("Umask:", 0) == 0) return std::stoi(line.substr(6), nullptr, 8);
+        return -1;
+    };
+    int seen_other = 0;
+    while (!done)
+        if (current_umask() != 027) ++seen_other;
+    writer.join();
+    ::umask(before);
+    EXPECT_EQ(seen_other, 0) << "the umask was changed while files were written";
+
+    const fs::path fresh = dir / "fresh.syx";
+    ::umask(027);
+    ASSERT_TRUE(replace_file(fresh, Bytes(8, 1)));
+    ::umask(before);
+    EXPECT_EQ(fs::status(fresh).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 

@@ -2,6 +2,7 @@
 // through headless frames and synthetic clicks.
 #include "app/editor_colours.h"
 #include "app/panels/toolbar.h"
+#include "app/shortcuts.h"
 #include "protocol/drumkit.h"
 #include "shell_fixture.h"
 
@@ -225,11 +226,12 @@ TEST_F(DialogTest, DrumkitReplacesPresetsOneToSixAndWritesThem) {
     EXPECT_EQ(app.pending_write, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
 }
 
-// Opened before another write started, the dialog cannot start a second one;
-// the one write's result is applied once, and a second result is not.
+// Opened before another write started (nothing behind the dialog takes a
+// click, so the write is started directly), the dialog cannot start a second
+// one; the one write's result is applied once, and a second result is not.
 TEST_F(DialogTest, WriteStaysInertWhileAWriteRuns) {
     open("Write all\u2026");
-    ASSERT_TRUE(shell.gui.click(app, "Write preset"));
+    ASSERT_TRUE(send_write(app, {0}));
     ASSERT_TRUE(app.busy);
     frames();
     EXPECT_FALSE(shell.enabled("Write"));
@@ -262,7 +264,7 @@ TEST_F(DialogTest, DrumkitConfirmedDuringAReadChangesNothing) {
     const PresetBank before = app.bank;
     const auto marks = app.unwritten;
     open("Drumkit presets\u2026");
-    ASSERT_TRUE(shell.gui.click(app, "Read from unit"));
+    start_read(app);
     frames();
     ASSERT_TRUE(shell.gui.click(app, "Write"));
     EXPECT_EQ(app.bank, before);
@@ -317,12 +319,12 @@ TEST_F(DialogTest, HoveredDialogButtonsAreOutlinedInBrass) {
     }
 }
 
-TEST_F(DialogTest, OpeningTheOtherDialogReplacesIt) {
+TEST_F(DialogTest, TheOtherDialogCannotOpenOverAnOpenOne) {
     open("Write all\u2026");
     open("Drumkit presets\u2026");
-    EXPECT_EQ(app.confirm, Confirmation::DrumkitPresets);
-    EXPECT_TRUE(find_exposed("Write Drumkit presets?"));
-    EXPECT_FALSE(find_exposed("Write all presets?"));
+    EXPECT_EQ(app.confirm, Confirmation::WriteAll);
+    EXPECT_FALSE(find_exposed("Write Drumkit presets?"));
+    EXPECT_TRUE(find_exposed("Write all presets?"));
 }
 
 TEST_F(ToolbarTest, NamingSelectorSwitchesTheNoteNaming) {
@@ -404,6 +406,51 @@ TEST_F(ToolbarTest, NarrowWindowWrapsTheToolbar) {
     ASSERT_TRUE(shell.find("header", "Preset 1"));
     EXPECT_GT(shell.find("header", "Preset 1")->y0, status.y1)
         << "the panels start below the taller top bar";
+}
+
+} // namespace
+} // namespace padloom
+
+namespace padloom {
+namespace {
+
+// While a question is open, nothing behind it reacts: not a click on the
+// surface, the preset list or the toolbar, nor a shortcut.
+TEST_F(DialogTest, NothingBehindAnOpenQuestionReacts) {
+    for (const char* opener : {"Write all\u2026", "Drumkit presets\u2026"}) {
+        SCOPED_TRACE(opener);
+        app.selected_control = SelectedControl{ControlGroup::Pad, 0};
+        app.selected_preset = 0;
+        frames();
+        const ExposedItem pad9 = shell.item("Pad 9");
+        const ExposedItem preset5 = shell.item("Preset 5");
+        const ExposedItem read = shell.item("Read from unit");
+        open(opener);
+        ASSERT_TRUE(app.confirm);
+        for (const ExposedItem& behind : {pad9, preset5, read}) {
+            shell.gui.click_at(app, ImVec2((behind.x0 + behind.x1) / 2, (behind.y0 + behind.y1) / 2));
+            frames();
+        }
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = true;
+        io.KeysDown[KEY_R] = true;
+        frames(1);
+        io.KeysDown[KEY_R] = false;
+        io.KeyCtrl = false;
+        frames();
+        EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 0}));
+        EXPECT_EQ(app.selected_preset, 0u);
+        EXPECT_FALSE(app.busy) << "no read started behind the question";
+        EXPECT_TRUE(shell.sent().empty());
+        EXPECT_TRUE(app.confirm) << "the question stays open";
+        ASSERT_TRUE(shell.gui.click(app, "Cancel"));
+        frames();
+        EXPECT_FALSE(app.confirm);
+        ASSERT_TRUE(shell.gui.click(app, "Pad 9"));
+        frames();
+        EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 8}))
+            << "once it is answered, the window reacts again";
+    }
 }
 
 } // namespace

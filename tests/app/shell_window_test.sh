@@ -58,6 +58,8 @@ window=
 
 widget() { grep -P "^$1\t" "$work/a11y.txt" 2>/dev/null; }
 status_line() { widget status | cut -f2; }
+# centre ROLE NAME: the middle of the widget's rectangle, in the window's pixels.
+centre() { widget "$1" | grep -P "\t$2\t" | awk -F'\t' '{split($3, r, " "); printf "%d %d", (r[1] + r[3]) / 2, (r[2] + r[4]) / 2}'; }
 
 start_app() {
     rm -f "$work/a11y.txt"
@@ -103,6 +105,7 @@ grep -q '^Error: ' "$work/nodisplay.log" || fail "without a display no 'Error: '
 # --- First start: defaults -------------------------------------------------
 start_app
 echo "time to first frame: ${first_frame_ms} ms"
+read -r connect_x connect_y <<<"$(centre button Connect)"
 geometry=$(xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$')
 [ "$geometry" = "1180x760" ] || fail "window is $geometry, not 1180x760"
 xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size: 900 by 600' ||
@@ -127,7 +130,6 @@ close_app
 grep -qx 'c3_is_60=0' "$settings" || fail "c3_is_60=0 not kept"
 
 # --- The file dialog belongs to the window; clicks made meanwhile are dropped ---
-centre() { widget "$1" | grep -P "\t$2\t" | awk -F'\t' '{split($3, r, " "); printf "%d %d", (r[1] + r[3]) / 2, (r[2] + r[4]) / 2}'; }
 start_app
 read -r x y <<<"$(centre button 'Load .syx…')"
 xdotool mousemove "$x" "$y" click 1
@@ -168,9 +170,9 @@ for kind in empty fifo; do
 done
 
 # --- Every widget inside the window, on a plain and on a 2x screen ----------
-# inside W H: every exposed rectangle (in points) lies within W x H points.
+# inside W H: every visible widget's rectangle (in pixels) lies within W x H pixels.
 inside() {
-    awk -F'\t' -v w="$1" -v h="$2" '{split($3, r, " ")
+    awk -F'\t' -v w="$1" -v h="$2" '$5 == 1 {split($3, r, " ")
         if (r[1] < -0.5 || r[2] < -0.5 || r[3] > w + 0.5 || r[4] > h + 0.5) {print "outside: " $0; bad = 1}}
         END {exit bad}' "$work/a11y.txt"
 }
@@ -193,7 +195,12 @@ rm -f "$settings"
 start_app
 geometry=$(xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$')
 [ "$geometry" = "2360x1520" ] || fail "on a 2x screen the window is $geometry, not 2360x1520"
-inside 1180 760 || fail "widgets outside the window on a 2x screen"
+inside 2360 1520 || fail "widgets outside the window on a 2x screen"
+# The list is in the window's pixels: the toolbar's first button lies where a click finds it.
+read -r x y <<<"$(centre button Connect)"
+[ $((x - 2 * connect_x)) -ge -2 ] && [ $((x - 2 * connect_x)) -le 2 ] &&
+    [ $((y - 2 * connect_y)) -ge -2 ] && [ $((y - 2 * connect_y)) -le 2 ] ||
+    fail "Connect at $x,$y on a 2x screen, at $connect_x,$connect_y on a plain one: not in pixels"
 import -window root "$work/shot2x.png" && cp "$work/shot2x.png" "$PWD/shell_window_2x.png" 2>/dev/null
 close_app
 export DISPLAY=$plain_display

@@ -31,7 +31,8 @@ std::vector<Widget> parse_widgets(const std::string& text) {
         std::istringstream box(fields[2]);
         box >> widget.x0 >> widget.y0 >> widget.x1 >> widget.y1;
         widget.enabled = fields[3] == "1";
-        if (fields.size() > 4) widget.value = fields[4];
+        widget.visible = fields.size() > 4 && fields[4] == "1";
+        if (fields.size() > 5) widget.value = fields[5];
         widgets.push_back(widget);
     }
     return widgets;
@@ -90,6 +91,10 @@ void Desktop::key(const std::string& keys) {
 
 void Desktop::press(const std::string& key) {
     run_command(xdotool({"keydown", key, "sleep", "0.1", "keyup", key}), environment());
+}
+
+void Desktop::burst(std::vector<std::string> steps) {
+    run_command(xdotool(std::move(steps)), environment());
 }
 
 std::optional<unsigned long> Desktop::find_window(const std::string& title) {

@@ -22,8 +22,9 @@ using test_support::wait_until;
 struct Widget {
     std::string role;
     std::string name;
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0; // in the window's pixels
     bool enabled = true;
+    bool visible = true; // a click at its centre reaches it
     std::string value;
     float cx() const { return (x0 + x1) / 2; }
     float cy() const { return (y0 + y1) / 2; }
@@ -47,6 +48,10 @@ class Desktop {
     // Holds one key down for a tenth of a second, as a finger does: the toolkit
     // reads the key state once per frame and misses a press released within it.
     void press(const std::string& key);
+    // One xdotool command line ("mousemove", "100", "200", "click", "1", "type",
+    // "36", ...): its steps follow each other within milliseconds, as macro keys,
+    // remappers and remote desktops deliver input.
+    void burst(std::vector<std::string> steps);
 
     // Windows by their title (WM_NAME), top-level only.
     std::optional<unsigned long> find_window(const std::string& title);

@@ -301,7 +301,8 @@ TEST(Connect, AfterTheUnitVanishedGivesNotFound) {
     harness.started();
     harness.send(command::ReadAll{});
     EXPECT_EQ(describe(without_live(harness.until_closing()).back()),
-              "Error: Read failed: timed out after 3 of 160 messages");
+              "Error: Read failed: an answer to the unit could not be sent: the unit is not "
+              "connected");
     harness.send(command::Connect{});
     EXPECT_THAT(describe(harness.until_closing()), ElementsAre("NotFound"));
     harness.send(command::ReadAll{});

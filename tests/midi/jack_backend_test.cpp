@@ -1,8 +1,10 @@
-// The JACK layer's retry of a client open that failed. Nothing here opens a
+// The JACK layer's retries of a client open that failed, and its reasons. Nothing here opens a
 // real client: libjack can block on its metadata database's lock, so that is
 // left to the system tests and their private servers.
 #if defined(PADLOOM_HAVE_JACK)
 #include "midi/jack_backend.h"
+
+#include <jack/types.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@ struct RetryCase {
     int failures_before_success;
     bool opened;
     int calls;
+    std::vector<std::string> log;
 };
 
 void PrintTo(const RetryCase& c, std::ostream* out) {
@@ -24,19 +27,44 @@ void PrintTo(const RetryCase& c, std::ostream* out) {
 
 class OpenRetry : public ::testing::TestWithParam<RetryCase> {};
 
-TEST_P(OpenRetry, TriesOnceMoreAfterAFailure) {
+// Each refusal is logged with its reason and the pause after it.
+TEST_P(OpenRetry, BacksOffAndLogsEachReason) {
+    const std::chrono::milliseconds pauses[] = {1ms, 2ms, 3ms};
     int calls = 0;
-    const bool opened =
-        open_retrying_once([&] { return ++calls > GetParam().failures_before_success; }, 1ms);
-    EXPECT_EQ(opened, GetParam().opened);
+    std::vector<std::string> log;
+    const auto opened = open_with_backoff(
+        [&]() -> tl::expected<int, std::string> {
+            if (++calls > GetParam().failures_before_success) return calls;
+            return tl::unexpected("refusal " + std::to_string(calls));
+        },
+        pauses, [&](std::string text) { log.push_back(std::move(text)); });
+    EXPECT_EQ(opened.has_value(), GetParam().opened);
     EXPECT_EQ(calls, GetParam().calls);
+    EXPECT_EQ(log, GetParam().log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OpenRetry,
-                         ::testing::Values(RetryCase{"OpensAtOnce", 0, true, 1},
-                                           RetryCase{"OpensOnTheRetry", 1, true, 2},
-                                           RetryCase{"GivesUpAfterTheRetry", 2, false, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const std::string REFUSED = "JACK refused Padloom's client: refusal ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenRetry,
+    ::testing::Values(RetryCase{"OpensAtOnce", 0, true, 1, {}},
+                      RetryCase{"OpensOnTheThirdTry", 2, true, 3,
+                                {REFUSED + "1; trying again in 1 ms",
+                                 REFUSED + "2; trying again in 2 ms"}},
+                      RetryCase{"GivesUpAfterTheLastPause", 9, false, 4,
+                                {REFUSED + "1; trying again in 1 ms",
+                                 REFUSED + "2; trying again in 2 ms",
+                                 REFUSED + "3; trying again in 3 ms",
+                                 REFUSED + "4; giving up"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JackStatusText, NamesEveryReasonGiven) {
+    EXPECT_EQ(jack_status_text(JackFailure | JackServerFailed),
+              "no JACK server answered"); // JackFailure only says that something did
+    EXPECT_EQ(jack_status_text(JackNameNotUnique | JackInitFailure),
+              "the client name is taken, the client could not be initialized");
+    EXPECT_EQ(jack_status_text(0), "the open failed (status 0)");
+}
 
 } // namespace
 } // namespace padloom

@@ -193,6 +193,48 @@ TEST(InputStream, OneNotePerBurst) {
     EXPECT_THAT(n.notes, ElementsAre(CUT_SYSEX_LOG, OVERSIZED_SYSEX_LOG, LOST_MESSAGES_LOG));
 }
 
+// Pieces on either side of a loss are never joined: the identity reply's
+// head, a lost piece, then another message's tail would make one SysEx.
+struct LossCase {
+    const char* name;
+    std::vector<Bytes> before; // fed before the loss
+    std::vector<Bytes> after;  // fed after it
+    std::vector<Bytes> messages;
+    AssemblerCounts counts;
+};
+
+void PrintTo(const LossCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class InputStreamLoss : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(InputStreamLoss, EndsWhatWasOpen) {
+    const LossCase& c = GetParam();
+    Notes n;
+    const StreamClock::time_point t0{};
+    for (const auto& chunk : c.before) n.stream.feed(chunk, t0);
+    n.stream.lost(1, t0);
+    for (const auto& chunk : c.after) n.stream.feed(chunk, t0);
+    EXPECT_EQ(n.messages, c.messages);
+    EXPECT_EQ(n.stream.counts(), c.counts);
+    EXPECT_THAT(n.notes, ElementsAre(LOST_MESSAGES_LOG));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputStreamLoss,
+    ::testing::Values(
+        LossCase{"SysexHeadThenTail",
+                 {{0xF0, 0x7E, 0x7F, 0x06}},
+                 {{0x02, 0x31, 0x2E, 0xF7}, NOTE},
+                 {NOTE},
+                 {.cut_sysex = 1, .stray = 4}},
+        LossCase{"SysexHeadThenWholeSysex", {{0xF0, 0x7E}}, {IDENTITY}, {IDENTITY}, {.cut_sysex = 1}},
+        LossCase{"ChannelMessageHead", {{0x90, 0x24}}, {{0x64}, NOTE}, {NOTE}, {.cut_short = 1, .stray = 1}},
+        LossCase{"RunningStatusIsForgotten", {NOTE}, {{0x25, 0x64}}, {NOTE}, {.stray = 2}},
+        LossCase{"NothingOpen", {IDENTITY}, {NOTE}, {IDENTITY, NOTE}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(InputStream, WholeMessagesNeedNoNote) {
     Notes n;
     n.stream.feed(joined({IDENTITY, NOTE, {0xF8}}), StreamClock::time_point{});

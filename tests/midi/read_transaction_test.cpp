@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace padloom::testing {
 namespace {
@@ -132,14 +133,19 @@ TEST(ReadAll, PadAndKnobTrafficDuringTheDumpStillArrives) {
     harness.started();
     harness.send(command::ReadAll{});
     auto events = harness.until_closing();
-    std::size_t notes = 0;
-    std::size_t controls = 0;
-    for (const auto& event : events) {
-        notes += std::holds_alternative<event::NoteOn>(event);
-        controls += std::holds_alternative<event::ControlChange>(event);
+    // Repeats of one note or controller that the window has not taken yet are
+    // merged into the latest, which then stands after the progress it followed:
+    // the playing was passed on during the dump, not held back until its end.
+    std::optional<std::size_t> first_progress, last_note, last_control;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (std::holds_alternative<event::Status>(events[i]) && !first_progress)
+            first_progress = i;
+        if (std::holds_alternative<event::NoteOn>(events[i])) last_note = i;
+        if (std::holds_alternative<event::ControlChange>(events[i])) last_control = i;
     }
-    EXPECT_GE(notes, 160u);
-    EXPECT_GE(controls, 160u);
+    ASSERT_TRUE(first_progress && last_note && last_control);
+    EXPECT_GT(*last_note, *first_progress);
+    EXPECT_GT(*last_control, *first_progress);
     ASSERT_TRUE(std::holds_alternative<event::PresetsRead>(events.back()));
     EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, distinct_bank());
 }

@@ -57,6 +57,7 @@ std::string describe(const WorkerEvent& event) {
             }
             if constexpr (std::is_same_v<E, event::Progress>)
                 return "Progress " + std::to_string(e.done) + " / " + std::to_string(e.total);
+            if constexpr (std::is_same_v<E, event::Unplugged>) return "Unplugged: " + e.text;
         },
         event);
 }

@@ -1,5 +1,6 @@
 #include "app/editor_colours.h"
 #include "app/panels/panels.h"
+#include "app/panels/question_window.h"
 #include "app/panels/toolbar.h"
 #include "app/platform/accessibility.h"
 #include "app/platform/fonts.h"
@@ -9,7 +10,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <numeric>
 
 namespace padloom {
@@ -64,27 +64,15 @@ bool dialog_button(const char* label, FontFace face, bool enabled = true) {
 } // namespace
 
 void confirm_dialog(EditorApp& app) {
-    if (!app.confirm) return;
+    // The question before closing stands in front and is answered first.
+    if (!app.confirm || app.quit_asked) return;
     const Confirmation confirmation = *app.confirm;
     const ConfirmationText text = text_of(confirmation);
     bool closed = false;
     bool confirmed = false;
     bool cancelled = false;
 
-    const ImGuiViewport& viewport = *ImGui::GetMainViewport();
-    const float padding = ImGui::GetStyle().WindowPadding.x;
-    ImGui::SetNextWindowPos(viewport.GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(DIALOG_CONTENT_WIDTH + 2 * padding, 0),
-                                        ImVec2(DIALOG_CONTENT_WIDTH + 2 * padding, FLT_MAX));
-    // The title row is drawn inside the window: the toolkit sizes its own title bar
-    // from whatever font is current at each step, so a heading-sized title bar
-    // would disagree with the body text beneath it and leave a stray scroll bar.
-    const bool visible =
-        ImGui::Begin(text.title, nullptr,
-                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
-                         ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
-    if (visible) {
+    if (begin_question(text.title, DIALOG_CONTENT_WIDTH)) {
         ImGui::PushFont(font_at(FontFace::Regular, TEXT_HEADING));
         ImGui::TextUnformatted(text.title);
         ImGui::PopFont();
@@ -110,8 +98,10 @@ void confirm_dialog(EditorApp& app) {
         confirmed = dialog_button("Write", FontFace::Strong, !app.busy);
         ImGui::SameLine();
         cancelled = dialog_button("Cancel", FontFace::Regular);
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) cancelled = true;
+        if (closed || cancelled || confirmed) ImGui::CloseCurrentPopup();
+        end_question();
     }
-    ImGui::End();
 
     if (closed || cancelled) app.confirm.reset();
     if (confirmed) {

@@ -111,6 +111,11 @@ bool pad_body(EditorApp& app, Preset& preset, std::size_t pad, const PresetDiff&
     return changed;
 }
 
+bool control_editor(EditorApp& app, SelectedControl control);
+
+// Every field's identity is that of what it edits: the preset, the control
+// (group and index), then the layer and field below. Typing state and focus,
+// which the toolkit keys by identity, can never pass to another control.
 bool inspector_body(EditorApp& app) {
     if (!app.bank_loaded) {
         hint("Read from the unit or load a .syx, then pick a pad, knob or fader.");
@@ -120,9 +125,20 @@ bool inspector_body(EditorApp& app) {
         hint("Pick a pad, knob or fader.");
         return false;
     }
+    const SelectedControl control = *app.selected_control;
+    ImGui::PushID(static_cast<int>(app.selected_preset));
+    ImGui::PushID(static_cast<int>(control.group));
+    ImGui::PushID(static_cast<int>(control.index));
+    const bool changed = control_editor(app, control);
+    ImGui::PopID();
+    ImGui::PopID();
+    ImGui::PopID();
+    return changed;
+}
+
+bool control_editor(EditorApp& app, SelectedControl control) {
     Preset& preset = app.bank[app.selected_preset];
     const PresetDiff unit = unit_differences(app.unit, preset, app.selected_preset);
-    const SelectedControl control = *app.selected_control;
     std::array<char, 32> title{};
     switch (control.group) {
     case ControlGroup::Pad:

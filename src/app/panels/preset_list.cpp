@@ -1,3 +1,4 @@
+#include "app/hover_text.h"
 #include "app/difference_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
@@ -41,7 +42,7 @@ void preset_list_panel(EditorApp& app) {
         if (hovered && app.bank_loaded && app.unit.known[i]) {
             const std::string fields =
                 unit_difference_text(app.bank[i], app.unit.bank[i], app.c3_is_60);
-            if (!fields.empty()) ImGui::SetTooltip("%s", fields.c_str());
+            if (!fields.empty()) pointer_hover_text(fields);
         }
 
         const ImVec2 max(min.x + width, min.y + ROW_HEIGHT);

@@ -1,6 +1,7 @@
 // The question before closing with edits that would be lost.
 #include "app/editor_colours.h"
 #include "app/panels/panels.h"
+#include "app/panels/question_window.h"
 #include "app/platform/accessibility.h"
 #include "app/platform/fonts.h"
 #include "app/quit_guard.h"
@@ -8,7 +9,6 @@
 
 #include <imgui.h>
 
-#include <cfloat>
 
 namespace padloom {
 
@@ -31,19 +31,10 @@ bool button(const char* label, FontFace face) {
 void quit_dialog(EditorApp& app) {
     if (!app.quit_asked) return;
     const std::string text = quit_question_text(unsaved_preset_count(app));
-    const ImGuiViewport& viewport = *ImGui::GetMainViewport();
-    const float padding = ImGui::GetStyle().WindowPadding.x;
-    ImGui::SetNextWindowPos(viewport.GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(CONTENT_WIDTH + 2 * padding, 0),
-                                        ImVec2(CONTENT_WIDTH + 2 * padding, FLT_MAX));
-    // In front of the panels and of any other dialog: it is the answer to closing.
-    ImGui::SetNextWindowFocus();
     bool quit = false;
     bool cancel = false;
-    if (ImGui::Begin(TITLE, nullptr,
-                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
-                         ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+    // In front of the panels and of any other question: it is the answer to closing.
+    if (begin_question(TITLE, CONTENT_WIDTH)) {
         ImGui::PushFont(font_at(FontFace::Regular, TEXT_HEADING));
         ImGui::TextUnformatted(TITLE);
         ImGui::PopFont();
@@ -60,8 +51,9 @@ void quit_dialog(EditorApp& app) {
         ImGui::SameLine();
         quit = button("Quit", FontFace::Regular);
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) cancel = true;
+        if (cancel || quit) ImGui::CloseCurrentPopup();
+        end_question();
     }
-    ImGui::End();
     if (cancel) app.quit_asked = false;
     if (quit) {
         app.quit_asked = false;

@@ -54,6 +54,8 @@ void settings_row(EditorApp& app) {
     const PresetDiff unit = unit_differences(app.unit, preset, app.selected_preset);
     const auto marked = [&](Setting setting) { return unit.differs(setting_field(setting)); };
     bool changed = false;
+    // The fields are those of the shown preset, and are identified by it.
+    ImGui::PushID(static_cast<int>(app.selected_preset));
 
     Box label = begin_pair("Channel", CHOICE_WIDTH, true, marked(Setting::Channel));
     changed |= choice_box("##gch", preset_channel_label(preset.channel), preset.channel,
@@ -72,6 +74,7 @@ void settings_row(EditorApp& app) {
     changed |= choice_box("##vm", velocity_mode_label(preset.velocity_mode), preset.velocity_mode,
                           velocity_mode_options, "Preset/Vel. mode");
     explain_pair("Preset/Vel. mode", label);
+    ImGui::PopID();
 
     ImGui::EndDisabled();
     if (changed) app.unwritten[app.selected_preset] = true;

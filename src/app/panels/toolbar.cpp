@@ -102,7 +102,7 @@ void history_button(FlowRow& row, EditorApp& app, const char* label, bool redo) 
     outline_item_state();
     if (ImGui::IsItemHovered()) {
         const std::string text = redo ? redo_hover_text(app) : undo_hover_text(app);
-        ImGui::SetTooltip("%s", text.c_str());
+        pointer_hover_text(text);
     }
     expose_last_item("button", label);
     ImGui::EndDisabled();
@@ -116,7 +116,7 @@ void select_by_touch_box(FlowRow& row, EditorApp& app) {
     ImGui::Checkbox(label, &app.select_by_touch);
     outline_item_state();
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("Hitting a pad or moving a knob or fader on the unit selects it here");
+        pointer_hover_text("Hitting a pad or moving a knob or fader on the unit selects it here");
     expose_last_item("check", label, app.select_by_touch ? "1" : "0");
 }
 

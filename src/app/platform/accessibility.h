@@ -3,6 +3,7 @@
 // the main loop when PADLOOM_ACCESSIBILITY_FILE names one); tests query it.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ struct ExposedItem {
     std::string value; // what it currently shows, where that differs from the name
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0; // screen rectangle in points
     bool enabled = true;
+    // A click at the rectangle's centre would reach it: false for a widget
+    // scrolled out of its panel or clipped away by it.
+    bool visible = true;
     bool operator==(const ExposedItem&) const = default;
 };
 
@@ -34,7 +38,8 @@ struct ExposedItem {
 //   "Copy to preset/Copy";
 // - log: role "text", one per shown line, named by the line;
 // - status row: light "MIDI activity" ["on"/"off"], progress "Progress" ["done / total"]
-//   while a transfer runs; a field's refused text: role "refusal", named by the reason.
+//   while a transfer runs; a field's refused text: role "refusal", named by the reason;
+// - a hover text while it is shown: role "hover", named by its text.
 
 // Starts a new frame's list; the previous frame's list stays readable until end_exposed_frame.
 void begin_exposed_frame();
@@ -47,7 +52,24 @@ void expose_last_item(std::string_view role, std::string_view name, std::string_
 const std::vector<ExposedItem>& exposed_items();
 std::optional<ExposedItem> find_exposed(std::string_view name);
 
-// One line per item: role, name, x0 y0 x1 y1, enabled (1/0) and value, separated by tabs.
+// One line per item: role, name, x0 y0 x1 y1, enabled (1/0), visible (1/0) and
+// value, separated by tabs. The rectangle is in the window's pixels: points
+// times the frame's pixels per point (content scale times View scale).
 std::string exposed_items_text();
+
+// Keeps the list in a file for tools outside the program (scripted sessions):
+// rewritten whole (by rename, so a reader never sees half a list) when the
+// list changed, without waiting for the disk: it is a test aid, not user data.
+class ExposedItemsFile {
+  public:
+    explicit ExposedItemsFile(std::filesystem::path path) : path_(std::move(path)) {}
+    // After a frame; does nothing when the list is as last written.
+    void publish();
+
+  private:
+    std::filesystem::path path_;
+    std::vector<ExposedItem> written_;
+    float written_scale_ = 0.0f; // none written yet
+};
 
 } // namespace padloom

@@ -1,8 +1,10 @@
 #include "app/platform/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,11 +37,12 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-// Mode for a new file: what open(0666) would give under the current umask.
-mode_t new_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// A temporary name beside `path` that no other writer in this or another process uses.
+std::string temporary_name(const std::filesystem::path& path) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    return path.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random());
 }
 
 } // namespace
@@ -69,7 +72,8 @@ read_whole_file(const std::filesystem::path& path, std::size_t max_bytes) {
 }
 
 tl::expected<void, std::string> replace_file(const std::filesystem::path& requested,
-                                             std::span<const std::uint8_t> bytes) {
+                                             std::span<const std::uint8_t> bytes,
+                                             Durability durability) {
     // Through a symbolic link, the file it points at is replaced, not the link.
     std::error_code ignored;
     std::filesystem::path path = requested;
@@ -94,23 +98,31 @@ tl::expected<void, std::string> replace_file(const std::filesystem::path& reques
         return {};
     }
 
-    std::string temp_name = path.string() + ".XXXXXX";
-    Descriptor temp{::mkostemp(temp_name.data(), O_CLOEXEC)};
+    // A new file gets what open(0666) gives under the umask, which the kernel
+    // applies here; an existing file keeps its mode. The umask itself is never
+    // changed: other threads create files meanwhile.
+    std::string temp_name;
+    Descriptor temp;
+    for (int attempt = 0; attempt < 100 && temp.fd < 0; ++attempt) {
+        temp_name = temporary_name(path);
+        temp.fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (temp.fd < 0 && errno != EEXIST) break;
+    }
     if (temp.fd < 0) return tl::unexpected(system_error(errno));
 
     auto fail = [&](int code) -> tl::expected<void, std::string> {
         ::unlink(temp_name.c_str());
         return tl::unexpected(system_error(code));
     };
-    const mode_t mode = exists ? (existing.st_mode & 07777) : new_file_mode();
-    if (::fchmod(temp.fd, mode) != 0) return fail(errno);
+    if (exists && ::fchmod(temp.fd, existing.st_mode & 07777) != 0) return fail(errno);
     if (!write_all(temp.fd, bytes)) return fail(errno);
-    if (::fsync(temp.fd) != 0) return fail(errno);
+    if (durability == Durability::Synced && ::fsync(temp.fd) != 0) return fail(errno);
     const int fd = temp.fd;
     temp.fd = -1;
     if (::close(fd) != 0) return fail(errno);
     if (::rename(temp_name.c_str(), path.c_str()) != 0) return fail(errno);
 
+    if (durability == Durability::Unsynced) return {};
     // The new name must reach the disk too.
     const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
     Descriptor dir{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};

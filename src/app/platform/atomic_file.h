@@ -21,9 +21,15 @@ inline constexpr std::size_t MAX_READ_BYTES = std::size_t{64} << 20;
 // writer reads as empty instead of waiting for one.
 tl::expected<std::vector<std::uint8_t>, std::string>
 read_whole_file(const std::filesystem::path& path, std::size_t max_bytes = MAX_READ_BYTES);
+// Synced: the bytes and the new name reach the disk before it returns (user
+// files, settings). Unsynced: still replaced whole, but left to the system's
+// own write-back (files rewritten often that a crash may lose).
+enum class Durability { Synced, Unsynced };
+
 // A write-protected file is refused, as a write into it would be; a device or a
 // pipe is written into, never replaced.
 tl::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                             std::span<const std::uint8_t> bytes);
+                                             std::span<const std::uint8_t> bytes,
+                                             Durability durability = Durability::Synced);
 
 } // namespace padloom

@@ -1,5 +1,6 @@
 // Choosing a file to save to or load from. The program uses the desktop's own
-// dialogs; tests supply paths through the same interface.
+// dialogs; tests supply paths through the same interface. A dialog never holds
+// up the window: it is asked for, and its answer taken in a later frame.
 #pragma once
 
 #include <filesystem>
@@ -16,24 +17,28 @@ namespace padloom {
 // A chosen path; none when the user cancelled; an error text when no dialog could be shown.
 using FilePick = tl::expected<std::optional<std::filesystem::path>, std::string>;
 
+enum class FileQuestion { Save, Open };
+
 class FileChooser {
   public:
     virtual ~FileChooser() = default;
-    // Both offer the "SysEx" filter for *.syx files and block until the user is done.
-    virtual FilePick pick_save_path(std::string_view suggested_name) = 0;
-    virtual FilePick pick_open_path() = 0;
+    // Shows the dialog, with the "SysEx" filter for *.syx files, and returns at
+    // once. One dialog at a time: asking while one is open does nothing.
+    virtual void ask(FileQuestion question, std::string_view suggested_name) = 0;
+    // The user's answer, once; none while the dialog is open or nothing was asked.
+    virtual std::optional<FilePick> take_answer() = 0;
 };
 
 // The program's window, which a dialog belongs to while it is open.
 struct DialogParent {
     // The X11 window the dialog stays above (transient for, modal); 0 for none.
     unsigned long x11_window = 0;
-    // Called once the dialog is gone: drops the clicks and keys the frozen window
-    // queued meanwhile, so none of them reaches a widget afterwards.
-    std::function<void()> drop_queued_input;
+    // Called from the dialog's thread once an answer is waiting: wakes the frame loop.
+    std::function<void()> answered;
 };
 
-// The GTK 3 file chooser; GTK starts when the first dialog opens.
+// The GTK 3 file chooser, run on a thread of its own; GTK starts when the first
+// dialog opens.
 std::shared_ptr<FileChooser> native_file_chooser(DialogParent parent = {});
 
 } // namespace padloom

@@ -22,9 +22,11 @@ namespace padloom {
 
 namespace {
 
-// Latin-1 (with the middle dot), the dashes, quotes and the ellipsis.
-constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018,
-                                    0x201D, 0x2026, 0x2026, 0};
+// Latin-1 (with the middle dot and the times sign), the dashes, quotes and the
+// ellipsis, the arrows of the undo steps' names, and the flat and sharp signs a
+// note may be typed with. A test reads every text of the program against these.
+constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018, 0x201D, 0x2026,
+                                    0x2026, 0x2190, 0x2193, 0x266D, 0x266F, 0};
 
 // Every size drawn anywhere: small labels and knob texts 8..12 in half steps,
 // body 13.5, pad notes 14..21, headings 19 and 22. The window opens with the
@@ -140,9 +142,17 @@ struct HandGlyph {
     std::array<const char*, 13> rows; // '#' is ink; rows of the 13-pixel line
 };
 
-constexpr std::array<HandGlyph, 2> HAND_GLYPHS{{
+constexpr std::array<HandGlyph, 5> HAND_GLYPHS{{
     {0x2026, 9, {"", "", "", "", "", "", "", "", "", "", "#  #  # ", "", ""}},
     {0x2013, 7, {"", "", "", "", "", "", "###### ", "", "", "", "", "", ""}},
+    {0x2192, 8,
+     {"", "", "", "", "    #   ", "     #  ", "####### ", "     #  ", "    #   ", "", "", "", ""}},
+    {0x266F, 7,
+     {"", "", "  # #  ", "  # ## ", "  ###  ", " ## #  ", "  # ## ", "  ###  ", " ## #  ",
+      "  # #  ", "", "", ""}},
+    {0x266D, 6,
+     {"", " #    ", " #    ", " #    ", " #    ", " # ## ", " ##  #", " #  # ", " # #  ",
+      " ##   ", "", "", ""}},
 }};
 
 bool fall_back(ImFontAtlas& atlas, const char* reason, float pixel_scale,
@@ -200,7 +210,9 @@ bool bake_into(ImFontAtlas& atlas, float pixel_scale, FontSizes which, std::vect
 void install(const ImFontAtlas& atlas, const std::vector<Baked>& table, bool system) {
     baked = table;
     baked_atlas = &atlas;
-    if (system) ImGui::GetIO().FontDefault = font_at(FontFace::Regular, TEXT_BODY);
+    // The atlas was cleared and rebuilt: a default from before points at a freed
+    // font. Without system fonts the atlas's first font (the built-in one) serves.
+    ImGui::GetIO().FontDefault = system ? font_at(FontFace::Regular, TEXT_BODY) : nullptr;
 }
 
 } // namespace

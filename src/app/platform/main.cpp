@@ -8,7 +8,7 @@
 #include "app/platform/command_line.h"
 #include "app/platform/file_chooser.h"
 #include "app/platform/fonts.h"
-#include "app/platform/key_event_queue.h"
+#include "app/platform/input_queue.h"
 #include "app/platform/native_window.h"
 #include "app/platform/settings.h"
 #include "app/quit_guard.h"
@@ -21,6 +21,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -54,6 +55,9 @@ WindowGeometry geometry;
 std::optional<int> view_step;
 // The monitor's scale, when the window moved to another monitor or the desktop changed it.
 std::optional<float> new_content_scale;
+// Keys, characters and mouse buttons pass through this queue to the toolkit's
+// own callbacks, one press or release per frame.
+InputQueue input_events;
 
 void remember_error(int, const char* description) {
     last_glfw_error = description ? description : "unknown GLFW error";
@@ -70,7 +74,6 @@ void note_input() {
 
 // Installed before the ImGui backend, which chains to them.
 void install_callbacks(GLFWwindow* window) {
-    glfwSetCursorPosCallback(window, [](GLFWwindow*, double, double) { note_input(); });
     glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { note_input(); });
     glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { note_input(); });
     glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int mods) {
@@ -106,37 +109,77 @@ void install_callbacks(GLFWwindow* window) {
     });
 }
 
-// After a modal dialog: input made on the frozen window meanwhile waits in the
-// queue. It is taken with the input callbacks off, so no click or key reaches
-// ImGui; focus changes still do, and clear the keys held when the dialog opened.
-void drop_queued_input(GLFWwindow* window) {
+// While a file dialog is open the window keeps drawing but takes no clicks or
+// keys: they are taken with the input callbacks off, so none reaches ImGui;
+// focus changes still do, and clear the keys held when the dialog opened.
+struct InputCallbacks {
+    GLFWmousebuttonfun mouse = nullptr;
+    GLFWscrollfun scroll = nullptr;
+    GLFWkeyfun key = nullptr;
+    GLFWcharfun character = nullptr;
+};
+
+InputCallbacks input_off(GLFWwindow* window) {
+    return {glfwSetMouseButtonCallback(window, nullptr), glfwSetScrollCallback(window, nullptr),
+            glfwSetKeyCallback(window, nullptr), glfwSetCharCallback(window, nullptr)};
+}
+
+// After the dialog: input made meanwhile that still waits in the queue is dropped first.
+void input_on(GLFWwindow* window, const InputCallbacks& callbacks) {
     receive_pending_events(window);
-    const GLFWmousebuttonfun mouse = glfwSetMouseButtonCallback(window, nullptr);
-    const GLFWscrollfun scroll = glfwSetScrollCallback(window, nullptr);
-    const GLFWkeyfun key = glfwSetKeyCallback(window, nullptr);
-    const GLFWcharfun character = glfwSetCharCallback(window, nullptr);
+    input_events.drop_all();
     glfwPollEvents();
-    glfwSetMouseButtonCallback(window, mouse);
-    glfwSetScrollCallback(window, scroll);
-    glfwSetKeyCallback(window, key);
-    glfwSetCharCallback(window, character);
+    glfwSetMouseButtonCallback(window, callbacks.mouse);
+    glfwSetScrollCallback(window, callbacks.scroll);
+    glfwSetKeyCallback(window, callbacks.key);
+    glfwSetCharCallback(window, callbacks.character);
     note_input(); // the window may need redrawing where the dialog was
 }
 
-// Key events pass through this gate to the toolkit's own key callback.
-KeyEventQueue key_events;
 GLFWkeyfun toolkit_key = nullptr;
+GLFWcharfun toolkit_char = nullptr;
+GLFWmousebuttonfun toolkit_mouse_button = nullptr;
+// The buttons as the toolkit is to see them in the next frame. The toolkit's
+// backend reads the live button state at each frame, which would undo the queue.
+std::array<bool, 5> mouse_down{};
+// The pointer as the toolkit is to see it in the next frame, in window coordinates.
+std::optional<std::pair<double, double>> pointer;
 
-void deliver_key(GLFWwindow* window, const KeyEvent& e) {
-    if (toolkit_key) toolkit_key(window, e.key, e.scancode, e.action, e.mods);
+void deliver_input(GLFWwindow* window, const InputEvent& e) {
+    switch (e.kind) {
+    case InputEvent::Kind::Key:
+        if (toolkit_key) toolkit_key(window, e.code, e.scancode, e.action, e.mods);
+        break;
+    case InputEvent::Kind::Char:
+        if (toolkit_char) toolkit_char(window, static_cast<unsigned int>(e.code));
+        break;
+    case InputEvent::Kind::Pointer: pointer = {e.x, e.y}; break;
+    case InputEvent::Kind::MouseButton:
+        if (e.code >= 0 && static_cast<std::size_t>(e.code) < mouse_down.size())
+            mouse_down[static_cast<std::size_t>(e.code)] = e.action == GLFW_PRESS;
+        if (toolkit_mouse_button) toolkit_mouse_button(window, e.code, e.action, e.mods);
+        break;
+    }
 }
 
 // Installed after the toolkit's backend, in front of it.
-void install_key_gate(GLFWwindow* window) {
-    toolkit_key =
-        glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
-            const KeyEvent event{key, scancode, action, mods};
-            if (key_events.arrive(event)) deliver_key(w, event);
+void install_input_gate(GLFWwindow* window) {
+    toolkit_key = glfwSetKeyCallback(window, [](GLFWwindow*, int key, int scancode, int action,
+                                                int mods) {
+        input_events.arrive(key_event(key, scancode, action, mods));
+        note_input();
+    });
+    toolkit_char = glfwSetCharCallback(window, [](GLFWwindow*, unsigned int codepoint) {
+        input_events.arrive(char_event(codepoint));
+        note_input();
+    });
+    glfwSetCursorPosCallback(window, [](GLFWwindow*, double x, double y) {
+        input_events.arrive(pointer_event(x, y));
+        note_input();
+    });
+    toolkit_mouse_button =
+        glfwSetMouseButtonCallback(window, [](GLFWwindow*, int button, int action, int mods) {
+            input_events.arrive(mouse_button_event(button, action, mods));
             note_input();
         });
 }
@@ -191,26 +234,6 @@ double idle_timeout(const EditorApp& app, const ImGuiIO& io) {
     if (GImGui->SettingsDirtyTimer > 0.0f) limit(GImGui->SettingsDirtyTimer);
     return timeout;
 }
-
-class AccessibilityFile {
-  public:
-    AccessibilityFile() {
-        if (const char* path = std::getenv("PADLOOM_ACCESSIBILITY_FILE"); path && *path)
-            path_ = path;
-    }
-    void publish() {
-        if (path_.empty()) return;
-        std::string text = exposed_items_text();
-        if (text == written_) return;
-        const auto bytes = std::span<const std::uint8_t>(
-            reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        if (replace_file(path_, bytes)) written_ = std::move(text);
-    }
-
-  private:
-    std::filesystem::path path_;
-    std::string written_ = "\n"; // never equal to a real list, so the first one is written
-};
 
 // The window's size and the pointer, from the window system's pixels into points.
 void scale_display(GLFWwindow* window, float scale) {
@@ -279,6 +302,12 @@ bool take_more_fonts(Receiver<BakedFonts>& more, BakedFonts& fonts, float scale)
 void draw_frame(GLFWwindow* window, EditorApp& app, float scale) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    for (std::size_t button = 0; button < mouse_down.size(); ++button)
+        io.MouseDown[button] = mouse_down[button];
+    // The backend reads where the pointer is now; the queue says where it was.
+    if (pointer && ImGui::IsMousePosValid(&io.MousePos))
+        io.MousePos = ImVec2(static_cast<float>(pointer->first), static_cast<float>(pointer->second));
     scale_display(window, scale);
     ImGui::NewFrame();
     app.repaint_at.reset(); // the surface asks again while a flash is showing
@@ -388,7 +417,7 @@ int main(int argc, char** argv) {
 
     if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 130"))
         return fail("cannot set up OpenGL drawing");
-    install_key_gate(window);
+    install_input_gate(window);
     const float baked_scale = content_scale * view_scale;
     if (!forced_scale) content_scale = window_content_scale(window);
     // On another monitor than the primary one, the fonts are baked again for it.
@@ -401,9 +430,12 @@ int main(int argc, char** argv) {
         EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
         if (stored.right_panel_width) app.right_panel_width = *stored.right_panel_width;
         app.select_by_touch = select_by_touch_from(stored.select_by_touch);
-        app.files =
-            native_file_chooser({x11_window_of(window), [window] { drop_queued_input(window); }});
-        AccessibilityFile accessibility;
+        app.files = native_file_chooser({x11_window_of(window), [] { glfwPostEmptyEvent(); }});
+        InputCallbacks input_while_dialog;
+        bool dialog_input_off = false; // while a file dialog is open
+        std::optional<ExposedItemsFile> accessibility;
+        if (const char* path = std::getenv("PADLOOM_ACCESSIBILITY_FILE"); path && *path)
+            accessibility.emplace(path);
 
         FramePacer pacer(display_refresh_hz(window));
         int frames_due = SETTLE_FRAMES;
@@ -449,17 +481,25 @@ int main(int argc, char** argv) {
             if (more_fonts && take_more_fonts(*more_fonts, fonts, content_scale * view_scale))
                 more_fonts.reset();
             save_settings(app, geometry, stored);
+            input_events.next_frame([window](const InputEvent& e) { deliver_input(window, e); });
             draw_frame(window, app, content_scale * view_scale);
             --frames_due;
+            if (app.file_question && !dialog_input_off) {
+                input_while_dialog = input_off(window);
+                dialog_input_off = true;
+            } else if (!app.file_question && dialog_input_off) {
+                input_on(window, input_while_dialog);
+                dialog_input_off = false;
+            }
             if (!more_fonts && fonts.sizes == FontSizes::Opening && fonts.system_fonts)
                 more_fonts = bake_on_a_thread(content_scale * view_scale, FontSizes::All);
-            if (key_events.frame_drawn([window](const KeyEvent& e) { deliver_key(window, e); }) > 0)
-                frames_due = std::max(frames_due, 1);
+            // Input still waiting gets the frames it needs, one press or release each.
+            if (input_events.waiting()) frames_due = std::max(frames_due, 1);
             if (io.WantSaveIniSettings) {
                 io.WantSaveIniSettings = false;
                 if (settings_file) write_settings_file(*settings_file, stored);
             }
-            accessibility.publish();
+            if (accessibility) accessibility->publish();
         }
 
         save_settings(app, geometry, stored);

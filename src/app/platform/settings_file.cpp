@@ -38,8 +38,10 @@ std::optional<WindowGeometry> parse_geometry(std::string_view text) {
         text.remove_prefix(std::min(comma + 1, text.size()));
     }
     const WindowGeometry g{numbers[0], numbers[1], numbers[2], numbers[3]};
-    if (g.width <= 0 || g.height <= 0 || g.width > MAX_WINDOW_SIDE || g.height > MAX_WINDOW_SIDE ||
-        std::abs(g.x) > MAX_WINDOW_SIDE || std::abs(g.y) > MAX_WINDOW_SIDE)
+    // Compared without negating: the most negative int has no positive counterpart.
+    auto within = [](int value, int low) { return value >= low && value <= MAX_WINDOW_SIDE; };
+    if (!within(g.width, 1) || !within(g.height, 1) || !within(g.x, -MAX_WINDOW_SIDE) ||
+        !within(g.y, -MAX_WINDOW_SIDE))
         return std::nullopt;
     return g;
 }

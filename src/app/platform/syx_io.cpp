@@ -16,11 +16,7 @@ void report(EditorApp& app, std::string text, StatusTone tone) {
     app.status_tone = tone;
 }
 
-} // namespace
-
-void save_syx(EditorApp& app) {
-    if (!app.files) return;
-    const FilePick pick = app.files->pick_save_path(SUGGESTED_SYX_NAME);
+void save_to_picked(EditorApp& app, const FilePick& pick) {
     if (!pick) return report(app, "Could not save: " + pick.error(), StatusTone::Failure);
     if (!*pick) return;
     const std::filesystem::path& path = **pick;
@@ -32,9 +28,7 @@ void save_syx(EditorApp& app) {
     push_log(app, "Saved " + path.filename().string());
 }
 
-void load_syx(EditorApp& app) {
-    if (!app.files) return;
-    const FilePick pick = app.files->pick_open_path();
+void load_from_picked(EditorApp& app, const FilePick& pick) {
     if (!pick) return report(app, "Could not read the file: " + pick.error(), StatusTone::Failure);
     if (!*pick) return;
     const auto bytes = read_whole_file(**pick);
@@ -60,6 +54,36 @@ void load_syx(EditorApp& app) {
     push_log(app, line + ")");
     report(app, std::move(text),
            contents.rejected == 0 ? StatusTone::Success : StatusTone::Failure);
+}
+
+// Opens the dialog unless one is open; a chooser that answers at once is taken at once.
+void ask(EditorApp& app, FileQuestion question) {
+    if (!app.files || app.file_question) return;
+    app.files->ask(question, SUGGESTED_SYX_NAME);
+    app.file_question = question;
+    take_file_answer(app);
+}
+
+} // namespace
+
+void save_syx(EditorApp& app) {
+    ask(app, FileQuestion::Save);
+}
+
+void load_syx(EditorApp& app) {
+    ask(app, FileQuestion::Open);
+}
+
+void take_file_answer(EditorApp& app) {
+    if (!app.files || !app.file_question) return;
+    const std::optional<FilePick> pick = app.files->take_answer();
+    if (!pick) return;
+    const FileQuestion question = *app.file_question;
+    app.file_question.reset();
+    if (question == FileQuestion::Save)
+        save_to_picked(app, *pick);
+    else
+        load_from_picked(app, *pick);
 }
 
 } // namespace padloom

@@ -8,10 +8,13 @@ namespace padloom {
 
 inline constexpr const char* SUGGESTED_SYX_NAME = "triggerfinger.syx";
 
-// Asks app.files for a path; the old file is replaced only by a complete new one.
+// Both open a dialog (none while one is open) and finish when its answer is taken.
+// Saving: the old file is replaced only by a complete new one.
 void save_syx(EditorApp& app);
-// Asks app.files for a path; the bank changes only when the file holds at least
-// one accepted preset block, and then all 16 presets are replaced and marked.
+// Loading: the bank changes only when the file holds at least one accepted
+// preset block, and then all 16 presets are replaced and marked.
 void load_syx(EditorApp& app);
+// Between frames: finishes the save or load whose dialog has answered.
+void take_file_answer(EditorApp& app);
 
 } // namespace padloom

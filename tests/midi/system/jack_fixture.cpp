@@ -73,6 +73,10 @@ void MidiServer::SetUp() {
     }
     fs::create_directories(dir_);
     setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
+    start_server();
+}
+
+void MidiServer::start_server() {
     jackd_ = Process::start(
         {"jackd", "-S", "--no-realtime", "-n", server_, "-d", "dummy", "-r", "48000", "-p", "64"},
         {}, dir_ / "jackd.log");

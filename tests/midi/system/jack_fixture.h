@@ -44,6 +44,8 @@ class MidiServer : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    // jackd under this test's server name, once it answers.
+    void start_server();
     // The standalone unit with `options`, once it says it is ready.
     bool start_unit(std::vector<std::string> options);
     // The same, for a unit whose SysEx reaches Padloom in pieces. On the ALSA

@@ -78,6 +78,27 @@ TEST_P(MidiService, CutSysexBurstIsNotedOnce) {
     end_worker(ends);
 }
 
+// A message no cycle of this server can carry is refused when it is sent, with
+// the reason, and the next message still goes out.
+TEST_F(JackServer, AMessageLargerThanACycleIsRefusedWithTheReason) {
+    ASSERT_TRUE(start_unit({}));
+    auto clients = make_system_backend()->create_clients();
+    ASSERT_TRUE(clients) << clients.error();
+    const auto destinations = (*clients)->destination_names();
+    const auto unit = find_device_port(destinations);
+    ASSERT_TRUE(unit);
+    auto output = (*clients)->open_output(*destinations[*unit]);
+    ASSERT_TRUE(output) << output.error();
+    std::vector<std::uint8_t> huge(60000, 0x10);
+    huge.front() = 0xF0;
+    huge.back() = 0xF7;
+    const auto refused = (*output)->send(huge);
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), ::testing::HasSubstr("is larger than one JACK cycle can carry"));
+    const std::uint8_t identity[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+    EXPECT_TRUE((*output)->send(identity));
+}
+
 // PADLOOM_RECONNECTS sets the count for a longer soak (tools/reconnect-soak.sh).
 std::size_t reconnects() {
     if (const char* text = std::getenv("PADLOOM_RECONNECTS"))
@@ -98,6 +119,9 @@ TEST_P(MidiService, ConnectAgainAndAgainUnderNoteTraffic) {
         std::optional<WorkerEvent> outcome;
         while (auto event = ends.event_receiver.recv_for(std::chrono::seconds(15))) {
             if (std::holds_alternative<event::NoteOn>(*event)) ++notes;
+            // What the server refused on the way, for a run under load to show.
+            if (const auto* log = std::get_if<event::Log>(&*event))
+                if (log->text.starts_with("JACK refused")) std::cout << log->text << "\n";
             if (is_closing(*event)) {
                 outcome = std::move(*event);
                 break;

@@ -56,7 +56,8 @@ TEST_P(MidiService, FindsReadsWritesAndVerifiesTheVirtualUnit) {
 }
 
 // The unit's ports vanish in the middle of a write: the write fails for lack of
-// a reply and a new connect no longer finds the unit.
+// a reply, the unplug is reported once the write has ended, and a new connect
+// no longer finds the unit.
 TEST_P(MidiService, UnitUnpluggedMidTransfer) {
     ASSERT_TRUE(start_unit({"--unplug-after-blocks", "5"}));
     auto ends = spawn_worker(nullptr);
@@ -70,7 +71,7 @@ TEST_P(MidiService, UnitUnpluggedMidTransfer) {
 
     ends.command_sender.send(command::Connect{});
     auto reconnect = describe(without_live(until_closing(ends.event_receiver)));
-    EXPECT_THAT(reconnect, ::testing::ElementsAre("NotFound"));
+    EXPECT_THAT(reconnect, ::testing::ElementsAre("Unplugged: The unit was unplugged", "NotFound"));
     end_worker(ends);
 }
 

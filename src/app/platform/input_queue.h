@@ -1,0 +1,78 @@
+// Keys, typed characters, mouse buttons and pointer moves, handed to the
+// toolkit one transition per frame. The toolkit reads keys and buttons as held or not once
+// per frame, so two changes that land between the same two frames are seen as
+// one state: Ctrl released in the same gap in which Z is pressed turns a quick
+// Ctrl+Z into a plain Z, and a click followed at once by typing reaches a text
+// box that is not yet there. Every press and release therefore gets a frame of
+// its own, in the order it came; a typed character goes with the key press
+// before it, and a pointer move that follows a press or release waits for the
+// next frame, so a click lands where it was made, not where the pointer went
+// on to. However events are bunched (macro keys, key remappers, remote
+// desktops, a loaded machine), none is lost or reordered.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+namespace padloom {
+
+// GLFW's values, kept here so the queue is plain logic.
+inline constexpr int KEY_RELEASE = 0;
+inline constexpr int KEY_PRESS = 1;
+inline constexpr int KEY_REPEAT = 2;
+
+struct InputEvent {
+    enum class Kind : std::uint8_t { Key, Char, MouseButton, Pointer };
+    Kind kind = Kind::Key;
+    int code = 0; // the key, the character's code point or the mouse button
+    int scancode = 0;
+    int action = 0; // KEY_PRESS, KEY_RELEASE or KEY_REPEAT; none for a character
+    int mods = 0;
+    double x = 0, y = 0; // a pointer move's place in the window
+};
+
+inline InputEvent key_event(int key, int scancode, int action, int mods) {
+    return {InputEvent::Kind::Key, key, scancode, action, mods};
+}
+inline InputEvent char_event(unsigned int codepoint) {
+    return {InputEvent::Kind::Char, static_cast<int>(codepoint), 0, 0, 0};
+}
+inline InputEvent mouse_button_event(int button, int action, int mods) {
+    return {InputEvent::Kind::MouseButton, button, 0, action, mods};
+}
+inline InputEvent pointer_event(double x, double y) {
+    return {InputEvent::Kind::Pointer, 0, 0, 0, 0, x, y};
+}
+
+class InputQueue {
+  public:
+    void arrive(const InputEvent& event) { waiting_.push_back(event); }
+
+    // Before a frame: hands `deliver` the events this frame takes, in order: all
+    // up to, not including, a second press or release or a pointer move after
+    // the first. Returns how many.
+    template <class Deliver> int next_frame(Deliver&& deliver) {
+        int delivered = 0;
+        bool transition = false;
+        while (!waiting_.empty()) {
+            const InputEvent event = waiting_.front();
+            if (transition && event.kind != InputEvent::Kind::Char) break;
+            const bool changes_state =
+                event.kind == InputEvent::Kind::Key || event.kind == InputEvent::Kind::MouseButton;
+            transition |= changes_state;
+            waiting_.pop_front();
+            deliver(event);
+            ++delivered;
+        }
+        return delivered;
+    }
+
+    bool waiting() const { return !waiting_.empty(); }
+    // Input made while the window could not take it (a modal dialog was open).
+    void drop_all() { waiting_.clear(); }
+
+  private:
+    std::deque<InputEvent> waiting_;
+};
+
+} // namespace padloom

@@ -1,0 +1,38 @@
+// Noticing the unit go and come back from the MIDI service's own news, not
+// from a command timing out: the watch's thread hands each announcement to
+// the worker through a queue that rings its doorbell.
+#include "midi_worker.h"
+
+#include <utility>
+
+namespace padloom {
+
+void start_watch(MidiWorker& worker) {
+    auto [sender, receiver] = make_queue<ServiceNews>(worker.doorbell);
+    worker.watch = worker.backend->watch(
+        [sender = std::move(sender)](ServiceNews news) { sender.send(std::move(news)); });
+    if (worker.watch) worker.news = std::move(receiver);
+}
+
+void take_service_news(MidiWorker& worker, const ServiceNews& news) {
+    const bool listed = news.running && find_device_port(news.sources).has_value() &&
+                        find_device_port(news.destinations).has_value();
+    // Only a unit that was not listed before starts a connect: Padloom's own
+    // ports coming and going announce themselves too, and a connect that
+    // failed must not be retried on its own news for ever.
+    const bool was_listed = std::exchange(worker.unit_listed, listed);
+    if (!news.running) {
+        close_connection(worker);
+        emit(worker, event::Unplugged{SERVICE_STOPPED_TEXT});
+        return;
+    }
+    if (worker.output) {
+        if (listed) return;
+        close_connection(worker);
+        emit(worker, event::Unplugged{UNPLUGGED_TEXT});
+        return;
+    }
+    if (listed && !was_listed) connect(worker);
+}
+
+} // namespace padloom

@@ -1,0 +1,80 @@
+// The unit and the server going away while Padloom is idle, noticed from the
+// JACK server's own notifications at once, not when a command times out; and
+// Padloom connecting again by itself when they are back.
+#include "jack_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <iostream>
+
+namespace padloom::testing {
+namespace {
+
+bool is_unplugged(const WorkerEvent& e) {
+    return std::holds_alternative<event::Unplugged>(e);
+}
+bool is_connected(const WorkerEvent& e) {
+    return std::holds_alternative<event::Connected>(e);
+}
+bool is_firmware(const WorkerEvent& e) {
+    return std::holds_alternative<event::Firmware>(e);
+}
+
+// Connected again without a Connect command, and the unit answers.
+void expect_connected_by_itself(WorkerEnds& ends) {
+    auto again = next_of_kind(ends.event_receiver, is_connected);
+    ASSERT_TRUE(again) << "not connected again";
+    EXPECT_THAT(std::get<event::Connected>(*again).port_name, ::testing::HasSubstr("Trigger Finger"));
+    auto firmware = next_of_kind(ends.event_receiver, is_firmware);
+    ASSERT_TRUE(firmware);
+    EXPECT_EQ(describe(*firmware), "Firmware: 1.0.0.4");
+}
+
+TEST_F(JackServer, AUnitThatGoesIsReportedAndOneThatComesIsConnected) {
+    ASSERT_TRUE(start_unit({}));
+    auto ends = spawn_worker(nullptr);
+    ASSERT_TRUE(connected(ends));
+
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_EQ(unit_.stop(), 0) << tail_of(dir_ / "unit.log");
+    auto gone = next_of_kind(ends.event_receiver, is_unplugged);
+    ASSERT_TRUE(gone) << "the unplug went unnoticed";
+    std::cout << "unplug noticed "
+              << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                           stopped)
+                     .count()
+              << " ms after the unit was stopped\n";
+    EXPECT_EQ(describe(*gone), "Unplugged: The unit was unplugged");
+
+    ends.command_sender.send(command::ReadAll{});
+    EXPECT_EQ(describe(without_live(until_closing(ends.event_receiver)).back()),
+              "Error: Read failed: not connected");
+
+    ASSERT_TRUE(start_unit({}));
+    expect_connected_by_itself(ends);
+    ends.command_sender.send(command::ReadAll{});
+    const auto read = without_live(until_closing(ends.event_receiver));
+    ASSERT_FALSE(read.empty());
+    EXPECT_TRUE(std::holds_alternative<event::PresetsRead>(read.back())) << describe(read.back());
+    end_worker(ends);
+}
+
+TEST_F(JackServer, AServerThatStopsIsReportedAndPadloomReconnectsWhenItReturns) {
+    ASSERT_TRUE(start_unit({}));
+    auto ends = spawn_worker(nullptr);
+    ASSERT_TRUE(connected(ends));
+
+    ASSERT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
+    auto gone = next_of_kind(ends.event_receiver, is_unplugged);
+    ASSERT_TRUE(gone) << "the server's stop went unnoticed";
+    EXPECT_EQ(describe(*gone), "Unplugged: The MIDI service stopped");
+    unit_.stop(); // its server went away under it
+
+    start_server();
+    ASSERT_TRUE(start_unit({}));
+    expect_connected_by_itself(ends);
+    end_worker(ends);
+}
+
+} // namespace
+} // namespace padloom::testing
