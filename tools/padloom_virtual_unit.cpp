@@ -2,6 +2,7 @@
 // services, for trying Padloom without the controller and for end-to-end tests.
 // It publishes one input and one output port under a name containing
 // "Trigger Finger", answers like the unit, and stops cleanly on SIGTERM/SIGINT.
+#include "midi/midi_assembler.h"
 #include "midi/queue.h"
 #include "midi/virtual_unit.h"
 #include "protocol/syx_file.h"
@@ -10,6 +11,9 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +29,8 @@
 #include <thread>
 #include <variant>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -34,6 +40,7 @@ namespace {
 struct Options {
     std::optional<RtMidi::Api> api;
     std::string name = "Trigger Finger (virtual)";
+    std::string raw_midi; // a raw-MIDI device to speak through instead of ports of its own
     std::string load;
     std::string dump;
     std::string firmware = "1004";
@@ -49,6 +56,8 @@ const char* const USAGE =
     "  --api alsa|jack            MIDI services to publish on (default: ALSA, else JACK;\n"
     "                             PADLOOM_MIDI_API=alsa|jack chooses too)\n"
     "  --name NAME                client and port name (default \"Trigger Finger (virtual)\")\n"
+    "  --raw-midi DEVICE          speak through a raw-MIDI device instead of ports of its own\n"
+    "                             (snd-virmidi's /dev/snd/midiC1D0 is the port \"VirMIDI 1-0\")\n"
     "  --load FILE.syx            initial memory (default: 16 default presets)\n"
     "  --dump FILE.syx            memory written here after every preset written and on exit\n"
     "  --firmware REV             four revision characters (default 1004)\n"
@@ -128,6 +137,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.api = RtMidi::UNIX_JACK;
         } else if (arg == "--name" && *value != '\0') {
             options.name = value;
+        } else if (arg == "--raw-midi" && *value != '\0') {
+            options.raw_midi = value;
         } else if (arg == "--load") {
             options.load = value;
         } else if (arg == "--dump") {
@@ -191,17 +202,65 @@ void deliver(double, std::vector<unsigned char>* message, void* user) {
     static_cast<Sender<Input>*>(user)->send(MidiBytes(message->begin(), message->end()));
 }
 
-// The published ports; destroying them makes the unit vanish from the system.
+// The published ports, or a raw-MIDI device; destroying them makes the unit
+// vanish from the system (a raw device's port stays, but falls silent).
 struct Ports {
     Sender<Input> to_main;
     bool failed = false;
     std::unique_ptr<RtMidiIn> in;
     std::unique_ptr<RtMidiOut> out;
+    int raw_out = -1;
+    std::shared_ptr<std::atomic<bool>> raw_stop = std::make_shared<std::atomic<bool>>(false);
 
     ~Ports() {
         if (in) in->cancelCallback();
+        raw_stop->store(true);
+        if (raw_out >= 0) close(raw_out);
     }
+    void send(const MidiBytes& message) {
+        if (out) {
+            out->sendMessage(message.data(), message.size());
+            return;
+        }
+        // The kernel's bridge cuts what it forwards into pieces of its own.
+        for (std::size_t done = 0; done < message.size();) {
+            const ssize_t n = write(raw_out, message.data() + done, message.size() - done);
+            if (n <= 0 && errno != EINTR) return;
+            if (n > 0) done += static_cast<std::size_t>(n);
+        }
+    }
+    std::string api() const { return out ? RtMidi::getApiName(out->getCurrentApi()) : "rawmidi"; }
 };
+
+// The device's bytes are put together into whole messages here, as a unit's
+// firmware would; the reader closes its descriptor once told to stop.
+std::unique_ptr<Ports> publish_raw(const std::string& device, Sender<Input> to_main) {
+    auto ports = std::make_unique<Ports>();
+    ports->to_main = std::move(to_main);
+    const int raw_in = open(device.c_str(), O_RDONLY | O_NONBLOCK);
+    ports->raw_out = open(device.c_str(), O_WRONLY);
+    if (raw_in < 0 || ports->raw_out < 0) {
+        std::cerr << "padloom-virtual-unit: cannot open " << device << '\n';
+        if (raw_in >= 0) close(raw_in);
+        return nullptr;
+    }
+    std::thread([raw_in, stop = ports->raw_stop, sender = ports->to_main] {
+        MidiAssembler assembler;
+        std::array<std::uint8_t, 512> chunk{};
+        while (!stop->load()) {
+            pollfd wait{raw_in, POLLIN, 0};
+            if (poll(&wait, 1, 50) <= 0) continue;
+            const ssize_t n = read(raw_in, chunk.data(), chunk.size());
+            if (n <= 0) continue;
+            assemble(assembler, std::span(chunk.data(), static_cast<std::size_t>(n)),
+                     [&](std::span<const std::uint8_t> message) {
+                         sender.send(MidiBytes(message.begin(), message.end()));
+                     });
+        }
+        close(raw_in);
+    }).detach();
+    return ports;
+}
 
 std::unique_ptr<Ports> publish(RtMidi::Api api, const std::string& name, Sender<Input> to_main) {
     auto ports = std::make_unique<Ports>();
@@ -224,6 +283,7 @@ std::unique_ptr<Ports> publish(RtMidi::Api api, const std::string& name, Sender<
 }
 
 std::unique_ptr<Ports> publish_anywhere(const Options& options, const Sender<Input>& to_main) {
+    if (!options.raw_midi.empty()) return publish_raw(options.raw_midi, to_main);
     if (options.api) return publish(*options.api, options.name, to_main);
     // Without the sequencer device RtMidi and ALSA would only print complaints.
     if (access("/dev/snd/seq", R_OK | W_OK) == 0) {
@@ -264,7 +324,7 @@ int run(const Options& options) {
         std::cerr << "padloom-virtual-unit: the MIDI ports could not be published\n";
         return 1;
     }
-    std::cout << "ready " << RtMidi::getApiName(ports->in->getCurrentApi()) << std::endl;
+    std::cout << "ready " << ports->api() << std::endl;
 
     // Answers held back by --late-reply-at-block, oldest first, each with its time, and the
     // note stream are both sent from this loop: RtMidi's ports are not for two threads.
@@ -281,7 +341,7 @@ int run(const Options& options) {
         if (options.note_stream_rate != 0 && ports) {
             for (; next_streamed() <= Clock::now(); ++streamed) {
                 const MidiBytes message = stream_message(streamed);
-                ports->out->sendMessage(message.data(), message.size());
+                ports->send(message);
             }
         }
         auto wake = Clock::now() + std::chrono::hours(1);
@@ -292,14 +352,14 @@ int run(const Options& options) {
                      std::chrono::microseconds(0)));
         while (!held_back.empty() && held_back.front().first <= Clock::now()) {
             const MidiBytes& message = held_back.front().second;
-            if (ports) ports->out->sendMessage(message.data(), message.size());
+            if (ports) ports->send(message);
             held_back.pop_front();
         }
         if (!input) continue;
         if (std::holds_alternative<Stop>(*input)) break;
         UnitAnswer answer = unit_receive(unit, std::get<MidiBytes>(*input));
         for (const auto& message : answer.messages)
-            if (ports) ports->out->sendMessage(message.data(), message.size());
+            if (ports) ports->send(message);
         for (auto& message : answer.late)
             held_back.emplace_back(Clock::now() + LATE_REPLY_DELAY, std::move(message));
         if (answer.preset_stored && !dump_bank(options.dump, unit.memory))

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <thread>
 
 namespace padloom {
@@ -51,11 +52,18 @@ void report_activity(MidiWorker& worker, std::span<const std::uint8_t> message) 
 
 } // namespace
 
-std::optional<std::size_t> find_device_port(std::span<const PortName> names) {
+std::optional<std::size_t> find_device_port(std::span<const PortName> names,
+                                            std::string_view wanted) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] && ascii_lower(*names[i]).find(DEVICE_NAME) != std::string::npos) return i;
+        if (names[i] && ascii_lower(*names[i]).find(wanted) != std::string::npos) return i;
     }
     return std::nullopt;
+}
+
+std::string wanted_port_name() {
+    const char* chosen = std::getenv("PADLOOM_PORT");
+    if (chosen == nullptr || *chosen == '\0') return std::string(DEVICE_NAME);
+    return ascii_lower(chosen);
 }
 
 void close_connection(MidiWorker& worker) {
@@ -75,23 +83,27 @@ void connect(MidiWorker& worker) {
     }
     const auto sources = (*clients)->source_names();
     const auto destinations = (*clients)->destination_names();
-    const auto source = find_device_port(sources);
-    const auto destination = find_device_port(destinations);
+    const std::string wanted = wanted_port_name();
+    const auto source = find_device_port(sources, wanted);
+    const auto destination = find_device_port(destinations, wanted);
     if (!source || !destination) {
         emit(worker, event::NotFound{});
         return;
     }
-    std::string port_name = destinations[*destination].value_or("");
+    // Names, not positions: the lists may change before the ports are opened.
+    const std::string source_name = *sources[*source];
+    std::string port_name = *destinations[*destination];
 
     auto [sender, receiver] = make_queue<MidiBytes>(worker.doorbell);
     // The input's drop notes go straight to the log, from the input's own thread.
     (*clients)->set_notice_callback([events = worker.events, repaint = worker.repaint](auto text) {
         if (events.send(event::Log{std::move(text)}) && repaint) repaint();
     });
-    auto input = (*clients)->open_input(*source, [sender = std::move(sender)](MidiBytes message) {
-        sender.send(std::move(message));
-    });
-    auto output = (*clients)->open_output(*destination);
+    auto input =
+        (*clients)->open_input(source_name, [sender = std::move(sender)](MidiBytes message) {
+            sender.send(std::move(message));
+        });
+    auto output = (*clients)->open_output(port_name);
     if (!input) {
         emit(worker, event::Error{"Could not open input: " + input.error()});
         return; // the opened output closes here

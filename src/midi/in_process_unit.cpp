@@ -127,14 +127,14 @@ std::vector<PortName> visible_names(UnitSide& side, const std::vector<FakePort>&
     return names;
 }
 
-// Index among the visible ports back to the configured port.
-const FakePort& visible_port(UnitSide& side, const std::vector<FakePort>& ports,
-                             std::size_t index) {
+// The first visible port of that name, as the system looks it up when opening.
+const FakePort* visible_port(UnitSide& side, const std::vector<FakePort>& ports,
+                             const std::string& name) {
     for (const auto& port : ports) {
         if (port.is_unit && side.gone()) continue;
-        if (index-- == 0) return port;
+        if (port.name == name) return &port;
     }
-    return ports.back();
+    return nullptr;
 }
 
 class FakeInput final : public MidiInput {
@@ -170,35 +170,43 @@ class FakeOutput final : public MidiOutput {
 
 class FakeClients final : public MidiClients {
   public:
-    explicit FakeClients(std::shared_ptr<UnitSide> side) : side_(std::move(side)) {}
+    explicit FakeClients(std::shared_ptr<UnitSide> side)
+        : side_(std::move(side)), destinations_(side_->setup.destinations) {}
 
     std::vector<PortName> source_names() override {
         return visible_names(*side_, side_->setup.sources);
     }
     std::vector<PortName> destination_names() override {
-        return visible_names(*side_, side_->setup.destinations);
+        return visible_names(*side_, destinations_);
     }
 
     tl::expected<std::unique_ptr<MidiInput>, std::string>
-    open_input(std::size_t source, MessageCallback on_message) override {
+    open_input(const std::string& source, MessageCallback on_message) override {
         if (side_->setup.input_fails) return tl::unexpected(*side_->setup.input_fails);
-        const bool from_unit = visible_port(*side_, side_->setup.sources, source).is_unit;
+        const FakePort* port = visible_port(*side_, side_->setup.sources, source);
+        if (port == nullptr) return tl::unexpected(std::string(INPUT_CONNECT_FAILED));
+        const bool from_unit = port->is_unit;
         const std::size_t generation = ++side_->input_generation;
         if (from_unit) side_->to_unit.send(InputAttached{on_message, generation});
         side_->reports.send(unit_report::InputOpened{source, std::move(on_message)});
+        const auto& appearing = side_->setup.destinations_appearing_on_input;
+        destinations_.insert(destinations_.begin(), appearing.begin(), appearing.end());
         return std::make_unique<FakeInput>(side_, generation);
     }
 
     tl::expected<std::unique_ptr<MidiOutput>, std::string>
-    open_output(std::size_t destination) override {
+    open_output(const std::string& destination) override {
         if (side_->setup.output_fails) return tl::unexpected(*side_->setup.output_fails);
-        const bool to_unit = visible_port(*side_, side_->setup.destinations, destination).is_unit;
+        const FakePort* port = visible_port(*side_, destinations_, destination);
+        if (port == nullptr) return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
+        const bool to_unit = port->is_unit;
         side_->reports.send(unit_report::OutputOpened{destination});
         return std::make_unique<FakeOutput>(side_, to_unit);
     }
 
   private:
     std::shared_ptr<UnitSide> side_;
+    std::vector<FakePort> destinations_; // as listed now
 };
 
 class FakeBackend final : public MidiBackend {

@@ -26,6 +26,10 @@ struct FakePort {
 struct InProcessSetup {
     std::vector<FakePort> sources{{"Trigger Finger", true}};
     std::vector<FakePort> destinations{{"Trigger Finger", true}};
+    // Destinations that appear, first in the system's order, the moment the
+    // input is opened: a client that sorts before the unit (the sequencer
+    // orders its ports by client number) takes the place the unit had.
+    std::vector<FakePort> destinations_appearing_on_input;
     bool clients_fail = false;
     std::optional<std::string> input_fails;  // the layer's reason
     std::optional<std::string> output_fails; // the layer's reason
@@ -39,11 +43,11 @@ namespace unit_report {
 // `play` hands a message to the program as the unit would send it; callable
 // from any thread, like the MIDI services' callback.
 struct InputOpened {
-    std::size_t source = 0;
+    std::string source;
     MessageCallback play;
 };
 struct OutputOpened {
-    std::size_t destination = 0;
+    std::string destination;
 };
 struct Received {
     MidiBytes message; // every message the program sent to the unit's port, as it is sent

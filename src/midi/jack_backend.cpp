@@ -216,6 +216,16 @@ class JackOutput final : public MidiOutput {
     std::shared_ptr<JackSession> session_;
 };
 
+// A MIDI port of that name, facing that way, that is not ours: looked up by
+// name when connecting, so a port that went or changed since the listing is refused.
+bool is_other_clients_port(jack_client_t* client, const std::string& name, unsigned long flags) {
+    jack_port_t* port = jack_port_by_name(client, name.c_str());
+    if (port == nullptr || jack_port_is_mine(client, port)) return false;
+    const char* type = jack_port_type(port);
+    return (static_cast<unsigned long>(jack_port_flags(port)) & flags) != 0 && type != nullptr &&
+           std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) == 0;
+}
+
 std::vector<PortName> as_port_names(const std::vector<std::string>& names) {
     return {names.begin(), names.end()};
 }
@@ -245,33 +255,33 @@ class JackClients final : public MidiClients {
 
     // Sources are the ports MIDI comes out of, destinations those it goes into.
     std::vector<PortName> source_names() override {
-        sources_ = jack_midi_ports(session_->client, JackPortIsOutput);
-        return as_port_names(sources_);
+        return as_port_names(jack_midi_ports(session_->client, JackPortIsOutput));
     }
     std::vector<PortName> destination_names() override {
-        destinations_ = jack_midi_ports(session_->client, JackPortIsInput);
-        return as_port_names(destinations_);
+        return as_port_names(jack_midi_ports(session_->client, JackPortIsInput));
     }
 
     tl::expected<std::unique_ptr<MidiInput>, std::string>
-    open_input(std::size_t source, MessageCallback on_message) override {
+    open_input(const std::string& source, MessageCallback on_message) override {
         if (session_->in == nullptr) return tl::unexpected(std::string(INPUT_CREATE_FAILED));
-        if (source >= sources_.size()) return tl::unexpected(std::string(INPUT_CONNECT_FAILED));
+        if (!is_other_clients_port(session_->client, source, JackPortIsOutput))
+            return tl::unexpected(std::string(INPUT_CONNECT_FAILED));
         auto input =
             std::make_unique<JackInput>(session_, std::move(on_message), std::move(on_notice_));
         const int result =
-            jack_connect(session_->client, sources_[source].c_str(), jack_port_name(session_->in));
+            jack_connect(session_->client, source.c_str(), jack_port_name(session_->in));
         if (result != 0 && result != EEXIST)
             return tl::unexpected(std::string(INPUT_CONNECT_FAILED));
         return input;
     }
 
     tl::expected<std::unique_ptr<MidiOutput>, std::string>
-    open_output(std::size_t destination) override {
-        if (session_->out == nullptr || destination >= destinations_.size())
+    open_output(const std::string& destination) override {
+        if (session_->out == nullptr ||
+            !is_other_clients_port(session_->client, destination, JackPortIsInput))
             return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
-        const int result = jack_connect(session_->client, jack_port_name(session_->out),
-                                        destinations_[destination].c_str());
+        const int result =
+            jack_connect(session_->client, jack_port_name(session_->out), destination.c_str());
         if (result != 0 && result != EEXIST)
             return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
         let_connection_settle(*session_);
@@ -281,8 +291,6 @@ class JackClients final : public MidiClients {
   private:
     std::shared_ptr<JackSession> session_;
     NoticeCallback on_notice_;
-    std::vector<std::string> sources_;
-    std::vector<std::string> destinations_;
 };
 
 } // namespace

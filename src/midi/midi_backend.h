@@ -56,17 +56,21 @@ using PortName = std::optional<std::string>;
 class MidiClients {
   public:
     virtual ~MidiClients() = default;
-    // Inputs and outputs in the system's order.
+    // Inputs and outputs in the system's order, never this program's own ports.
+    // A list is only a snapshot: ports come and go, and the positions shift
+    // (opening the input adds a port of ours on the sequencer).
     virtual std::vector<PortName> source_names() = 0;
     virtual std::vector<PortName> destination_names() = 0;
     // Where inputs opened afterwards note dropped data (a cut or overlong SysEx),
     // once per burst. A layer that never drops anything may ignore it.
     virtual void set_notice_callback(NoticeCallback) {}
-    // Each is called at most once per set of clients.
+    // Each is called at most once per set of clients, with a name as listed; the
+    // port is looked up by that name when it is opened, never one of our own.
+    // A port no longer there fails with INPUT_CONNECT_FAILED or OUTPUT_CREATE_FAILED.
     virtual tl::expected<std::unique_ptr<MidiInput>, std::string>
-    open_input(std::size_t source, MessageCallback on_message) = 0;
+    open_input(const std::string& source, MessageCallback on_message) = 0;
     virtual tl::expected<std::unique_ptr<MidiOutput>, std::string>
-    open_output(std::size_t destination) = 0;
+    open_output(const std::string& destination) = 0;
 };
 
 // What the MIDI service announced: the ports it has now, or that it stopped.

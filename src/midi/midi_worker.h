@@ -72,8 +72,12 @@ WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
 
 // connection.cpp
 inline constexpr std::string_view DEVICE_NAME = "trigger finger";
-// Index of the first name that contains DEVICE_NAME in any case.
-std::optional<std::size_t> find_device_port(std::span<const PortName> names);
+// Index of the first name that contains `wanted` (ASCII lower case) in any case.
+std::optional<std::size_t> find_device_port(std::span<const PortName> names,
+                                            std::string_view wanted = DEVICE_NAME);
+// What a port's name must contain: PADLOOM_PORT when set and not empty (for a
+// unit behind another name, such as a raw-MIDI bridge), else DEVICE_NAME.
+std::string wanted_port_name();
 void connect(MidiWorker& worker);
 // The one repeat of an unanswered identity request, when its time has come.
 void ask_identity_again(MidiWorker& worker);

@@ -81,20 +81,52 @@ template <class Port> std::optional<RtPort<Port>> open_client(RtMidi::Api api) {
     return client;
 }
 
-template <class Port> std::vector<PortName> list_names(RtPort<Port>& client) {
-    std::vector<PortName> names;
+// RtMidi names a sequencer port "client:port client-number:port-number". Ports
+// of a client named like ours are Padloom's (ours, once a port is opened, or
+// another copy's), never a unit: they are left out of every list.
+bool is_padloom_port(const std::string& name) {
+    const std::string prefix = std::string(CLIENT_NAME) + ":";
+    return name.compare(0, prefix.size(), prefix) == 0;
+}
+
+struct ListedPort {
+    unsigned index = 0; // RtMidi's position, good only until the ports change
+    PortName name;
+};
+
+template <class Port> std::vector<ListedPort> list_ports(RtPort<Port>& client) {
+    std::vector<ListedPort> ports;
     try {
         client.sink->clear();
         const unsigned count = client.port->getPortCount();
-        if (client.sink->failed) return names;
+        if (client.sink->failed) return ports;
         for (unsigned i = 0; i < count; ++i) {
             client.sink->clear();
             std::string name = client.port->getPortName(i);
-            names.push_back(client.sink->failed ? PortName{} : PortName{std::move(name)});
+            if (client.sink->failed) {
+                ports.push_back({i, PortName{}});
+            } else if (!is_padloom_port(name)) {
+                ports.push_back({i, std::move(name)});
+            }
         }
     } catch (const RtMidiError&) {
     }
+    return ports;
+}
+
+template <class Port> std::vector<PortName> list_names(RtPort<Port>& client) {
+    std::vector<PortName> names;
+    for (auto& port : list_ports(client)) names.push_back(std::move(port.name));
     return names;
+}
+
+// RtMidi opens by position only: the position is taken from a fresh list just
+// before opening, as close to the moment as RtMidi allows.
+template <class Port>
+std::optional<unsigned> position_of(RtPort<Port>& client, const std::string& name) {
+    for (const auto& port : list_ports(client))
+        if (port.name == name) return port.index;
+    return std::nullopt;
 }
 
 // RtMidi's own joining of messages is not trusted: on ALSA a SysEx cut short
@@ -168,8 +200,10 @@ class RtClients final : public MidiClients {
     }
 
     tl::expected<std::unique_ptr<MidiInput>, std::string>
-    open_input(std::size_t source, MessageCallback on_message) override {
+    open_input(const std::string& source, MessageCallback on_message) override {
         if (!input_side_) return tl::unexpected(std::string(INPUT_CREATE_FAILED));
+        const auto position = position_of(*input_side_, source);
+        if (!position) return tl::unexpected(std::string(INPUT_CONNECT_FAILED));
         auto input = std::make_unique<RtInput>(
             InputStream(std::move(on_message), std::move(on_notice_)), std::move(*input_side_));
         input_side_.reset();
@@ -178,7 +212,7 @@ class RtClients final : public MidiClients {
         try {
             client.port->ignoreTypes(false, false, false);
             client.port->setCallback(deliver, input->stream());
-            client.port->openPort(static_cast<unsigned>(source), INPUT_PORT_NAME);
+            client.port->openPort(*position, INPUT_PORT_NAME);
         } catch (const RtMidiError& error) {
             record_error(error.getType(), error.getMessage(), client.sink.get());
         }
@@ -190,13 +224,15 @@ class RtClients final : public MidiClients {
     }
 
     tl::expected<std::unique_ptr<MidiOutput>, std::string>
-    open_output(std::size_t destination) override {
+    open_output(const std::string& destination) override {
         if (!output_side_) return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
+        const auto position = position_of(*output_side_, destination);
+        if (!position) return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
         RtPort<RtMidiOut> client = std::move(*output_side_);
         output_side_.reset();
         client.sink->clear();
         try {
-            client.port->openPort(static_cast<unsigned>(destination), OUTPUT_PORT_NAME);
+            client.port->openPort(*position, OUTPUT_PORT_NAME);
         } catch (const RtMidiError& error) {
             record_error(error.getType(), error.getMessage(), client.sink.get());
         }

@@ -3,6 +3,7 @@
 // the worker through a queue that rings its doorbell.
 #include "midi_worker.h"
 
+#include <string>
 #include <utility>
 
 namespace padloom {
@@ -15,8 +16,10 @@ void start_watch(MidiWorker& worker) {
 }
 
 void take_service_news(MidiWorker& worker, const ServiceNews& news) {
-    const bool listed = news.running && find_device_port(news.sources).has_value() &&
-                        find_device_port(news.destinations).has_value();
+    // The same name connect looks for, or a unit behind PADLOOM_PORT counts as gone.
+    const std::string wanted = wanted_port_name();
+    const bool listed = news.running && find_device_port(news.sources, wanted).has_value() &&
+                        find_device_port(news.destinations, wanted).has_value();
     // Only a unit that was not listed before starts a connect: Padloom's own
     // ports coming and going announce themselves too, and a connect that
     // failed must not be retried on its own news for ever.

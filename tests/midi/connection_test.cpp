@@ -190,11 +190,41 @@ TEST(Connect, UsesTheFirstMatchingSourceInTheSystemsOrder) {
     bool opened = false;
     for (const auto& report : harness.reports()) {
         if (const auto* input = std::get_if<unit_report::InputOpened>(&report)) {
-            EXPECT_EQ(input->source, 1u);
+            EXPECT_EQ(input->source, "Trigger Finger 1");
             opened = true;
         }
     }
     EXPECT_TRUE(opened);
+}
+
+// The list of destinations changes under the worker while it connects: the
+// output still goes to the port of that name, wherever it now stands.
+TEST(Connect, OpensTheUnitsPortsByNameWhenTheListChangesOnTheWay) {
+    InProcessSetup setup;
+    setup.destinations = {{"Midi Through", false}, {"Trigger Finger", true}};
+    setup.destinations_appearing_on_input = {{"Padloom:tf-in 128:0", false}};
+    WorkerHarness harness({}, setup);
+    EXPECT_THAT(describe(harness.started()), ElementsAre("Connected: Trigger Finger"));
+    auto firmware = harness.next_event();
+    ASSERT_TRUE(firmware) << "the identity request did not reach the unit";
+    EXPECT_EQ(describe(*firmware), "Firmware: 1.0.0.4");
+    harness.send(command::ReadAll{});
+    EXPECT_EQ(describe(without_live(harness.until_closing()).back()), "PresetsRead");
+}
+
+// PADLOOM_PORT names the unit's ports instead, in any case; empty means unset.
+TEST(Connect, PortChosenByAnotherNameThroughTheEnvironment) {
+    InProcessSetup setup;
+    setup.sources = {{"Trigger Finger", false}, {"VirMIDI 0-0 16:0", true}};
+    setup.destinations = {{"Trigger Finger", false}, {"VirMIDI 0-0 16:0", true}};
+    setenv("PADLOOM_PORT", "virmidi 0-0", 1);
+    WorkerHarness harness({}, setup);
+    EXPECT_THAT(describe(harness.started()), ElementsAre("Connected: VirMIDI 0-0 16:0"));
+    auto firmware = harness.next_event();
+    EXPECT_TRUE(firmware && describe(*firmware) == "Firmware: 1.0.0.4");
+    setenv("PADLOOM_PORT", "", 1);
+    EXPECT_EQ(wanted_port_name(), DEVICE_NAME);
+    unsetenv("PADLOOM_PORT");
 }
 
 struct OpenFailureCase {

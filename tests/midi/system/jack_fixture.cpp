@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -52,17 +53,30 @@ std::vector<WorkerEvent> until_closing(Receiver<WorkerEvent>& events) {
     return collected;
 }
 
-void JackServer::SetUp() {
+std::string service_name(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
+
+// Once for the tests of every file.
+INSTANTIATE_TEST_SUITE_P(Services, MidiService, ::testing::Values("jack", "alsa"), service_name);
+
+void MidiServer::SetUp() {
     std::random_device random;
     server_ = "padloom-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 100000);
     dir_ = fs::temp_directory_path() / server_;
+    setenv("PADLOOM_MIDI_API", service_.c_str(), 1);
+    if (service_ == "alsa") {
+        if (access("/dev/snd/seq", R_OK | W_OK) != 0)
+            GTEST_SKIP() << "no ALSA sequencer here; tests/alsa-vm/run-in-vm.sh has one";
+        fs::create_directories(dir_);
+        return;
+    }
     fs::create_directories(dir_);
     setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
-    setenv("PADLOOM_MIDI_API", "jack", 1);
     start_server();
 }
 
-void JackServer::start_server() {
+void MidiServer::start_server() {
     jackd_ = Process::start(
         {"jackd", "-S", "--no-realtime", "-n", server_, "-d", "dummy", "-r", "48000", "-p", "64"},
         {}, dir_ / "jackd.log");
@@ -72,17 +86,44 @@ void JackServer::start_server() {
         << tail_of(dir_ / "jackd.log");
 }
 
-void JackServer::TearDown() {
+void MidiServer::TearDown() {
     unit_.stop();
-    EXPECT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
+    unsetenv("PADLOOM_PORT");
+    if (service_ == "jack") {
+        EXPECT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
+    }
     fs::remove_all(dir_);
 }
 
-bool JackServer::start_unit(std::vector<std::string> options) {
-    options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--api", "jack"});
+bool MidiServer::start_unit(std::vector<std::string> options) {
+    options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--api", service_});
     unit_ = Process::start(options, {}, dir_ / "unit.log");
     const bool ready = wait_until(
-        [&] { return tail_of(dir_ / "unit.log").find("ready jack") != std::string::npos; },
+        [&] { return tail_of(dir_ / "unit.log").find("ready " + service_) != std::string::npos; },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(ready) << "the virtual unit did not start:\n" << tail_of(dir_ / "unit.log");
+    return ready;
+}
+
+bool MidiServer::start_unit_speaking_in_pieces(std::vector<std::string> options) {
+    if (service_ != "alsa") return start_unit(std::move(options));
+    // snd-virmidi's first device; its sequencer port is "VirMIDI card-device".
+    std::optional<fs::path> device;
+    for (const auto& entry : fs::directory_iterator("/dev/snd"))
+        if (entry.path().filename().string().rfind("midiC", 0) == 0 &&
+            (!device || entry.path() < *device))
+            device = entry.path();
+    EXPECT_TRUE(device) << "no raw-MIDI device (snd-virmidi) here";
+    if (!device) return false;
+    unsigned card = 0;
+    unsigned number = 0;
+    std::sscanf(device->filename().c_str(), "midiC%uD%u", &card, &number);
+    setenv("PADLOOM_PORT",
+           ("VirMIDI " + std::to_string(card) + "-" + std::to_string(number)).c_str(), 1);
+    options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--raw-midi", device->string()});
+    unit_ = Process::start(options, {}, dir_ / "unit.log");
+    const bool ready = wait_until(
+        [&] { return tail_of(dir_ / "unit.log").find("ready rawmidi") != std::string::npos; },
         std::chrono::seconds(10));
     EXPECT_TRUE(ready) << "the virtual unit did not start:\n" << tail_of(dir_ / "unit.log");
     return ready;
@@ -95,8 +136,9 @@ bool connected(WorkerEnds& ends) {
         ADD_FAILURE() << "no connection: " << (first ? describe(*first) : "no event");
         return false;
     }
+    const char* chosen = std::getenv("PADLOOM_PORT");
     EXPECT_THAT(std::get<event::Connected>(*first).port_name,
-                ::testing::HasSubstr("Trigger Finger"));
+                ::testing::HasSubstr(chosen != nullptr ? chosen : "Trigger Finger"));
     auto firmware = next_of_kind(ends.event_receiver, [](const WorkerEvent& e) {
         return std::holds_alternative<event::Firmware>(e);
     });

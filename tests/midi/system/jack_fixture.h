@@ -1,5 +1,5 @@
-// A private JACK server on the dummy driver for one test, the standalone
-// virtual unit on it, and helpers to follow a worker on the real MIDI layer.
+// A MIDI service for one test (a private JACK server or the ALSA sequencer),
+// the standalone virtual unit on it, and helpers to follow a worker on the real MIDI layer.
 // Every process is stopped by PID.
 #pragma once
 
@@ -28,14 +28,19 @@ std::optional<WorkerEvent> next_of_kind(Receiver<WorkerEvent>& events,
 // Events up to and including the next closing one.
 std::vector<WorkerEvent> until_closing(Receiver<WorkerEvent>& events);
 
-// The worker's start-up on the real MIDI layer, up to the unit's firmware.
+// The worker's start-up on the real MIDI layer, up to the unit's firmware; the
+// port is the unit's, or the one PADLOOM_PORT chose.
 bool connected(WorkerEnds& ends);
 // Drops the command sender and waits until the worker has closed its ports and ended.
 void end_worker(WorkerEnds& ends);
 
-// Named uniquely, so tests can run in parallel.
-class JackServer : public ::testing::Test {
+// One MIDI service for one test, named uniquely so tests can run in parallel:
+// "jack", a private JACK server on the dummy driver, or "alsa", the machine's
+// ALSA sequencer (there is one in the test machine of tests/alsa-vm; the tests
+// are skipped where there is none).
+class MidiServer : public ::testing::Test {
   protected:
+    explicit MidiServer(std::string service) : service_(std::move(service)) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -43,11 +48,30 @@ class JackServer : public ::testing::Test {
     void start_server();
     // The standalone unit with `options`, once it says it is ready.
     bool start_unit(std::vector<std::string> options);
+    // The same, for a unit whose SysEx reaches Padloom in pieces. On the ALSA
+    // sequencer only the kernel's raw-MIDI bridge passes pieces on (a sequencer
+    // client's output sends whole messages only), so there the unit speaks
+    // through snd-virmidi's device and Padloom is pointed at its port.
+    bool start_unit_speaking_in_pieces(std::vector<std::string> options);
 
+    std::string service_;
     std::string server_;
     std::filesystem::path dir_;
     test_support::Process jackd_;
     test_support::Process unit_;
 };
+
+class JackServer : public MidiServer {
+  protected:
+    JackServer() : MidiServer("jack") {}
+};
+
+// The tests every service passes alike.
+class MidiService : public MidiServer, public ::testing::WithParamInterface<std::string> {
+  protected:
+    MidiService() : MidiServer(GetParam()) {}
+};
+
+std::string service_name(const ::testing::TestParamInfo<std::string>& info);
 
 } // namespace padloom::testing

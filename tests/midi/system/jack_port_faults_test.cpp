@@ -1,4 +1,4 @@
-// The port layer on a real JACK server against the standalone virtual unit:
+// The port layer on each MIDI service against the standalone virtual unit:
 // a SysEx cut short or split around a clock byte costs nothing that follows, and
 // Connect after Connect under a stream of notes never brings the program down.
 #include "jack_fixture.h"
@@ -22,8 +22,8 @@ bool is_note(const WorkerEvent& e, std::uint8_t note) {
 
 // The note and the identity reply that follow a cut SysEx arrive, and a write
 // whose every reply is preceded by one is confirmed and verified.
-TEST_F(JackServer, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
-    ASSERT_TRUE(start_unit({"--cut-sysex"}));
+TEST_P(MidiService, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
+    ASSERT_TRUE(start_unit_speaking_in_pieces({"--cut-sysex"}));
     auto ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends)); // the identity reply came after a cut SysEx
 
@@ -41,8 +41,8 @@ TEST_F(JackServer, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
 
 // Every answer arrives in two pieces with a clock byte between them: the
 // clock is taken out and the answer, whole again, confirms the write.
-TEST_F(JackServer, ClockByteInsideSysexPiecesIsTakenOut) {
-    ASSERT_TRUE(start_unit({"--clock-in-sysex"}));
+TEST_P(MidiService, ClockByteInsideSysexPiecesIsTakenOut) {
+    ASSERT_TRUE(start_unit_speaking_in_pieces({"--clock-in-sysex"}));
     auto ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
     ends.command_sender.send(command::Write{{{9, distinct_bank()[9]}}});
@@ -53,8 +53,8 @@ TEST_F(JackServer, ClockByteInsideSysexPiecesIsTakenOut) {
 }
 
 // The drops are noted once for the whole burst, not once per cut message.
-TEST_F(JackServer, CutSysexBurstIsNotedOnce) {
-    ASSERT_TRUE(start_unit({"--cut-sysex"}));
+TEST_P(MidiService, CutSysexBurstIsNotedOnce) {
+    ASSERT_TRUE(start_unit_speaking_in_pieces({"--cut-sysex"}));
     auto ends = spawn_worker(nullptr);
     ends.command_sender.send(command::ReadAll{});
     std::vector<WorkerEvent> events;
@@ -66,12 +66,15 @@ TEST_F(JackServer, CutSysexBurstIsNotedOnce) {
     }
     ASSERT_TRUE(std::holds_alternative<event::PresetsRead>(events.back()))
         << describe(events.back());
+    // The sequencer's own encoder holds a short SysEx until its F7 and forgets it
+    // when another status byte comes: there nothing cut ever reaches Padloom.
+    const long expected = service_ == "alsa" ? 0 : 1;
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const WorkerEvent& e) {
                                 const auto* log = std::get_if<event::Log>(&e);
                                 return log != nullptr && log->text == CUT_SYSEX_LOG;
                             }),
-              1);
+              expected);
     end_worker(ends);
 }
 
@@ -84,7 +87,7 @@ TEST_F(JackServer, AMessageLargerThanACycleIsRefusedWithTheReason) {
     const auto destinations = (*clients)->destination_names();
     const auto unit = find_device_port(destinations);
     ASSERT_TRUE(unit);
-    auto output = (*clients)->open_output(*unit);
+    auto output = (*clients)->open_output(*destinations[*unit]);
     ASSERT_TRUE(output) << output.error();
     std::vector<std::uint8_t> huge(60000, 0x10);
     huge.front() = 0xF0;
@@ -104,7 +107,7 @@ std::size_t reconnects() {
 }
 
 // Every Connect closes the open ports while the unit's notes keep arriving.
-TEST_F(JackServer, ConnectAgainAndAgainUnderNoteTraffic) {
+TEST_P(MidiService, ConnectAgainAndAgainUnderNoteTraffic) {
     ASSERT_TRUE(start_unit({"--note-stream", "1000"}));
     auto ends = spawn_worker(nullptr);
     const std::size_t count = reconnects();

@@ -1,7 +1,8 @@
-// End to end over a private JACK server on the dummy driver: the standalone
-// virtual unit publishes its ports, the worker finds it through the JACK
-// layer, reads all presets, writes two and verifies them, and the unit's own
-// record of its memory is checked afterwards. Every process is stopped by PID.
+// End to end over each MIDI service (a private JACK server on the dummy driver,
+// the ALSA sequencer): the standalone virtual unit publishes its ports, the
+// worker finds it through the system's layer, reads all presets, writes two and
+// verifies them, and the unit's own record of its memory is checked afterwards.
+// Every process is stopped by PID.
 #include "jack_fixture.h"
 
 #include "protocol/syx_file.h"
@@ -13,7 +14,7 @@
 namespace padloom::testing {
 namespace {
 
-TEST_F(JackServer, FindsReadsWritesAndVerifiesTheVirtualUnit) {
+TEST_P(MidiService, FindsReadsWritesAndVerifiesTheVirtualUnit) {
     const PresetBank initial = distinct_bank();
     write_file(dir_ / "initial.syx", bank_to_syx(initial));
     ASSERT_TRUE(start_unit(
@@ -43,7 +44,9 @@ TEST_F(JackServer, FindsReadsWritesAndVerifiesTheVirtualUnit) {
     // 20 written messages and 160 read back, each waiting for the other side's answer.
     const double per_message =
         std::chrono::duration<double, std::milli>(took).count() / (20.0 + 160.0);
-    std::cout << "JACK dummy driver, 64 frames at 48 kHz: " << per_message
+    std::cout << (service_ == "jack" ? "JACK dummy driver, 64 frames at 48 kHz: "
+                                     : "ALSA sequencer: ")
+              << per_message
               << " ms per confirmed message (write of 2 presets and verification read)\n";
     RecordProperty("ms_per_confirmed_message", std::to_string(per_message));
 
@@ -55,7 +58,7 @@ TEST_F(JackServer, FindsReadsWritesAndVerifiesTheVirtualUnit) {
 // The unit's ports vanish in the middle of a write: the write fails for lack of
 // a reply, the unplug is reported once the write has ended, and a new connect
 // no longer finds the unit.
-TEST_F(JackServer, UnitUnpluggedMidTransfer) {
+TEST_P(MidiService, UnitUnpluggedMidTransfer) {
     ASSERT_TRUE(start_unit({"--unplug-after-blocks", "5"}));
     auto ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
@@ -78,7 +81,7 @@ TEST_F(JackServer, UnitUnpluggedMidTransfer) {
 // The unit answers the first block with an accept for preset 2 and then rejects
 // it. The block carries pad 1's pressure-layer channel, which the read-back
 // leaves out: only the unit's own record shows whether it was sent again.
-TEST_F(JackServer, AStrayAcceptIsNotTakenForTheVerdict) {
+TEST_P(MidiService, AStrayAcceptIsNotTakenForTheVerdict) {
     ASSERT_TRUE(start_unit({"--stray-reply-at-block", "1", "--reject-blocks", "1", "--dump",
                             (dir_ / "unit.syx").string()}));
     auto ends = spawn_worker(nullptr);
@@ -98,7 +101,7 @@ TEST_F(JackServer, AStrayAcceptIsNotTakenForTheVerdict) {
 
 // A unit that keeps sending blocks never falls silent; the read still ends,
 // here after a shortened limit for the whole read.
-TEST_F(JackServer, ADumpWithoutEndStillEndsTheRead) {
+TEST_P(MidiService, ADumpWithoutEndStillEndsTheRead) {
     ASSERT_TRUE(start_unit({"--endless-block"}));
     WorkerTimings timings;
     timings.read_limit = std::chrono::seconds(3);
