@@ -156,8 +156,13 @@ TEST(Worker, EndsWithoutStartingWhatAClosedWindowQueued) {
         events.push_back(std::move(*event));
     }
     ends.thread.join();
-    for (const std::string& line : describe(without_live(events)))
-        EXPECT_EQ(line.rfind("Connected", 0), 0u) << line;
+    // The read may have been taken before the window closed (the worker runs on
+    // its own thread); then it stops at once. Nothing queued behind it starts.
+    for (const std::string& line : describe(without_live(events))) {
+        EXPECT_NE(line.rfind("PresetsRead", 0), 0u) << line;
+        EXPECT_NE(line.rfind("VerifyResult", 0), 0u) << line;
+        EXPECT_EQ(line.find("Writ"), std::string::npos) << line;
+    }
 }
 
 // A read under way stops at once, not after its time limit.
