@@ -243,16 +243,22 @@ class Session : public ::testing::Test {
         if (!wait_until([&] { return (window = desktop_->find_window(title)).has_value(); },
                         seconds(20)))
             return ::testing::AssertionFailure() << "no dialog \"" << title << "\"";
-        desktop_->focus(*window);
-        desktop_->key("ctrl+l");
-        desktop_->key("ctrl+a");
-        desktop_->type(path.string());
-        // The location entry may first take Return to accept its completion, as it does
-        // for a person typing there; then Return confirms the dialog.
+        // A dialog that has just appeared may take its first keys before its
+        // location entry is ready (they then start a search instead): the whole
+        // entry is typed again until the dialog takes it. The location entry may
+        // also first take Return to accept its completion, as it does for a
+        // person typing there; then Return confirms the dialog.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            desktop_->key("Return");
-            if (wait_until([&] { return !desktop_->find_window(title).has_value(); }, seconds(3)))
-                return ::testing::AssertionSuccess();
+            desktop_->focus(*window);
+            desktop_->key("ctrl+l");
+            desktop_->key("ctrl+a");
+            desktop_->type(path.string());
+            for (int enter = 0; enter < 2; ++enter) {
+                desktop_->key("Return");
+                if (wait_until([&] { return !desktop_->find_window(title).has_value(); },
+                               seconds(3)))
+                    return ::testing::AssertionSuccess();
+            }
         }
         return ::testing::AssertionFailure() << "dialog \"" << title << "\" stayed open";
     }
