@@ -100,8 +100,10 @@ void history_button(FlowRow& row, EditorApp& app, const char* label, bool redo) 
     ImGui::BeginDisabled(!enabled);
     const bool clicked = ImGui::Button(label);
     outline_item_state();
-    // Beside the button, so it never covers its neighbour or the status line.
-    if (enabled) hover_text(redo ? redo_hover_text(app) : undo_hover_text(app), last_item_box());
+    // Beside the button, so it never covers its neighbour or the status line; the
+    // step's name is only put together while the pointer is on the button.
+    if (enabled && ImGui::IsItemHovered())
+        hover_text(redo ? redo_hover_text(app) : undo_hover_text(app), last_item_box());
     expose_last_item("button", label);
     ImGui::EndDisabled();
     if (clicked && enabled) redo ? request_redo(app) : request_undo(app);
