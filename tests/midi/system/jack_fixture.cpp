@@ -132,6 +132,9 @@ bool MidiServer::start_unit_speaking_in_pieces(std::vector<std::string> options)
 // The worker's start-up on the real MIDI layer, up to the unit's firmware.
 bool connected(WorkerEnds& ends) {
     auto first = ends.event_receiver.recv_for(std::chrono::seconds(15));
+    // A busy server may refuse the first tries; each is logged before Connected.
+    while (first && std::holds_alternative<event::Log>(*first))
+        first = ends.event_receiver.recv_for(std::chrono::seconds(15));
     if (!first || !std::holds_alternative<event::Connected>(*first)) {
         ADD_FAILURE() << "no connection: " << (first ? describe(*first) : "no event");
         return false;
