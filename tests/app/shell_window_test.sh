@@ -29,25 +29,10 @@ fail() {
     exit 1
 }
 
-# within SECONDS COMMAND...: true as soon as COMMAND succeeds, false after the deadline.
-within() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        [ "$SECONDS" -ge "$deadline" ] && return 1
-        sleep 0.05
-    done
-}
+source "$(dirname "$0")/../support/headless_x.sh"
 
 # --- X server --------------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-within 15 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-export LIBGL_ALWAYS_SOFTWARE=1
-export XDG_CONFIG_HOME="$work/config"
-export PADLOOM_ACCESSIBILITY_FILE="$work/a11y.txt"
+start_private_x
 # No JACK server unless this script starts one; never a stranger's.
 export JACK_NO_START_SERVER=1
 export JACK_DEFAULT_SERVER="padloom-shell-none-$$"
