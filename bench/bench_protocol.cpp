@@ -1,5 +1,6 @@
 // Speed of the protocol paths that handle whole files: saving and loading a
 // bank, and scanning a large noisy file.
+#include "protocol/bank_json.h"
 #include "protocol/sysex.h"
 #include "protocol/syx_file.h"
 
@@ -68,6 +69,19 @@ BENCHMARK(BM_ParseNoisyFile)
     ->Range(64 << 10, 4 << 20)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+
+// A bank to JSON text and back, as `padloom convert` and `show --json` do.
+void BM_BankToJson(benchmark::State& state) {
+    const NamedBank bank{varied_bank(), {}};
+    for (auto _ : state) benchmark::DoNotOptimize(bank_to_json(bank, true));
+}
+BENCHMARK(BM_BankToJson)->Unit(benchmark::kMicrosecond);
+
+void BM_BankFromJson(benchmark::State& state) {
+    const std::string text = bank_to_json(NamedBank{varied_bank(), {}}, true);
+    for (auto _ : state) benchmark::DoNotOptimize(bank_from_json(text));
+}
+BENCHMARK(BM_BankFromJson)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace padloom

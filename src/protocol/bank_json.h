@@ -1,0 +1,38 @@
+// Banks as JSON text ("padloom-bank"), for version control, scripts and the
+// library: every field by the inspector's name, note names beside note
+// numbers, kinds by their labels. `.syx` → JSON → `.syx` gives the same bytes.
+// The format is documented in docs/bank-format.md.
+#pragma once
+
+#include "protocol/preset.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+namespace padloom {
+
+inline constexpr int BANK_JSON_VERSION = 1;
+
+// The unit does not keep names: they travel with the bank in JSON only.
+struct NamedBank {
+    PresetBank presets = default_bank();
+    std::array<std::string, PRESET_COUNT> names{};
+    bool operator==(const NamedBank&) const = default;
+};
+
+// Two-space indented, keys in a fixed order, one trailing newline.
+std::string bank_to_json(const NamedBank& bank, bool c3_is_60);
+
+// One preset of the bank as the object that stands for it in the bank's text.
+std::string preset_to_json(const NamedBank& bank, std::size_t index, bool c3_is_60);
+
+// Refuses text that is not JSON, another format or version, a missing field or
+// a value out of its range, naming the field's path:
+// "presets[3].pads[4].note: 200 is not a note (0–127)".
+tl::expected<NamedBank, std::string> bank_from_json(std::string_view text);
+
+} // namespace padloom
