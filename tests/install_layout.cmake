@@ -8,7 +8,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-set(expected bin/padloom bin/padloom-virtual-unit share/applications/${id}.desktop
+set(expected bin/padloom bin/padloom-virtual-unit libexec/padloom/padloom-window
+    share/applications/${id}.desktop
     share/icons/hicolor/scalable/apps/${id}.svg share/metainfo/${id}.metainfo.xml
     share/man/man1/padloom.1.gz share/man/man1/padloom-virtual-unit.1.gz)
 file(GLOB_RECURSE installed RELATIVE "${prefix}" "${prefix}/*")
@@ -45,3 +46,13 @@ foreach(page padloom padloom-virtual-unit)
 endforeach()
 file(REMOVE_RECURSE "${prefix}")
 message(STATUS "installed layout is complete")
+
+# The installed command starts the installed window: without a display the
+# window itself answers (it cannot open), not a missing program.
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+execute_process(COMMAND "${prefix}/bin/padloom" RESULT_VARIABLE status
+                OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 20)
+if(err MATCHES "could not start" OR status EQUAL 0)
+  message(FATAL_ERROR "the installed padloom did not reach its window (${status}): ${err}")
+endif()

@@ -36,7 +36,7 @@ string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" listing "${listing}")
 list(FILTER listing EXCLUDE REGEX "/$") # directories
 list(SORT listing)
-set(expected ./usr/bin/padloom ./usr/bin/padloom-virtual-unit
+set(expected ./usr/bin/padloom ./usr/bin/padloom-virtual-unit ./usr/libexec/padloom/padloom-window
     ./usr/share/applications/${id}.desktop ./usr/share/icons/hicolor/scalable/apps/${id}.svg
     ./usr/share/metainfo/${id}.metainfo.xml ./usr/share/man/man1/padloom.1.gz
     ./usr/share/man/man1/padloom-virtual-unit.1.gz)

@@ -51,4 +51,43 @@ std::vector<std::string> verify_difference_lines(const std::vector<SentPreset>& 
     return lines;
 }
 
+namespace {
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string preset_heading(std::size_t index) {
+    return "Preset " + std::to_string(index + 1);
+}
+
+} // namespace
+
+std::vector<std::string> bank_difference_lines(const NamedBank& a, const NamedBank& b,
+                                               Compare compare, bool c3_is_60) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
+        const std::string preset = preset_heading(i) + " \u00B7 ";
+        if (a.names[i] != b.names[i])
+            lines.push_back(preset + "name: " + quoted(a.names[i]) + " vs " + quoted(b.names[i]));
+        for (const FieldDifference& d : list_differences(a.presets[i], b.presets[i], compare))
+            lines.push_back(preset + field_name(d.field) + ": " +
+                            field_value_text(d.field, d.ours, c3_is_60, true) + " vs " +
+                            field_value_text(d.field, d.theirs, c3_is_60, true));
+    }
+    return lines;
+}
+
+std::vector<std::string> preset_in_words(const NamedBank& bank, std::size_t index, bool c3_is_60) {
+    std::vector<std::string> lines;
+    if (index >= PRESET_COUNT) return lines;
+    const Preset& preset = bank.presets[index];
+    lines.push_back(preset_heading(index) +
+                    (bank.names[index].empty() ? "" : " \u00B7 " + bank.names[index]));
+    for (const PresetField field : shown_fields())
+        lines.push_back(field_name(field) + ": " +
+                        field_value_text(field, field_value(preset, field), c3_is_60, true));
+    return lines;
+}
+
 } // namespace padloom

@@ -3,7 +3,9 @@
 // the preset list's hover text of the fields not on the unit.
 #pragma once
 
+#include "protocol/bank_json.h"
 #include "protocol/preset.h"
+#include "protocol/preset_diff.h"
 
 #include <cstddef>
 #include <string>
@@ -34,5 +36,15 @@ inline constexpr std::size_t HOVER_FIELDS_SHOWN = 8;
 // ("Pad 5 note: 38 (D1), unit has 36 (C1)"), at most HOVER_FIELDS_SHOWN,
 // then "… and N more"; empty when they do not differ.
 std::string unit_difference_text(const Preset& shown, const Preset& on_unit, bool c3_is_60);
+
+// Every field of two banks that differs, in preset and control order, with the
+// names of presets that differ first within their preset:
+// "Preset 3 · Pad 5 note: 38 (D1) vs 36 (C1)". Empty when they are the same.
+std::vector<std::string> bank_difference_lines(const NamedBank& a, const NamedBank& b,
+                                               Compare compare, bool c3_is_60);
+
+// A preset in words: a heading ("Preset 3" or "Preset 3 · Live kit"), then one
+// line per field the editor shows ("Pad 5 note: 36 (C1)").
+std::vector<std::string> preset_in_words(const NamedBank& bank, std::size_t index, bool c3_is_60);
 
 } // namespace padloom

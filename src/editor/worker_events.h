@@ -18,5 +18,9 @@ void apply_waiting_events(EditorApp& app);
 void push_log(EditorApp& app, std::string text);
 // "preset 1, preset 3"
 std::string preset_list_text(const std::vector<std::size_t>& indices);
+// "preset 3" or "presets 1–16", "presets 2, 5, 9–12": short enough for the status line.
+std::string presets_in_few_words(std::vector<std::size_t> indices);
+// The unit plays a written preset once it is selected on the unit again.
+std::string reselect_advice(std::size_t written);
 
 } // namespace padloom

@@ -3,23 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
-
 namespace padloom {
-
-std::optional<std::filesystem::path> settings_folder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "Padloom";
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd* entry = ::getpwuid(::getuid());
-        home = entry ? entry->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return std::nullopt;
-    return std::filesystem::path(home) / ".config" / "Padloom";
-}
 
 void save_settings(const EditorApp& app, std::optional<WindowGeometry> window,
                    StoredSettings& settings) {

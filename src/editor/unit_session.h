@@ -1,0 +1,60 @@
+// The unit from a script: the window's worker and transactions, driven one
+// command at a time by a caller that waits for each result. The command line
+// reads and writes through this; nothing here draws.
+#pragma once
+
+#include "midi/worker.h"
+#include "protocol/preset.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace padloom {
+
+enum class UnitFailure {
+    NotFound, // no port of that name, or no MIDI service at all
+    Failed,   // the command ran and did not succeed
+    Differs,  // a write whose read-back differs
+};
+
+struct UnitProblem {
+    UnitFailure kind = UnitFailure::Failed;
+    std::string text; // worded as the window words it
+    // What the worker logged on the way, then a differing write's fields, one per line.
+    std::vector<std::string> details;
+};
+
+// Blocks done of all the command's blocks.
+using ProgressFn = std::function<void(std::size_t done, std::size_t total)>;
+
+class UnitSession {
+  public:
+    // Starts the worker, which connects at once, and waits for the outcome.
+    static tl::expected<UnitSession, UnitProblem> open(std::chrono::milliseconds limit);
+    UnitSession(UnitSession&&) = default;
+    UnitSession& operator=(UnitSession&&) = default;
+    // Closes the command queue and waits for the worker's thread to end.
+    ~UnitSession();
+
+    const std::string& port() const { return port_; }
+
+    tl::expected<PresetBank, UnitProblem> read_all(const ProgressFn& progress);
+    // Writes the listed presets of `bank`, every message confirmed, then reads
+    // everything back and compares; the unit's read-back on success.
+    tl::expected<PresetBank, UnitProblem> write(const PresetBank& bank,
+                                                const std::vector<std::size_t>& indices,
+                                                bool c3_is_60, const ProgressFn& progress);
+
+  private:
+    explicit UnitSession(WorkerEnds ends) : ends_(std::move(ends)) {}
+    WorkerEnds ends_;
+    std::string port_;
+    std::vector<std::string> log_; // the worker's log lines of this session
+};
+
+} // namespace padloom

@@ -1,0 +1,395 @@
+#include "platform/command_tool.h"
+
+#include "editor/app_state.h"
+#include "editor/bank_files.h"
+#include "editor/difference_text.h"
+#include "editor/unit_session.h"
+#include "editor/worker_events.h"
+#include "midi/midi_backend.h"
+#include "midi/midi_worker.h"
+#include "platform/settings.h"
+#include "version.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+namespace padloom {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Connecting may meet a busy service that refuses a few times first.
+constexpr auto CONNECT_LIMIT = 15000ms;
+
+struct Options {
+    std::string port;
+    std::string api;
+    bool quiet = false;
+    bool c3_is_60_flag = false;
+    bool c4_is_60_flag = false;
+    std::optional<int> preset; // 1..16
+    bool json = false;
+    std::string output;
+    std::string first;
+    std::string second;
+};
+
+void say(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// The note naming: the window's stored choice unless a flag says otherwise.
+bool c3_is_60(const Options& options) {
+    if (options.c3_is_60_flag) return true;
+    if (options.c4_is_60_flag) return false;
+    const auto folder = settings_folder();
+    if (!folder) return c3_is_60_from(std::nullopt);
+    return c3_is_60_from(load_settings_file(*folder / SETTINGS_FILE_NAME).c3_is_60);
+}
+
+// "Reading 64 / 160" on one line of a terminal; nothing into a file or pipe.
+class ProgressLine {
+  public:
+    ProgressLine(const char* verb, bool quiet) : verb_(verb), shown_(!quiet && ::isatty(2)) {}
+    ~ProgressLine() { finish(); }
+    ProgressFn callback() {
+        if (!shown_) return nullptr;
+        return [this](std::size_t done, std::size_t total) {
+            std::fprintf(stderr, "\r%s %zu / %zu", verb_, done, total);
+            std::fflush(stderr);
+            drawn_ = true;
+        };
+    }
+    void finish() {
+        if (drawn_) std::fputs("\r\033[K", stderr);
+        drawn_ = false;
+    }
+
+  private:
+    const char* verb_;
+    bool shown_;
+    bool drawn_ = false;
+};
+
+// The services and port name the worker connects by.
+void choose_port(const Options& options) {
+    if (!options.port.empty()) ::setenv("PADLOOM_PORT", options.port.c_str(), 1);
+    if (!options.api.empty()) ::setenv("PADLOOM_MIDI_API", options.api.c_str(), 1);
+}
+
+int unit_problem(const UnitProblem& problem, const Options& options) {
+    for (const std::string& line : problem.details)
+        if (problem.kind != UnitFailure::Differs) say(line);
+    if (problem.kind == UnitFailure::NotFound) {
+        say(problem.text + " " +
+            (options.port.empty() ? std::string("Plug it in, then try again.")
+                                  : "No MIDI port whose name contains \"" + options.port + "\"."));
+        return EXIT_USAGE;
+    }
+    say(problem.text);
+    if (problem.kind == UnitFailure::Differs)
+        for (const std::string& line : problem.details) say(line);
+    return EXIT_FAILED;
+}
+
+tl::expected<UnitSession, int> open_unit(const Options& options) {
+    choose_port(options);
+    auto session = UnitSession::open(CONNECT_LIMIT);
+    if (!session) return tl::unexpected(unit_problem(session.error(), options));
+    if (!options.quiet) say("Connected to " + session->port());
+    return std::move(*session);
+}
+
+tl::expected<PresetBank, int> read_unit(UnitSession& session, const Options& options) {
+    ProgressLine line("Reading", options.quiet);
+    auto bank = session.read_all(line.callback());
+    line.finish();
+    if (!bank) return tl::unexpected(unit_problem(bank.error(), options));
+    return *bank;
+}
+
+// A file, or the unit when the word is "unit".
+tl::expected<NamedBank, int> bank_from(const std::string& source, const Options& options) {
+    if (source == "unit") {
+        auto session = open_unit(options);
+        if (!session) return tl::unexpected(session.error());
+        auto bank = read_unit(*session, options);
+        if (!bank) return tl::unexpected(bank.error());
+        return NamedBank{*bank, {}};
+    }
+    auto bank = read_bank_file(source);
+    if (!bank) {
+        say(bank.error());
+        return tl::unexpected(EXIT_USAGE);
+    }
+    return *bank;
+}
+
+// Writes the bytes to standard output, or replaces the file whole.
+int put(const std::string& target, const NamedBank& bank, bool c3, bool quiet,
+        std::optional<BankFormat> standard_output_format) {
+    if (target == "-") {
+        const auto bytes = bank_bytes(bank, standard_output_format.value_or(BankFormat::Syx), c3);
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+                             std::fflush(stdout) == 0;
+        if (!written) say("Could not write to standard output.");
+        return written ? EXIT_DONE : EXIT_FAILED;
+    }
+    const auto written = write_bank_file(target, bank, c3);
+    if (!written) {
+        say(written.error());
+        return EXIT_FAILED;
+    }
+    if (!quiet) say("Saved " + target);
+    return EXIT_DONE;
+}
+
+// ---- The commands ----------------------------------------------------------
+
+int ports(const Options& options) {
+    choose_port(options);
+    auto clients = make_system_backend()->create_clients();
+    if (!clients) {
+        say("Error: " + clients.error());
+        return EXIT_FAILED;
+    }
+    const std::string wanted = wanted_port_name();
+    auto list = [&](const char* direction, const std::vector<PortName>& names) {
+        for (const PortName& name : names) {
+            if (!name) continue;
+            const bool unit = find_device_port(std::vector<PortName>{name}, wanted).has_value();
+            std::printf("%s %-4s %s\n", unit ? "*" : " ", direction, name->c_str());
+        }
+    };
+    list("in", (*clients)->source_names());
+    list("out", (*clients)->destination_names());
+    return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
+}
+
+int read(const Options& options) {
+    if (options.output != "-") {
+        const auto format = bank_format_of(options.output);
+        if (!format) return say(format.error()), EXIT_USAGE;
+    }
+    const bool c3 = c3_is_60(options);
+    auto session = open_unit(options);
+    if (!session) return session.error();
+    auto bank = read_unit(*session, options);
+    if (!bank) return bank.error();
+    if (!options.quiet) say("Read all 16 presets.");
+    return put(options.output, NamedBank{*bank, {}}, c3, options.quiet, BankFormat::Syx);
+}
+
+int write(const Options& options) {
+    auto file = read_bank_file(options.first);
+    if (!file) return say(file.error()), EXIT_USAGE;
+    std::vector<std::size_t> indices;
+    if (options.preset) {
+        indices.push_back(static_cast<std::size_t>(*options.preset - 1));
+    } else {
+        indices.resize(PRESET_COUNT);
+        std::iota(indices.begin(), indices.end(), std::size_t{0});
+    }
+    const bool c3 = c3_is_60(options);
+    auto session = open_unit(options);
+    if (!session) return session.error();
+    ProgressLine line("Writing", options.quiet);
+    const auto written = session->write(file->presets, indices, c3, line.callback());
+    line.finish();
+    if (!written) return unit_problem(written.error(), options);
+    if (!options.quiet)
+        say("Written and verified: " + presets_in_few_words(indices) + ". " +
+            reselect_advice(indices.size()));
+    return EXIT_DONE;
+}
+
+int diff(const Options& options) {
+    const bool c3 = c3_is_60(options);
+    auto a = bank_from(options.first, options);
+    if (!a) return a.error();
+    auto b = bank_from(options.second, options);
+    if (!b) return b.error();
+    // The unit does not keep every field: against it, only what it keeps counts.
+    const bool unit = options.first == "unit" || options.second == "unit";
+    const auto lines =
+        bank_difference_lines(*a, *b, unit ? Compare::KeptByUnit : Compare::Shown, c3);
+    for (const std::string& text : lines) std::printf("%s\n", text.c_str());
+    if (std::fflush(stdout) != 0) return EXIT_FAILED;
+    return lines.empty() ? EXIT_DONE : EXIT_FAILED;
+}
+
+int show(const Options& options) {
+    const bool c3 = c3_is_60(options);
+    auto bank = read_bank_file(options.first);
+    if (!bank) return say(bank.error()), EXIT_USAGE;
+    if (options.json) {
+        const std::string text =
+            options.preset
+                ? preset_to_json(*bank, static_cast<std::size_t>(*options.preset - 1), c3)
+                : bank_to_json(*bank, c3);
+        std::fputs(text.c_str(), stdout);
+    } else {
+        for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
+            if (options.preset && i + 1 != static_cast<std::size_t>(*options.preset)) continue;
+            const auto lines = preset_in_words(*bank, i, c3);
+            for (std::size_t k = 0; k < lines.size(); ++k)
+                std::printf("%s%s\n", k == 0 ? "" : "  ", lines[k].c_str());
+        }
+    }
+    return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
+}
+
+int convert(const Options& options) {
+    const auto format = bank_format_of(options.second);
+    if (!format) return say(format.error()), EXIT_USAGE;
+    auto bank = read_bank_file(options.first);
+    if (!bank) return say(bank.error()), EXIT_USAGE;
+    return put(options.second, *bank, c3_is_60(options), options.quiet, std::nullopt);
+}
+
+// ---- Arguments -------------------------------------------------------------
+
+void naming_flags(CLI::App& command, Options& options) {
+    auto* c3 = command.add_flag("--c3-is-60", options.c3_is_60_flag,
+                                "name notes as the unit's display does (C3 = 60)");
+    auto* c4 = command.add_flag("--c4-is-60", options.c4_is_60_flag,
+                                "name notes as samplers do (C4 = 60)");
+    c3->excludes(c4);
+}
+
+void device_options(CLI::App& command, Options& options) {
+    command
+        .add_option("--port", options.port,
+                    "use the port whose name contains TEXT instead of \"trigger finger\"")
+        ->type_name("TEXT");
+    command.add_option("--api", options.api, "use only this MIDI service")
+        ->check(CLI::IsMember({"alsa", "jack"}))
+        ->type_name("SERVICE");
+}
+
+void quiet_flag(CLI::App& command, Options& options) {
+    command.add_flag("-q,--quiet", options.quiet, "print nothing but errors");
+}
+
+void preset_option(CLI::App& command, Options& options) {
+    command.add_option("--preset", options.preset, "only preset N")
+        ->check(CLI::Range(1, 16))
+        ->type_name("N");
+}
+
+constexpr std::array<std::string_view, 6> COMMANDS{"ports", "read", "write",
+                                                   "diff",  "show", "convert"};
+constexpr const char* USAGE =
+    "usage: padloom [--help] [--version] [ports | read | write | diff | show | convert] ...\n"
+    "Run 'padloom --help' for the commands, 'padloom COMMAND --help' for one of them.\n";
+
+} // namespace
+
+int run_command_tool(int argc, char** argv) {
+    CLI::App app("Edits the presets of a Trigger Finger pad controller. Without a command it "
+                 "opens the window.",
+                 "padloom");
+    app.set_version_flag("--version", std::string("padloom ") + VERSION);
+    app.require_subcommand(1);
+    app.fallthrough(false);
+    Options options;
+    int (*chosen)(const Options&) = nullptr;
+
+    auto* ports_command = app.add_subcommand(
+        "ports", "list the MIDI ports, marking with * those the unit is looked for by");
+    device_options(*ports_command, options);
+    ports_command->callback([&] { chosen = ports; });
+
+    auto* read_command =
+        app.add_subcommand("read", "read all 16 presets from the unit into a .syx or .json file");
+    read_command
+        ->add_option("-o,--output", options.output, "the file to write (- for standard output)")
+        ->required()
+        ->type_name("FILE");
+    device_options(*read_command, options);
+    quiet_flag(*read_command, options);
+    naming_flags(*read_command, options);
+    read_command->callback([&] { chosen = read; });
+
+    auto* write_command = app.add_subcommand(
+        "write", "write the presets of a file to the unit, confirmed, read back and compared");
+    write_command->add_option("file", options.first, "a .syx or .json bank")
+        ->required()
+        ->type_name("FILE");
+    preset_option(*write_command, options);
+    device_options(*write_command, options);
+    quiet_flag(*write_command, options);
+    naming_flags(*write_command, options);
+    write_command->callback([&] { chosen = write; });
+
+    auto* diff_command = app.add_subcommand(
+        "diff", "every field in which two banks differ (a .syx or .json file, or the word unit)");
+    diff_command->add_option("a", options.first, "the first bank")->required()->type_name("A");
+    diff_command->add_option("b", options.second, "the second bank")->required()->type_name("B");
+    device_options(*diff_command, options);
+    quiet_flag(*diff_command, options);
+    naming_flags(*diff_command, options);
+    diff_command->callback([&] { chosen = diff; });
+
+    auto* show_command = app.add_subcommand("show", "a bank in words, or as JSON");
+    show_command->add_option("file", options.first, "a .syx or .json bank")
+        ->required()
+        ->type_name("FILE");
+    preset_option(*show_command, options);
+    show_command->add_flag("--json", options.json, "print JSON");
+    naming_flags(*show_command, options);
+    show_command->callback([&] { chosen = show; });
+
+    auto* convert_command =
+        app.add_subcommand("convert", "a .syx bank to .json or back, by the files' extensions");
+    convert_command->add_option("in", options.first, "the bank to read")
+        ->required()
+        ->type_name("IN");
+    convert_command->add_option("out", options.second, "the file to write")
+        ->required()
+        ->type_name("OUT");
+    quiet_flag(*convert_command, options);
+    naming_flags(*convert_command, options);
+    convert_command->callback([&] { chosen = convert; });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        // The help of the command named, if any.
+        std::fputs(app.help().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("padloom %s\n", VERSION);
+        return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
+    } catch (const CLI::ParseError& error) {
+        // A word where the command belongs is the likeliest slip.
+        const bool unknown_command = argc > 1 && argv[1][0] != '-' &&
+                                     std::find(COMMANDS.begin(), COMMANDS.end(),
+                                               std::string_view(argv[1])) == COMMANDS.end();
+        const bool unknown_option = argc > 1 && argv[1][0] == '-' &&
+                                    dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
+        if (unknown_command)
+            std::fprintf(stderr, "padloom: unknown command '%s'\n", argv[1]);
+        else if (unknown_option)
+            std::fprintf(stderr, "padloom: unknown option '%s'\n", argv[1]);
+        else
+            std::fprintf(stderr, "padloom: %s\n", error.what());
+        std::fputs(USAGE, stderr);
+        return EXIT_USAGE;
+    }
+    return chosen ? chosen(options) : EXIT_USAGE;
+}
+
+} // namespace padloom

@@ -1,0 +1,17 @@
+// `padloom COMMAND …`: the unit and bank files from a shell or a script, with
+// no window, no toolkit and no display. The same worker, transactions and
+// texts as the window.
+#pragma once
+
+namespace padloom {
+
+// Exit statuses: success (for diff: no difference), the operation failed or
+// differences were found, a usage or input error (also: no unit found).
+inline constexpr int EXIT_DONE = 0;
+inline constexpr int EXIT_FAILED = 1;
+inline constexpr int EXIT_USAGE = 2;
+
+// The whole command line, program name first. Messages go to standard error.
+int run_command_tool(int argc, char** argv);
+
+} // namespace padloom

@@ -1,0 +1,215 @@
+#!/bin/bash
+# `padloom COMMAND` from a shell with no display, against the virtual unit on a
+# private JACK server: every command, its exit status, its messages, and what
+# it leaves on disk, with good input and bad.
+#
+# usage: command_tool_test.sh PADLOOM VIRTUAL_UNIT
+set -u
+padloom=$1
+unit_program=$2
+
+work=$(mktemp -d /tmp/padloom-commands.XXXXXX)
+pids=()
+unit_pid=
+cleanup() {
+    for pid in "${pids[@]}" $unit_pid; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}" $unit_pid; do wait "$pid" 2>/dev/null; done
+    chmod -R u+w "$work" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && { echo "== $log"; tail -n 15 "$log"; }
+    done
+    exit 1
+}
+# check DESCRIPTION CONDITION...: counts and reports a failed condition, goes on.
+check() {
+    local what=$1
+    shift
+    if ! "$@"; then
+        echo "FAIL: $what"
+        echo "  stdout: $(head -c 600 "$work/out")"
+        echo "  stderr: $(head -c 600 "$work/err")"
+        failures=$((failures + 1))
+    fi
+}
+source "$(dirname "$0")/../support/headless_x.sh" # within
+
+# run ARGS...: runs padloom with stdout and stderr kept; $status is its exit status.
+run() {
+    "$padloom" "$@" >"$work/out" 2>"$work/err" </dev/null
+    status=$?
+}
+status_is() { [ "$status" -eq "$1" ]; }
+err_has() { grep -qF -- "$1" "$work/err"; }
+out_has() { grep -qF -- "$1" "$work/out"; }
+out_empty() { [ ! -s "$work/out" ]; }
+same() { cmp -s "$1" "$2"; }
+
+unset DISPLAY WAYLAND_DISPLAY
+export XDG_CONFIG_HOME="$work/config"
+export PADLOOM_MIDI_API=jack
+export JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="padloom-commands-$$"
+
+if ! command -v jackd >/dev/null; then
+    echo "SKIP: jackd missing"
+    exit 0
+fi
+jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "jackd did not start"
+
+start_unit() {
+    "$unit_program" --api jack --dump "$work/unit.syx" "$@" >"$work/unit.log" 2>&1 &
+    unit_pid=$!
+    within 15 bash -c "jack_lsp 2>/dev/null | grep -qi 'trigger finger'" || fail "virtual unit has no ports"
+}
+stop_unit() {
+    kill "$unit_pid" 2>/dev/null
+    wait "$unit_pid" 2>/dev/null
+    unit_pid=
+    within 15 bash -c "! jack_lsp 2>/dev/null | grep -qi 'trigger finger'" || fail "virtual unit stayed"
+}
+
+# --- Files alone -------------------------------------------------------------
+run --help
+check "--help lists the commands" status_is 0
+for command in ports read write diff show convert; do check "--help names $command" out_has "  $command"; done
+for command in ports read write diff show convert; do
+    run "$command" --help
+    check "$command --help" status_is 0
+done
+run --version
+check "--version" out_has "padloom "
+
+# --- The unit ----------------------------------------------------------------
+start_unit
+
+run ports
+check "ports ends well" status_is 0
+check "ports marks the unit" grep -qP '^\* in +Trigger Finger \(virtual\)' "$work/out"
+
+run read -o "$work/bank.syx"
+check "read ends well" status_is 0
+check "read says what it did" err_has "Read all 16 presets."
+check "no progress into a file" bash -c "! grep -q 'Reading [0-9]' '$work/err'"
+check "read wrote a whole bank" test "$(stat -c %s "$work/bank.syx" 2>/dev/null)" = 7232
+
+run read -o - --quiet
+check "read to standard output" same "$work/out" "$work/bank.syx"
+check "--quiet says nothing" test ! -s "$work/err"
+
+run read -o "$work/bank.json"
+check "read into JSON" status_is 0
+check "JSON names its format" grep -q '"format": "padloom-bank"' "$work/bank.json"
+
+run convert "$work/bank.json" "$work/back.syx"
+check "convert JSON to .syx" status_is 0
+check ".syx to JSON and back is byte-exact" same "$work/back.syx" "$work/bank.syx"
+
+run show "$work/bank.syx" --preset 2
+check "show one preset" out_has "Preset 2"
+check "show in words" out_has "  Pad 1 note: "
+check "show one preset only" bash -c "! grep -q '^Preset 3' '$work/out'"
+run show "$work/bank.syx" --json
+check "show --json is the converted text" same "$work/out" "$work/bank.json"
+
+run diff "$work/bank.syx" unit
+check "a fresh read does not differ from the unit" status_is 0
+check "no difference, no line" out_empty
+
+# One note changed in the text: pad 1 of preset 1.
+sed '0,/"note": [0-9]*/s//"note": 38/' "$work/bank.json" >"$work/edited.json"
+run diff "$work/edited.json" "$work/bank.json" --c3-is-60
+check "diff finds the edit" status_is 1
+check "diff says it in words" out_has "Preset 1 $(printf '\u00b7') Pad 1 note: 38 (D1) vs"
+check "diff lists only the edit" test "$(wc -l <"$work/out")" -eq 1
+
+run write "$work/edited.json" --preset 1
+check "write one preset ends well" status_is 0
+check "write says it verified" err_has "Written and verified: preset 1."
+run diff "$work/edited.json" unit
+check "the unit holds the write" status_is 0
+check "the dump holds it" within 10 bash -c "'$padloom' diff '$work/edited.json' '$work/unit.syx' >/dev/null"
+
+run write "$work/bank.syx"
+check "write all ends well" status_is 0
+check "write all says so" err_has "Written and verified: presets 1$(printf '\u2013')16."
+
+# --- A unit that stops answering, then none --------------------------------------
+stop_unit
+start_unit --silent
+echo keep >"$work/kept.syx"
+run read -o "$work/kept.syx"
+check "a silent unit fails the read" status_is 1
+check "the failure is worded as in the window" err_has "Read failed"
+check "a failed read leaves the old file" grep -qx keep "$work/kept.syx"
+stop_unit
+
+run read -o "$work/kept.syx"
+check "no unit is a usage error" status_is 2
+check "no unit is said" err_has "Trigger Finger not found."
+check "the old file stays" grep -qx keep "$work/kept.syx"
+run write "$work/bank.syx" --port "no such unit"
+check "--port names the port it looked for" err_has 'No MIDI port whose name contains "no such unit"'
+check "no unit for write" status_is 2
+
+# --- Bad input ----------------------------------------------------------------
+: >"$work/empty.syx"
+head -c 3000 "$work/bank.syx" >"$work/cut.syx"
+head -c 4096 /dev/urandom >"$work/random.syx"
+printf '{"format": "padloom-bank", "version": 2, "presets": []}' >"$work/v2.json"
+printf '{"format": "padloom-bank", ' >"$work/broken.json"
+sed '0,/"note": [0-9]*/s//"note": 200/' "$work/bank.json" >"$work/range.json"
+truncate -s 65M "$work/huge.syx"
+cp "$work/bank.syx" "$work/bank.txt"
+while read -r file reason; do
+    for command in "show $work/$file" "convert $work/$file $work/new.json" "diff $work/$file $work/bank.syx" "write $work/$file"; do
+        rm -f "$work/new.json"
+        # shellcheck disable=SC2086
+        run $command
+        check "$command: status 2" status_is 2
+        check "$command: says why" err_has "$reason"
+        check "$command: writes nothing" test ! -e "$work/new.json"
+    done
+done <<EOF_CASES
+empty.syx No Trigger Finger presets in that file.
+cut.syx not a whole bank
+random.syx No Trigger Finger presets
+v2.json version: 2 is not a version this Padloom reads
+broken.json not valid JSON
+range.json presets[0].pads[0].note: 200 is not a note (0$(printf '\u2013')127)
+huge.syx File too large
+missing.syx No such file or directory
+bank.txt not a .syx or .json file
+EOF_CASES
+
+run show "$work/bank.syx" --preset 17
+check "--preset 17 is refused" status_is 2
+run frobnicate
+check "an unknown command" status_is 2
+check "is named" err_has "unknown command 'frobnicate'"
+run read -o "$work/x.syx" --api coreaudio
+check "an unknown service" status_is 2
+
+run convert "$work/bank.syx" "$work/no/such/folder/bank.json"
+check "a missing folder fails" status_is 1
+check "and says so" err_has "Could not save"
+mkdir "$work/locked"
+cp "$work/bank.json" "$work/locked/bank.json"
+chmod a-w "$work/locked"
+run convert "$work/edited.json" "$work/locked/bank.json"
+if [ "$(id -u)" -ne 0 ]; then
+    check "a read-only folder fails" status_is 1
+fi
+check "the file in it is whole" bash -c "'$padloom' show '$work/locked/bank.json' >/dev/null"
+chmod u+w "$work/locked"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "PASS"
