@@ -2,6 +2,7 @@
 // the libFuzzer targets and the unit test that replays their kept inputs.
 #pragma once
 
+#include "protocol/bank_json.h"
 #include "protocol/preset.h"
 #include "protocol/sysex.h"
 #include "protocol/syx_file.h"
@@ -85,6 +86,20 @@ inline std::string check_parse_syx(std::span<const std::uint8_t> bytes) {
         }
     }
     if (saved.presets != expected) return "a saved bank came back changed";
+    return "";
+}
+
+// Any text: refused with a reason, or read as a bank that is written and read
+// back the same, to the byte on the wire.
+inline std::string check_bank_json(std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const auto bank = bank_from_json(text);
+    if (!bank) return bank.error().empty() ? "refused without a reason" : "";
+    for (const bool c3_is_60 : {true, false}) {
+        const auto again = bank_from_json(bank_to_json(*bank, c3_is_60));
+        if (!again) return "a bank it read was not read back: " + again.error();
+        if (!(*again == *bank)) return "a bank it read came back changed";
+    }
     return "";
 }
 

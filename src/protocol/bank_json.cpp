@@ -12,7 +12,7 @@ namespace padloom {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 // How a field's value is written and which values it takes.
 enum class Values {
@@ -114,19 +114,115 @@ constexpr std::array<RecordKey, 5> PROGRAM_KEYS{{
     {"bank_lsb", &ControlRecord::low, Values::Data},
 }};
 
-Json value_json(Values values, int value) {
+// ---- Writing ---------------------------------------------------------------
+
+// Writes the text directly, laid out as the parser's own two-space dump would
+// be: a bank is written in a fraction of the time a document tree takes.
+class Emitter {
+  public:
+    std::string take() { return std::move(out_); }
+
+    void begin_object(std::string_view key = {}) { begin(key, '{'); }
+    void end_object() { end('}'); }
+    void begin_array(std::string_view key) { begin(key, '['); }
+    void end_array() { end(']'); }
+    void number(std::string_view key, int value) {
+        field(key);
+        out_ += std::to_string(value);
+    }
+    // Labels and note names hold no character that needs escaping; names may.
+    void text(std::string_view key, std::string_view value) {
+        field(key);
+        out_ += Json(value).dump();
+    }
+
+  private:
+    void indent() { out_.append(2 * depth_, ' '); }
+    void field(std::string_view key) {
+        if (depth_ > 0) {
+            if (!first_) out_ += ',';
+            out_ += '\n';
+            indent();
+        }
+        first_ = false;
+        if (!key.empty()) {
+            out_ += '"';
+            out_ += key;
+            out_ += "\": ";
+        }
+    }
+    void begin(std::string_view key, char bracket) {
+        field(key);
+        out_ += bracket;
+        ++depth_;
+        first_ = true;
+    }
+    void end(char bracket) {
+        --depth_;
+        out_ += '\n';
+        indent();
+        out_ += bracket;
+        first_ = false;
+    }
+
+    std::string out_;
+    std::size_t depth_ = 0;
+    bool first_ = true;
+};
+
+void write_value(Emitter& out, const char* key, Values values, int value) {
     for (const auto& option : labels_of(values))
-        if (option.value == value) return option.label;
-    return value;
+        if (option.value == value) return out.text(key, option.label);
+    out.number(key, value);
 }
 
-void write_record(Json& object, const ControlRecord& record, const std::array<RecordKey, 5>& keys,
+void write_record(Emitter& out, const ControlRecord& record, const std::array<RecordKey, 5>& keys,
                   bool c3_is_60) {
     for (const RecordKey& key : keys) {
         const std::uint8_t value = record.*key.member;
-        object[key.key] = value_json(key.values, value);
-        if (key.values == Values::Note) object["note_name"] = note_name(value, c3_is_60);
+        write_value(out, key.key, key.values, value);
+        if (key.values == Values::Note) out.text("note_name", note_name(value, c3_is_60));
     }
+}
+
+void write_preset(Emitter& out, const NamedBank& bank, std::size_t i, bool c3_is_60) {
+    const Preset& preset = bank.presets[i];
+    out.begin_object();
+    out.number("preset", static_cast<int>(i + 1));
+    if (!bank.names[i].empty()) out.text("name", bank.names[i]);
+    out.number("channel", preset.channel);
+    out.number("transpose", preset.transpose);
+    out.number("velocity_curve", preset.velocity_curve);
+    out.number("pressure", preset.pressure);
+    out.number("velocity_mode", preset.velocity_mode);
+    out.begin_array("pads");
+    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
+        out.begin_object();
+        out.number("pad", static_cast<int>(pad + 1));
+        write_record(out, preset.controls[note_slot(pad)], NOTE_KEYS, c3_is_60);
+        out.begin_object("pressure");
+        write_record(out, preset.controls[pressure_slot(pad)], CONTINUOUS_KEYS, c3_is_60);
+        out.end_object();
+        out.begin_object("program");
+        write_record(out, preset.controls[program_slot(pad)], PROGRAM_KEYS, c3_is_60);
+        out.end_object();
+        out.end_object();
+    }
+    out.end_array();
+    auto continuous = [&](const char* list, const char* name, const char* prefix, std::size_t count,
+                          auto slot_of) {
+        out.begin_array(list);
+        for (std::size_t k = 0; k < count; ++k) {
+            out.begin_object();
+            out.text(name, prefix + std::to_string(k + 1));
+            write_record(out, preset.controls[slot_of(k)], CONTINUOUS_KEYS, c3_is_60);
+            out.end_object();
+        }
+        out.end_array();
+    };
+    continuous("knobs", "knob", "C", KNOB_COUNT, knob_slot);
+    continuous("faders", "fader", "F", FADER_COUNT, fader_slot);
+    out.end_object();
 }
 
 // ---- Reading ---------------------------------------------------------------
@@ -252,63 +348,24 @@ Preset read_preset(const Json& object, const std::string& path, std::string& nam
 
 } // namespace
 
-namespace {
-
-Json preset_json(const NamedBank& bank, std::size_t i, bool c3_is_60) {
-    const Preset& preset = bank.presets[i];
-    Json object;
-    object["preset"] = i + 1;
-    if (!bank.names[i].empty()) object["name"] = bank.names[i];
-    object["channel"] = preset.channel;
-    object["transpose"] = preset.transpose;
-    object["velocity_curve"] = preset.velocity_curve;
-    object["pressure"] = preset.pressure;
-    object["velocity_mode"] = preset.velocity_mode;
-    Json pads = Json::array();
-    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
-        Json entry;
-        entry["pad"] = pad + 1;
-        write_record(entry, preset.controls[note_slot(pad)], NOTE_KEYS, c3_is_60);
-        Json pressure, program;
-        write_record(pressure, preset.controls[pressure_slot(pad)], CONTINUOUS_KEYS, c3_is_60);
-        write_record(program, preset.controls[program_slot(pad)], PROGRAM_KEYS, c3_is_60);
-        entry["pressure"] = std::move(pressure);
-        entry["program"] = std::move(program);
-        pads.push_back(std::move(entry));
-    }
-    object["pads"] = std::move(pads);
-    auto continuous = [&](const char* prefix, std::size_t count, auto slot_of) {
-        Json list = Json::array();
-        for (std::size_t k = 0; k < count; ++k) {
-            Json entry;
-            entry[prefix[0] == 'C' ? "knob" : "fader"] = prefix + std::to_string(k + 1);
-            write_record(entry, preset.controls[slot_of(k)], CONTINUOUS_KEYS, c3_is_60);
-            list.push_back(std::move(entry));
-        }
-        return list;
-    };
-    object["knobs"] = continuous("C", KNOB_COUNT, knob_slot);
-    object["faders"] = continuous("F", FADER_COUNT, fader_slot);
-    return object;
-}
-
-} // namespace
-
 std::string bank_to_json(const NamedBank& bank, bool c3_is_60) {
-    Json root;
-    root["format"] = "padloom-bank";
-    root["version"] = BANK_JSON_VERSION;
-    root["naming"] = c3_is_60 ? "C3 = 60" : "C4 = 60";
-    Json presets = Json::array();
-    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-        presets.push_back(preset_json(bank, i, c3_is_60));
-    root["presets"] = std::move(presets);
-    return root.dump(2) + "\n";
+    Emitter out;
+    out.begin_object();
+    out.text("format", "padloom-bank");
+    out.number("version", BANK_JSON_VERSION);
+    out.text("naming", c3_is_60 ? "C3 = 60" : "C4 = 60");
+    out.begin_array("presets");
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i) write_preset(out, bank, i, c3_is_60);
+    out.end_array();
+    out.end_object();
+    return out.take() + "\n";
 }
 
 std::string preset_to_json(const NamedBank& bank, std::size_t index, bool c3_is_60) {
     if (index >= PRESET_COUNT) return "";
-    return preset_json(bank, index, c3_is_60).dump(2) + "\n";
+    Emitter out;
+    write_preset(out, bank, index, c3_is_60);
+    return out.take() + "\n";
 }
 
 tl::expected<NamedBank, std::string> bank_from_json(std::string_view text) {

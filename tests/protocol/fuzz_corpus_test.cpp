@@ -43,6 +43,14 @@ TEST(FuzzCorpus, ApplyMessageInputsKeepTheirProperties) {
     }
 }
 
+TEST(FuzzCorpus, BankJsonInputsKeepTheirProperties) {
+    const auto paths = kept_inputs("fuzz_bank_json");
+    ASSERT_FALSE(paths.empty());
+    for (const auto& path : paths) {
+        EXPECT_EQ(fuzzing::check_bank_json(read_file(path)), "") << path;
+    }
+}
+
 // The seed file was made apart from this library, so it cross-checks the encoder.
 TEST(FuzzCorpus, DefaultBankSeedIsWhatTheProgramSaves) {
     const auto seed = read_file(fs::path(PADLOOM_FUZZ_CORPUS) / "fuzz_parse_syx/default_bank.syx");

@@ -1,0 +1,146 @@
+// `padloom read` against the unit on the running JACK server, beside the
+// window's own read (the worker in this process, connected once, as the window
+// is): the command's whole run, its start (exec to the "Connected to" line,
+// which the first MIDI message follows at once), and show/convert/diff of a
+// bank. Started by command_line.sh, which provides the server and the unit.
+#include "editor/bank_files.h"
+#include "editor/difference_text.h"
+#include "midi/worker.h"
+#include "protocol/syx_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace padloom {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const char* padloom_program() {
+    const char* program = std::getenv("PADLOOM_PROGRAM");
+    return program ? program : "padloom";
+}
+
+// Runs the program; the seconds to its "Connected to" line on standard error
+// (none when it never came) and to its end.
+struct Run {
+    double connected = -1;
+    double ended = -1;
+    int status = -1;
+};
+
+Run run(std::vector<std::string> arguments) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    Run result;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_ends[1]);
+    if (spawned != 0) {
+        ::close(pipe_ends[0]);
+        return {};
+    }
+    std::string seen;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+        seen.append(buffer, static_cast<std::size_t>(n));
+        if (result.connected < 0 && seen.find("Connected to") != std::string::npos)
+            result.connected = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    ::close(pipe_ends[0]);
+    ::waitpid(pid, &result.status, 0);
+    result.ended = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+}
+
+void BM_CommandRead(benchmark::State& state) {
+    for (auto _ : state) {
+        const Run r = run({padloom_program(), "read", "-o", "/tmp/padloom-bench-read.syx"});
+        if (r.status != 0) return state.SkipWithError("padloom read failed");
+        state.SetIterationTime(r.ended);
+        state.counters["start_ms"] += r.connected * 1000.0;
+    }
+    state.counters["start_ms"] /= static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CommandRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The window's read: the worker connected once, then ReadAll to PresetsRead.
+void BM_WindowRead(benchmark::State& state) {
+    WorkerEnds ends = spawn_worker(nullptr);
+    bool connected = false;
+    while (auto event = ends.event_receiver.recv_for(15s)) {
+        if (std::holds_alternative<event::Connected>(*event)) connected = true;
+        if (std::holds_alternative<event::Firmware>(*event)) break;
+        if (std::holds_alternative<event::NotFound>(*event)) break;
+    }
+    if (!connected) return state.SkipWithError("the worker did not connect");
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        ends.command_sender.send(command::ReadAll{});
+        bool read = false;
+        while (auto event = ends.event_receiver.recv_for(30s)) {
+            if (std::holds_alternative<event::PresetsRead>(*event)) {
+                read = true;
+                break;
+            }
+            if (std::holds_alternative<event::Error>(*event)) break;
+        }
+        if (!read) return state.SkipWithError("the read failed");
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    ends.command_sender = Sender<WorkerCommand>();
+    ends.thread.join();
+}
+BENCHMARK(BM_WindowRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// show, convert and diff of a whole bank, as processes.
+void BM_CommandOnFiles(benchmark::State& state, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), padloom_program());
+    for (auto _ : state) {
+        const Run r = run(arguments);
+        if (r.status != 0 && r.status != 256) return state.SkipWithError("the command failed");
+        state.SetIterationTime(r.ended);
+    }
+}
+BENCHMARK_CAPTURE(BM_CommandOnFiles, show, {"show", "/tmp/padloom-bench-read.syx"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CommandOnFiles, convert_to_json,
+                  {"convert", "/tmp/padloom-bench-read.syx", "/tmp/padloom-bench.json", "-q"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CommandOnFiles, diff_json_syx,
+                  {"diff", "/tmp/padloom-bench.json", "/tmp/padloom-bench-read.syx"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// The floor any command stands on: the program's own start and end.
+BENCHMARK_CAPTURE(BM_CommandOnFiles, version, {"--version"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace padloom
+
+BENCHMARK_MAIN();

@@ -1,0 +1,19 @@
+#!/bin/bash
+# Times `padloom read` against the virtual unit on a private JACK server
+# (-p 64, 1.33 ms periods) beside the window's own read, and the commands on
+# files, in one run.
+# usage: command_line.sh BENCH PADLOOM VIRTUAL_UNIT [benchmark options...]
+set -u
+bench=$1 padloom=$2 unit=$3
+shift 3
+export PADLOOM_MIDI_API=jack JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="padloom-bench-cli-$$"
+export PADLOOM_PROGRAM=$padloom XDG_CONFIG_HOME=$(mktemp -d)
+unset DISPLAY WAYLAND_DISPLAY
+jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >/dev/null 2>&1 &
+jack_pid=$!
+trap 'kill $unit_pid $jack_pid 2>/dev/null; wait; rm -rf "$XDG_CONFIG_HOME"' EXIT
+jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || { echo "jackd did not start"; exit 1; }
+"$unit" --api jack >/dev/null 2>&1 &
+unit_pid=$!
+for _ in $(seq 300); do jack_lsp 2>/dev/null | grep -qi 'trigger finger' && break; sleep 0.05; done
+"$bench" "$@"
