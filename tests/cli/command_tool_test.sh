@@ -211,5 +211,10 @@ fi
 check "the file in it is whole" bash -c "'$padloom' show '$work/locked/bank.json' >/dev/null"
 chmod u+w "$work/locked"
 
-[ "$failures" -eq 0 ] || exit 1
+if [ "$failures" -ne 0 ]; then
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && { echo "== $log"; tail -n 15 "$log"; }
+    done
+    exit 1
+fi
 echo "PASS"
