@@ -135,7 +135,7 @@ float text_line_centre(float centre_y, float size, std::size_t j, std::size_t n)
 }
 
 float knob_text_radius(float knob_size) {
-    return knob_size / 2 - 3.5f - 1.5f - 1.0f;
+    return knob_size / 2 - 3.5f - 1.5f - 0.5f;
 }
 
 float knob_line_room(float radius, float size, std::size_t j, std::size_t n) {

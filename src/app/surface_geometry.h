@@ -27,7 +27,7 @@ float snap32(float x);
 
 // --- Sizes -----------------------------------------------------------------
 
-inline constexpr float UNIT_MIN = 64;  // the least for the width the panels keep
+inline constexpr float UNIT_MIN = 64;   // the least for the width the panels keep
 inline constexpr float UNIT_FLOOR = 40; // the least at all, for a short area
 inline constexpr float UNIT_MAX = 104;
 inline constexpr float KNOB_SIZE_MAX = 70;
@@ -92,11 +92,13 @@ struct KnobLines {
 };
 KnobLines knob_lines(std::string_view name, std::string_view label);
 
-inline constexpr std::array<float, 8> KNOB_TEXT_SIZES{12, 11.5f, 11, 10.5f, 10, 9.5f, 9, 8.5f};
-inline constexpr float KNOB_TEXT_FALLBACK = 8;
+// Down to 7.5: the knobs of the smallest window still show "Dly time" whole.
+inline constexpr std::array<float, 10> KNOB_TEXT_SIZES{12,   11.5f, 11,   10.5f, 10,
+                                                       9.5f, 9,     8.5f, 8,     7.5f};
+inline constexpr float KNOB_TEXT_FALLBACK = 7;
 
 // Radius of the circle a knob's text keeps inside: the ring's track (at most 3
-// wide, on a circle 3.5 inside the knob's edge) and a point of air.
+// wide, on a circle 3.5 inside the knob's edge) and half a point of air.
 float knob_text_radius(float knob_size);
 // Width line j of a block of n lines at `size` may take inside `radius`: the
 // circle's chord at the line's edge farthest from the centre (a line is `size` tall).

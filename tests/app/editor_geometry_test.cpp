@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Sizes,
                          testing::Values(SizeCase{0, 0, 40, 34}, SizeCase{300, 2000, 64, 58},
                                          SizeCase{5000, 5000, 104, 70}, SizeCase{552, 2000, 76, 70},
                                          SizeCase{547.5f, 2000, 75, 69},
-                                         SizeCase{636, 2000, 100, 70}, SizeCase{2000, 600, 103.5f, 70},
+                                         SizeCase{636, 2000, 100, 70},
+                                         SizeCase{2000, 600, 103.5f, 70},
                                          SizeCase{2000, 200, 40, 34}),
                          size_case_name);
 
@@ -174,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BlendCase{rgb(0xFFFFFF), rgb(0x000000), -0.5, rgb(0xFFFFFF)}),
     blend_case_name);
 
-// Every line inside the ring: the circle 6 inside the knob's edge (the track is
-// 3 wide, 3.5 inside it, and a point of air), measured at the line's edge
+// Every line inside the ring: the circle 5.5 inside the knob's edge (the track
+// is 3 wide, 3.5 inside it, and half a point of air), measured at the line's edge
 // farthest from the centre; the next larger size would cross it.
 TEST(KnobText, LargestSizeAtWhichEveryLineLiesInsideTheRing) {
     // A stand-in font: every character half as wide as the size.
@@ -183,7 +184,7 @@ TEST(KnobText, LargestSizeAtWhichEveryLineLiesInsideTheRing) {
         return static_cast<float>(line.size()) * size * 0.5f;
     };
     const auto inside = [&](const KnobLines& lines, float knob_size, float size) {
-        const float radius = knob_size / 2 - 6;
+        const float radius = knob_size / 2 - 5.5f;
         for (std::size_t j = 0; j < lines.count; ++j) {
             const float pitch = 1.2f * size;
             const float centre = pitch * (static_cast<float>(j) - (lines.count - 1) / 2.0f);
@@ -201,7 +202,7 @@ TEST(KnobText, LargestSizeAtWhichEveryLineLiesInsideTheRing) {
     };
     for (const Case c : {Case{"CC28 Reverb", 58, 10}, Case{"CC30 Dly time", 58, 8.5f},
                          Case{"Off", 58, 12}, Case{"CC28 Reverb", 70, 12},
-                         Case{"Pitch-bend sens.", 70, 11}, Case{"CC28 Reverb", 34, 8}}) {
+                         Case{"Pitch-bend sens.", 70, 11.5f}, Case{"CC28 Reverb", 34, 7}}) {
         const KnobLines lines = knob_lines("C1", c.label);
         const float size = knob_text_size(lines, c.knob_size, measure);
         EXPECT_FLOAT_EQ(size, c.expected) << c.label << " on " << c.knob_size;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <string>
 
 namespace padloom {
@@ -319,6 +320,58 @@ TEST_F(Editor, OneClickStartsTypingAndEscapePutsTheValueBack) {
     gui.press_key(app, ImGuiKey_Escape);
     EXPECT_EQ(app.bank[0].controls[note_slot(0)].high, before);
     EXPECT_FALSE(app.unwritten[0]);
+}
+
+// Escape, or a click on the surface beside every control, leaves nothing
+// selected; Escape that a field, a list or a question takes leaves it alone.
+TEST_F(Editor, EscapeOrAClickBesideTheControlsClearsTheSelection) {
+    load(drumkit_bank());
+    const auto press_escape = [&] { gui.press_key(app, ImGuiKey_Escape); };
+    const auto click_beside = [&] {
+        // Left of the upper knob row, above the faders: surface, but no control.
+        const ExposedItem fader = item("F1"), knob = item("C5");
+        gui.click_at(app, ImVec2(fader.x0 + 10, (knob.y0 + knob.y1) / 2));
+    };
+    for (const auto& clear :
+         {std::function<void()>(press_escape), std::function<void()>(click_beside)}) {
+        click("Pad 5");
+        ASSERT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 4}));
+        clear();
+        gui.frame(app);
+        EXPECT_FALSE(app.selected_control);
+        EXPECT_FALSE(find_exposed("Pad 5: note/Note")) << "the inspector shows no control";
+    }
+    click("C3");
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Knob, 2})) << "selects again";
+}
+
+TEST_F(Editor, EscapeTakenByAFieldAListOrAQuestionKeepsTheSelection) {
+    load(drumkit_bank());
+    click("Pad 1");
+    const SelectedControl pad1{ControlGroup::Pad, 0};
+    const std::uint8_t before = app.bank[0].controls[note_slot(0)].high;
+    start_typing("Pad 1: note/Velocity on");
+    ImGui::GetIO().AddInputCharactersUTF8("42");
+    gui.frame(app);
+    gui.press_key(app, ImGuiKey_Escape);
+    EXPECT_EQ(app.bank[0].controls[note_slot(0)].high, before) << "the value is put back";
+    EXPECT_EQ(app.selected_control, pad1);
+
+    click("Pad 1: note/Channel");
+    ASSERT_TRUE(find_exposed("Ch 3")) << "the list is open";
+    gui.press_key(app, ImGuiKey_Escape);
+    gui.frame(app);
+    EXPECT_FALSE(find_exposed("Ch 3")) << "Escape closes the list";
+    EXPECT_EQ(app.selected_control, pad1);
+
+    app.confirm = Confirmation::WriteAll;
+    settle();
+    gui.press_key(app, ImGuiKey_Escape);
+    EXPECT_FALSE(app.confirm) << "Escape answers Cancel";
+    EXPECT_EQ(app.selected_control, pad1);
+
+    gui.press_key(app, ImGuiKey_Escape);
+    EXPECT_FALSE(app.selected_control) << "then Escape clears the selection";
 }
 
 TEST_F(Editor, LeavingTheTypedFieldCommitsIt) {

@@ -2,6 +2,7 @@
 // its panel, the surface without a horizontal scroll bar, the preset list with a
 // visible one when its rows do not fit, long texts cut short with "…".
 #include "app/platform/fonts.h"
+#include "app/style.h"
 #include "app/surface_geometry.h"
 #include "app/text_fit.h"
 #include "app/view_scale.h"
@@ -171,7 +172,8 @@ class TextFits : public testing::TestWithParam<ScaleCase> {
     EditorApp app;
 
     void SetUp() override {
-        // As the window does: fonts rasterised for the pixels, drawn in points.
+        // As the window does: its style, and fonts rasterised for the pixels, drawn in points.
+        setup_style();
         ImGuiIO& io = ImGui::GetIO();
         load_fonts(*io.Fonts, GetParam().pixel_scale);
         io.FontGlobalScale = 1.0f / GetParam().pixel_scale;
@@ -215,8 +217,8 @@ TEST_P(TextFits, EveryValueAndLabelShowsWholeInsideItsBox) {
             const std::string_view label = std::string_view(item.name).ends_with("Program/bank")
                                                ? "Program/bank"
                                                : std::string_view(item.name);
-            EXPECT_GE(width + SLACK, ImGui::GetFrameHeight() + style.ItemInnerSpacing.x +
-                                         measured(label))
+            EXPECT_GE(width + SLACK,
+                      ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + measured(label))
                 << what;
         } else if (item.role == "knob") {
             // Every line inside the ring's track (3 wide, 3.5 inside the edge).
@@ -233,8 +235,9 @@ TEST_P(TextFits, EveryValueAndLabelShowsWholeInsideItsBox) {
             }
         } else if (item.role == "pad") {
             // The note's name in the middle; the line under it is cut short by design.
-            const std::string_view note = std::string_view(item.value).substr(
-                0, std::min(item.value.find('\n'), item.value.size()));
+            const std::string_view note =
+                std::string_view(item.value)
+                    .substr(0, std::min(item.value.find('\n'), item.value.size()));
             EXPECT_LE(text_width(FontFace::Regular, pad_middle_text_size(width), note),
                       width - 20 + SLACK)
                 << what;

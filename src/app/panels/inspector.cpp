@@ -28,9 +28,9 @@ bool begin_grid(const char* identifier, float whole) {
     constexpr ImGuiTableFlags flags =
         ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
     const float names = ImGui::CalcTextSize("Velocity off").x + UNIT_MARK_ROOM;
-    const bool side_by_side = ImGui::GetContentRegionAvail().x >=
-                              names + 2 * ImGui::GetStyle().CellPadding.x +
-                                  std::max(whole, MIN_FIELD_WIDTH);
+    const bool side_by_side =
+        ImGui::GetContentRegionAvail().x >=
+        names + 2 * ImGui::GetStyle().CellPadding.x + std::max(whole, MIN_FIELD_WIDTH);
     if (!ImGui::BeginTable(identifier, side_by_side ? 2 : 1, flags)) return false;
     if (side_by_side)
         ImGui::TableSetupColumn(

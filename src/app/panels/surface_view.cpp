@@ -1,6 +1,7 @@
 #include "app/hover_text.h"
 #include "app/panels/panels.h"
 #include "app/platform/accessibility.h"
+#include "app/shortcuts.h"
 #include "app/style.h"
 #include "app/surface_geometry.h"
 #include "app/surface_navigation.h"
@@ -105,10 +106,9 @@ void draw_knob(EditorApp& app, std::size_t k, const SurfaceSizes& sizes, bool dr
     const float text_radius = knob_text_radius(side);
     for (std::size_t j = 0; j < lines.count; ++j) {
         // Even the smallest size may leave a long label wider than the ring holds.
-        const Elided line = elide(lines.text[j], knob_line_room(text_radius, size, j, lines.count),
-                                  [size](std::string_view t) {
-                                      return text_width(FontFace::Regular, size, t);
-                                  });
+        const Elided line =
+            elide(lines.text[j], knob_line_room(text_radius, size, j, lines.count),
+                  [size](std::string_view t) { return text_width(FontFace::Regular, size, t); });
         std::array<char, 48> fitted{};
         draw_text(draw_list, FontFace::Regular, size, centre.x,
                   text_line_centre(centre.y, size, j, lines.count), Anchor::Centre,
@@ -297,6 +297,11 @@ void surface_view(EditorApp& app) {
     }
     ImGui::PopStyleVar();
     ImGui::EndGroup();
+
+    // A click beside every control selects nothing.
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && ImGui::IsWindowHovered() &&
+        !ImGui::IsAnyItemHovered())
+        clear_selection(app);
 
     // Keep drawing while a flash may still show, so it ends without input.
     for (const std::optional<Instant>& hit : app.pad_hit_times) {
