@@ -1,5 +1,6 @@
 // The editor driven through whole frames with synthetic pointer input.
 #include "app/number_entry.h"
+#include "app/panels/toolbar.h"
 #include "app/surface_geometry.h"
 #include "headless_gui.h"
 #include "protocol/drumkit.h"
@@ -558,6 +559,35 @@ TEST_F(Editor, LogShowsTheLastTwelveNewestFirst) {
     EXPECT_TRUE(find_exposed("line 250"));
     EXPECT_TRUE(find_exposed("line 239"));
     EXPECT_FALSE(find_exposed("line 238"));
+}
+
+// The log shows its newest entry first, but a verify's lines read top to bottom:
+// the summary, then preset by preset, control by control, whatever order the
+// unit's answer listed the presets in.
+TEST_F(Editor, AVerifysDifferencesReadTopToBottomInPresetAndControlOrder) {
+    load(default_bank());
+    push_log(app, "before the write");
+    app.bank[0].controls[note_slot(1)].number = 50;
+    app.bank[0].controls[note_slot(4)].number = 60;
+    app.bank[15].transpose = 3;
+    ASSERT_TRUE(send_write(app, {15, 0}));
+    apply_event(app, event::VerifyResult{default_bank(), {15, 0}});
+    settle();
+    const auto line_starting = [&](std::string_view start) {
+        for (const ExposedItem& line : exposed_items())
+            if (line.role == "text" && line.name.starts_with(start)) return line;
+        ADD_FAILURE() << "no log line " << start;
+        return ExposedItem{};
+    };
+    const std::vector<ExposedItem> top_to_bottom{
+        line_starting("Verify failed: preset 1, preset 16"),
+        line_starting("Preset 1 \u00B7 Pad 2 note: sent 50"),
+        line_starting("Preset 1 \u00B7 Pad 5 note: sent 60"),
+        line_starting("Preset 16 \u00B7 Transpose: sent 3"),
+        line_starting("before the write"),
+    };
+    for (std::size_t k = 1; k < top_to_bottom.size(); ++k)
+        EXPECT_LT(top_to_bottom[k - 1].y0, top_to_bottom[k].y0) << top_to_bottom[k].name;
 }
 
 TEST_F(Editor, LongLogLinesWrap) {
