@@ -22,15 +22,15 @@ constexpr float SEND_POPUP_HEIGHT = 320;
 
 // Grids: field names in a column as wide as the longest name of any grid, so the
 // three grids of a pad line up; widgets take the rest of the width.
-// A panel too narrow for both, the widest of `whole` included, puts each name
+// A panel too narrow for both, `widest_widget` included, puts each name
 // above its widget instead: a value cut short is a value not read.
-bool begin_grid(const char* identifier, float whole) {
+bool begin_grid(const char* identifier, float widest_widget) {
     constexpr ImGuiTableFlags flags =
         ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
     const float names = ImGui::CalcTextSize("Velocity off").x + UNIT_MARK_ROOM;
     const bool side_by_side =
         ImGui::GetContentRegionAvail().x >=
-        names + 2 * ImGui::GetStyle().CellPadding.x + std::max(whole, MIN_FIELD_WIDTH);
+        names + 2 * ImGui::GetStyle().CellPadding.x + std::max(widest_widget, MIN_FIELD_WIDTH);
     if (!ImGui::BeginTable(identifier, side_by_side ? 2 : 1, flags)) return false;
     if (side_by_side)
         ImGui::TableSetupColumn(
