@@ -2,6 +2,8 @@
 
 #include "protocol/preset_diff.h"
 
+#include <algorithm>
+
 namespace padloom {
 
 std::string and_more(std::size_t hidden) {
@@ -29,7 +31,10 @@ std::vector<std::string> verify_difference_lines(const std::vector<SentPreset>& 
                                                  bool c3_is_60) {
     std::vector<std::string> lines;
     std::size_t hidden = 0;
-    for (std::size_t index : differing) {
+    std::vector<std::size_t> presets = differing;
+    std::sort(presets.begin(), presets.end());
+    presets.erase(std::unique(presets.begin(), presets.end()), presets.end());
+    for (std::size_t index : presets) {
         if (index >= PRESET_COUNT) continue;
         const Preset* copy = nullptr;
         for (const SentPreset& s : sent)

@@ -20,7 +20,8 @@ struct SentPreset {
     Preset preset;         // the copy that went to the unit
 };
 
-// For each preset of `differing` in order, its differing fields; at most
+// For each preset of `differing`, in preset order, its differing fields in
+// control order; at most
 // VERIFY_LINES_SHOWN lines, then "… and N more".
 std::vector<std::string> verify_difference_lines(const std::vector<SentPreset>& sent,
                                                  const PresetBank& read_back,

@@ -49,7 +49,8 @@ struct EditorApp {
 
     std::string status_text = "Looking for the Trigger Finger\u2026";
     StatusTone status_tone = StatusTone::Neutral;
-    std::deque<std::string> log; // oldest first, at most LOG_LIMIT
+    // Oldest first, at most LOG_LIMIT; an entry may hold several lines.
+    std::deque<std::string> log;
     std::vector<std::size_t> pending_write;
     // The presets as they were sent with pending_write, so a verified result
     // never replaces edits made while the write was under way.

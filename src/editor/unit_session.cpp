@@ -3,6 +3,7 @@
 #include "editor/difference_text.h"
 #include "editor/worker_events.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -120,11 +121,15 @@ tl::expected<PresetBank, UnitProblem> UnitSession::write(const PresetBank& bank,
         progress, COMMAND_LIMIT, log_);
     if (!outcome) return tl::unexpected(std::move(outcome.error()));
     const auto& result = std::get<event::VerifyResult>(*outcome);
-    if (!result.differing.empty())
+    if (!result.differing.empty()) {
+        // In preset order, as the window's log gives them.
+        std::vector<std::size_t> differing = result.differing;
+        std::sort(differing.begin(), differing.end());
+        differing.erase(std::unique(differing.begin(), differing.end()), differing.end());
         return tl::unexpected(UnitProblem{
-            UnitFailure::Differs,
-            "Read-back differs for " + preset_list_text(result.differing) + ".",
-            verify_difference_lines(sent, *result.presets, result.differing, c3_is_60)});
+            UnitFailure::Differs, "Read-back differs for " + preset_list_text(differing) + ".",
+            verify_difference_lines(sent, *result.presets, differing, c3_is_60)});
+    }
     return *result.presets;
 }
 

@@ -48,13 +48,20 @@ std::string verified_write_label(const std::vector<std::size_t>& written) {
 
 void apply_verify(EditorApp& app, event::VerifyResult& result) {
     if (!result.differing.empty()) {
-        const std::string presets = preset_list_text(result.differing);
+        // In preset order, whatever order the unit's answer came in.
+        std::vector<std::size_t> differing = result.differing;
+        std::sort(differing.begin(), differing.end());
+        differing.erase(std::unique(differing.begin(), differing.end()), differing.end());
+        const std::string presets = preset_list_text(differing);
         set_status(app, "Read-back differs for " + presets + ". Your edits are kept here.",
                    StatusTone::Failure);
-        push_log(app, "Verify failed: " + presets);
-        for (std::string& line : verify_difference_lines(sent_presets(app), result.presets,
-                                                         result.differing, app.c3_is_60))
-            push_log(app, std::move(line));
+        // One entry: the log shows its newest entry first, and the summary with
+        // its differences must still read top to bottom.
+        std::string entry = "Verify failed: " + presets;
+        for (const std::string& line :
+             verify_difference_lines(sent_presets(app), result.presets, differing, app.c3_is_60))
+            entry += '\n' + line;
+        push_log(app, std::move(entry));
         // The read-back is what the unit holds now, whatever it was meant to hold.
         remember_unit_bank(app.unit, result.presets);
         settle_marks(app);

@@ -213,6 +213,12 @@ std::optional<std::pair<int, int>> largest_work_area() {
     return largest;
 }
 
+std::optional<PixelSize> screen_size() {
+    const auto screen = largest_work_area();
+    if (!screen) return std::nullopt;
+    return PixelSize{screen->first, screen->second};
+}
+
 // The refresh rate of the monitor the window is mostly on (the primary one when
 // GLFW cannot tell); 0 when unknown.
 double display_refresh_hz(GLFWwindow* window) {
@@ -258,13 +264,22 @@ void apply_scale(GLFWwindow* window, float scale, bool rebake, bool rebuild_text
     if (rebake) load_fonts(*io.Fonts, scale);
     if (rebuild_texture) ImGui_ImplOpenGL3_CreateFontsTexture();
     io.FontGlobalScale = 1.0f / scale;
-    // The smallest window keeps 900 x 600 points, as far as the screen allows.
-    const auto screen = largest_work_area();
-    const int min_width = static_cast<int>(std::lround(MIN_WIDTH * scale));
-    const int min_height = static_cast<int>(std::lround(MIN_HEIGHT * scale));
-    glfwSetWindowSizeLimits(window, screen ? std::min(min_width, screen->first) : min_width,
-                            screen ? std::min(min_height, screen->second) : min_height,
-                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+    // The smallest window keeps 900 x 600 points, as far as the screen allows;
+    // a window left smaller (no window manager held it to the limit) grows.
+    const PixelSize smallest = min_window_pixels(scale, screen_size());
+    glfwSetWindowSizeLimits(window, smallest.width, smallest.height, GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+    PixelSize now;
+    glfwGetWindowSize(window, &now.width, &now.height);
+    const PixelSize grown = grown_window(now, smallest);
+    if (!(grown == now)) glfwSetWindowSize(window, grown.width, grown.height);
+}
+
+// The View scale in use: the one asked for, as far as the screen holds the
+// smallest window at it.
+float usable_view_scale(float asked, float content_scale) {
+    const std::optional<PixelSize> screen = screen_size();
+    return screen ? std::min(asked, largest_view_scale(*screen, content_scale)) : asked;
 }
 
 float window_content_scale(GLFWwindow* window) {
@@ -355,7 +370,7 @@ int main(int argc, char** argv) {
             glfwGetMonitorContentScale(primary, &x, &y);
         content_scale = x > 0.0f ? x : 1.0f;
     }
-    float view_scale = stored.view_scale.value_or(1.0f);
+    float view_scale = usable_view_scale(stored.view_scale.value_or(1.0f), content_scale);
 
     // Start-up: the fonts are baked (FreeType) on a thread of their own while the
     // window and its OpenGL context are made, and come back through a queue; the
@@ -423,6 +438,7 @@ int main(int argc, char** argv) {
     install_input_gate(window);
     const float baked_scale = content_scale * view_scale;
     if (!forced_scale) content_scale = window_content_scale(window);
+    view_scale = usable_view_scale(stored.view_scale.value_or(1.0f), content_scale);
     // On another monitor than the primary one, the fonts are baked again for it.
     apply_scale(window, content_scale * view_scale, content_scale * view_scale != baked_scale,
                 false);
@@ -472,6 +488,7 @@ int main(int argc, char** argv) {
             if (view_step || (new_content_scale && !forced_scale)) {
                 if (view_step) view_scale = step_view_scale(view_scale, *view_step);
                 if (new_content_scale && !forced_scale) content_scale = *new_content_scale;
+                view_scale = usable_view_scale(view_scale, content_scale);
                 view_step.reset();
                 new_content_scale.reset();
                 apply_scale(window, content_scale * view_scale, true, true);

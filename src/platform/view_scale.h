@@ -30,6 +30,46 @@ inline float step_view_scale(float current, int direction) {
     return VIEW_SCALE_MIN;
 }
 
+// The layout needs its smallest window, 900 x 600 points, at every scale: in
+// pixels that is the points times content scale times View scale.
+inline constexpr float MIN_WINDOW_POINTS_WIDTH = 900;
+inline constexpr float MIN_WINDOW_POINTS_HEIGHT = 600;
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+
+// The largest View step at which the smallest window still fits `screen` (the
+// largest work area) at `content_scale`; the least step when none does. A
+// larger View would squeeze the layout below the size it is made for.
+inline float largest_view_scale(PixelSize screen, float content_scale) {
+    const float content = content_scale > 0 ? content_scale : 1.0f;
+    for (auto it = VIEW_SCALE_STEPS.rbegin(); it != VIEW_SCALE_STEPS.rend(); ++it)
+        if (MIN_WINDOW_POINTS_WIDTH * content * *it <= static_cast<float>(screen.width) &&
+            MIN_WINDOW_POINTS_HEIGHT * content * *it <= static_cast<float>(screen.height))
+            return *it;
+    return VIEW_SCALE_MIN;
+}
+
+// The smallest window in pixels at `scale`, as far as the screen allows.
+inline PixelSize min_window_pixels(float scale, std::optional<PixelSize> screen) {
+    PixelSize size{static_cast<int>(std::lround(MIN_WINDOW_POINTS_WIDTH * scale)),
+                   static_cast<int>(std::lround(MIN_WINDOW_POINTS_HEIGHT * scale))};
+    if (screen) {
+        size.width = std::min(size.width, screen->width);
+        size.height = std::min(size.height, screen->height);
+    }
+    return size;
+}
+
+// A window smaller than the smallest (the scale grew, and no window manager
+// enforces the limit) grows to it; a larger one keeps its size.
+inline PixelSize grown_window(PixelSize now, PixelSize smallest) {
+    return {std::max(now.width, smallest.width), std::max(now.height, smallest.height)};
+}
+
 // What the toolkit is told each frame: the display in points and how many
 // framebuffer pixels a point takes; pointer positions are divided alike.
 struct ViewTransform {

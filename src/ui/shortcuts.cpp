@@ -4,10 +4,44 @@
 #include "editor/syx_io.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace padloom {
 
+EscapeMeans escape_means(const EditorApp& app, bool typing, bool list_open) {
+    if (typing || app.confirm || app.quit_asked) return EscapeMeans::Nothing;
+    return list_open ? EscapeMeans::CloseList : EscapeMeans::ClearSelection;
+}
+
+void clear_selection(EditorApp& app) {
+    app.selected_control.reset();
+}
+
+namespace {
+
+void escape_key(EditorApp& app) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.KeyCtrl || io.KeyAlt || io.KeyShift ||
+        !ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+        return;
+    // A field whose box closed in this frame was typed into until now.
+    const bool typing = app.typing_into_field || io.WantTextInput;
+    switch (escape_means(app, typing, ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId))) {
+    case EscapeMeans::Nothing:
+        break;
+    case EscapeMeans::CloseList:
+        ImGui::ClosePopupToLevel(0, true);
+        break;
+    case EscapeMeans::ClearSelection:
+        clear_selection(app);
+        break;
+    }
+}
+
+} // namespace
+
 void keyboard_shortcuts(EditorApp& app) {
+    escape_key(app);
     const ImGuiIO& io = ImGui::GetIO();
     if (!io.KeyCtrl || io.KeyAlt || io.WantTextInput) return;
     // An open question is answered first.

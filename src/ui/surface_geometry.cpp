@@ -134,6 +134,15 @@ float text_line_centre(float centre_y, float size, std::size_t j, std::size_t n)
     return centre_y + pitch * (static_cast<float>(j) - (static_cast<float>(n) - 1) / 2);
 }
 
+float knob_text_radius(float knob_size) {
+    return knob_size / 2 - 3.5f - 1.5f - 0.5f;
+}
+
+float knob_line_room(float radius, float size, std::size_t j, std::size_t n) {
+    const float edge = std::abs(text_line_centre(0, size, j, n)) + size / 2;
+    return edge >= radius ? 0.0f : 2 * std::sqrt(radius * radius - edge * edge);
+}
+
 FaderWords fader_words(std::string_view label) {
     FaderWords words;
     std::size_t start = 0;

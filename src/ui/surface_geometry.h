@@ -92,18 +92,28 @@ struct KnobLines {
 };
 KnobLines knob_lines(std::string_view name, std::string_view label);
 
-inline constexpr std::array<float, 8> KNOB_TEXT_SIZES{12, 11.5f, 11, 10.5f, 10, 9.5f, 9, 8.5f};
-inline constexpr float KNOB_TEXT_FALLBACK = 8;
+// Down to 7.5: the knobs of the smallest window still show "Dly time" whole.
+inline constexpr std::array<float, 10> KNOB_TEXT_SIZES{12,   11.5f, 11,   10.5f, 10,
+                                                       9.5f, 9,     8.5f, 8,     7.5f};
+inline constexpr float KNOB_TEXT_FALLBACK = 7;
 
-// The largest size at which every line fits 0.78 × knob_size; `width_at(line, size)`
-// measures one line.
+// Radius of the circle a knob's text keeps inside: the ring's track (at most 3
+// wide, on a circle 3.5 inside the knob's edge) and half a point of air.
+float knob_text_radius(float knob_size);
+// Width line j of a block of n lines at `size` may take inside `radius`: the
+// circle's chord at the line's edge farthest from the centre (a line is `size` tall).
+float knob_line_room(float radius, float size, std::size_t j, std::size_t n);
+
+// The largest size at which every line lies inside the ring; `width_at(line, size)`
+// measures one line. Lines that do not fit even at KNOB_TEXT_FALLBACK are cut
+// short to knob_line_room when drawn.
 template <class Measure>
 float knob_text_size(const KnobLines& lines, float knob_size, Measure&& width_at) {
-    const float room = 0.78f * knob_size;
+    const float radius = knob_text_radius(knob_size);
     for (const float size : KNOB_TEXT_SIZES) {
         bool fits = true;
         for (std::size_t j = 0; j < lines.count && fits; ++j)
-            fits = width_at(lines.text[j], size) <= room;
+            fits = width_at(lines.text[j], size) <= knob_line_room(radius, size, j, lines.count);
         if (fits) return size;
     }
     return KNOB_TEXT_FALLBACK;

@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -135,6 +136,18 @@ void plain_label(std::string_view text) {
     ImGui::PopStyleColor();
 }
 
+float choice_width(std::string_view value) {
+    // The box's value starts after the frame's padding and ends at the arrow,
+    // which is as wide as the box is tall.
+    return ImGui::CalcTextSize(value.data(), value.data() + value.size()).x +
+           ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight() + 1;
+}
+
+float check_width(std::string_view label) {
+    return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+           ImGui::CalcTextSize(label.data(), label.data() + label.size()).x;
+}
+
 bool begin_choice(const char* id, const char* preview) {
     ImDrawList& draw_list = *ImGui::GetWindowDrawList();
     // Once open, the popup is the current window: the box's place is taken first.
@@ -143,10 +156,19 @@ bool begin_choice(const char* id, const char* preview) {
     const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(id));
     const bool was_open = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
     if (was_open) ImGui::PushStyleColor(ImGuiCol_FrameBg, im(colour::HOVER));
-    const bool open = ImGui::BeginCombo(id, preview);
+    // A box narrower than its value shows the value's start and "…", never
+    // letters cut through; the list shows the whole text.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float room = max.x - min.x - ImGui::GetFrameHeight() - style.FramePadding.x;
+    const Elided value = elide(preview, room, [](std::string_view t) {
+        return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
+    });
+    std::array<char, 64> fitted{};
+    const std::string_view shown = shown_line(value, std::span(fitted).first(fitted.size() - 1));
+    const bool open = ImGui::BeginCombo(id, value.cut ? shown.data() : preview);
     if (was_open) ImGui::PopStyleColor();
     if (open || was_open)
-        pixel_outline(draw_list, min, max, im(colour::AMBER), ImGui::GetStyle().FrameRounding);
+        pixel_outline(draw_list, min, max, im(colour::AMBER), style.FrameRounding);
     else
         outline_item_state();
     return open;

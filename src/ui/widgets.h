@@ -73,6 +73,10 @@ bool begin_choice(const char* id, const char* preview);
 // Outlines the option just drawn in AMBER: it is the box's current value.
 void mark_current_option();
 
+// Width a choice box needs to show `value` whole, and a check box with `label` beside it.
+float choice_width(std::string_view value);
+float check_width(std::string_view label);
+
 // A record's channel: "Global" or "Ch n".
 bool channel_field(std::uint8_t& channel, const char* id, std::string_view name);
 

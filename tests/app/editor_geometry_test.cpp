@@ -175,21 +175,42 @@ INSTANTIATE_TEST_SUITE_P(
                     BlendCase{rgb(0xFFFFFF), rgb(0x000000), -0.5, rgb(0xFFFFFF)}),
     blend_case_name);
 
-TEST(KnobText, LargestSizeAtWhichEveryLineFits) {
+// Every line inside the ring: the circle 5.5 inside the knob's edge (the track
+// is 3 wide, 3.5 inside it, and half a point of air), measured at the line's edge
+// farthest from the centre; the next larger size would cross it.
+TEST(KnobText, LargestSizeAtWhichEveryLineLiesInsideTheRing) {
     // A stand-in font: every character half as wide as the size.
     const auto measure = [](std::string_view line, float size) {
         return static_cast<float>(line.size()) * size * 0.5f;
+    };
+    const auto inside = [&](const KnobLines& lines, float knob_size, float size) {
+        const float radius = knob_size / 2 - 5.5f;
+        for (std::size_t j = 0; j < lines.count; ++j) {
+            const float pitch = 1.2f * size;
+            const float centre = pitch * (static_cast<float>(j) - (lines.count - 1) / 2.0f);
+            const float edge = std::abs(centre) + size / 2;
+            if (edge >= radius ||
+                measure(lines.text[j], size) / 2 > std::sqrt(radius * radius - edge * edge))
+                return false;
+        }
+        return true;
     };
     struct Case {
         const char* label;
         float knob_size;
         float expected;
     };
-    for (const Case c : {Case{"CC28 Reverb", 58, 12}, Case{"Master coarse tune", 58, 8},
-                         Case{"Chorus mod depth", 58, 10}, Case{"Master coarse tune", 70, 9.5f},
-                         Case{"Off", 58, 12}, Case{"Pitch-bend sens.", 58, 9}}) {
+    for (const Case c : {Case{"CC28 Reverb", 58, 10}, Case{"CC30 Dly time", 58, 8.5f},
+                         Case{"Off", 58, 12}, Case{"CC28 Reverb", 70, 12},
+                         Case{"Pitch-bend sens.", 70, 11.5f}, Case{"CC28 Reverb", 34, 7}}) {
         const KnobLines lines = knob_lines("C1", c.label);
-        EXPECT_FLOAT_EQ(knob_text_size(lines, c.knob_size, measure), c.expected) << c.label;
+        const float size = knob_text_size(lines, c.knob_size, measure);
+        EXPECT_FLOAT_EQ(size, c.expected) << c.label << " on " << c.knob_size;
+        if (size == KNOB_TEXT_FALLBACK) continue; // cut short when drawn
+        EXPECT_TRUE(inside(lines, c.knob_size, size)) << c.label;
+        if (size < KNOB_TEXT_SIZES.front()) {
+            EXPECT_FALSE(inside(lines, c.knob_size, size + 0.5f)) << c.label;
+        }
     }
 }
 

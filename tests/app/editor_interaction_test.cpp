@@ -1,4 +1,5 @@
 // The editor driven through whole frames with synthetic pointer input.
+#include "editor/actions.h"
 #include "headless_gui.h"
 #include "protocol/drumkit.h"
 #include "ui/number_entry.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <string>
 
 namespace padloom {
@@ -321,6 +323,58 @@ TEST_F(Editor, OneClickStartsTypingAndEscapePutsTheValueBack) {
     EXPECT_FALSE(app.unwritten[0]);
 }
 
+// Escape, or a click on the surface beside every control, leaves nothing
+// selected; Escape that a field, a list or a question takes leaves it alone.
+TEST_F(Editor, EscapeOrAClickBesideTheControlsClearsTheSelection) {
+    load(drumkit_bank());
+    const auto press_escape = [&] { gui.press_key(app, ImGuiKey_Escape); };
+    const auto click_beside = [&] {
+        // Left of the upper knob row, above the faders: surface, but no control.
+        const ExposedItem fader = item("F1"), knob = item("C5");
+        gui.click_at(app, ImVec2(fader.x0 + 10, (knob.y0 + knob.y1) / 2));
+    };
+    for (const auto& clear :
+         {std::function<void()>(press_escape), std::function<void()>(click_beside)}) {
+        click("Pad 5");
+        ASSERT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 4}));
+        clear();
+        gui.frame(app);
+        EXPECT_FALSE(app.selected_control);
+        EXPECT_FALSE(find_exposed("Pad 5: note/Note")) << "the inspector shows no control";
+    }
+    click("C3");
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Knob, 2})) << "selects again";
+}
+
+TEST_F(Editor, EscapeTakenByAFieldAListOrAQuestionKeepsTheSelection) {
+    load(drumkit_bank());
+    click("Pad 1");
+    const SelectedControl pad1{ControlGroup::Pad, 0};
+    const std::uint8_t before = app.bank[0].controls[note_slot(0)].high;
+    start_typing("Pad 1: note/Velocity on");
+    ImGui::GetIO().AddInputCharactersUTF8("42");
+    gui.frame(app);
+    gui.press_key(app, ImGuiKey_Escape);
+    EXPECT_EQ(app.bank[0].controls[note_slot(0)].high, before) << "the value is put back";
+    EXPECT_EQ(app.selected_control, pad1);
+
+    click("Pad 1: note/Channel");
+    ASSERT_TRUE(find_exposed("Ch 3")) << "the list is open";
+    gui.press_key(app, ImGuiKey_Escape);
+    gui.frame(app);
+    EXPECT_FALSE(find_exposed("Ch 3")) << "Escape closes the list";
+    EXPECT_EQ(app.selected_control, pad1);
+
+    app.confirm = Confirmation::WriteAll;
+    settle();
+    gui.press_key(app, ImGuiKey_Escape);
+    EXPECT_FALSE(app.confirm) << "Escape answers Cancel";
+    EXPECT_EQ(app.selected_control, pad1);
+
+    gui.press_key(app, ImGuiKey_Escape);
+    EXPECT_FALSE(app.selected_control) << "then Escape clears the selection";
+}
+
 TEST_F(Editor, LeavingTheTypedFieldCommitsIt) {
     load(drumkit_bank());
     click("Pad 1");
@@ -505,6 +559,35 @@ TEST_F(Editor, LogShowsTheLastTwelveNewestFirst) {
     EXPECT_TRUE(find_exposed("line 250"));
     EXPECT_TRUE(find_exposed("line 239"));
     EXPECT_FALSE(find_exposed("line 238"));
+}
+
+// The log shows its newest entry first, but a verify's lines read top to bottom:
+// the summary, then preset by preset, control by control, whatever order the
+// unit's answer listed the presets in.
+TEST_F(Editor, AVerifysDifferencesReadTopToBottomInPresetAndControlOrder) {
+    load(default_bank());
+    push_log(app, "before the write");
+    app.bank[0].controls[note_slot(1)].number = 50;
+    app.bank[0].controls[note_slot(4)].number = 60;
+    app.bank[15].transpose = 3;
+    ASSERT_TRUE(send_write(app, {15, 0}));
+    apply_event(app, event::VerifyResult{default_bank(), {15, 0}});
+    settle();
+    const auto line_starting = [&](std::string_view start) {
+        for (const ExposedItem& line : exposed_items())
+            if (line.role == "text" && line.name.starts_with(start)) return line;
+        ADD_FAILURE() << "no log line " << start;
+        return ExposedItem{};
+    };
+    const std::vector<ExposedItem> top_to_bottom{
+        line_starting("Verify failed: preset 1, preset 16"),
+        line_starting("Preset 1 \u00B7 Pad 2 note: sent 50"),
+        line_starting("Preset 1 \u00B7 Pad 5 note: sent 60"),
+        line_starting("Preset 16 \u00B7 Transpose: sent 3"),
+        line_starting("before the write"),
+    };
+    for (std::size_t k = 1; k < top_to_bottom.size(); ++k)
+        EXPECT_LT(top_to_bottom[k - 1].y0, top_to_bottom[k].y0) << top_to_bottom[k].name;
 }
 
 TEST_F(Editor, LongLogLinesWrap) {

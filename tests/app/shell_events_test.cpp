@@ -173,11 +173,11 @@ TEST_F(EventTest, DifferingReadBackKeepsEverything) {
     EXPECT_EQ(app.status_text,
               "Read-back differs for preset 1, preset 16. Your edits are kept here.");
     EXPECT_EQ(app.status_tone, StatusTone::Failure);
-    // The summary, then each differing field in words.
-    ASSERT_GE(app.log.size(), 3u);
-    EXPECT_EQ(app.log[app.log.size() - 3], "Verify failed: preset 1, preset 16");
-    EXPECT_EQ(app.log[app.log.size() - 2], "Preset 1 \u00B7 Transpose: sent 1, unit has 77");
-    EXPECT_EQ(app.log.back(), "Preset 16 \u00B7 Transpose: sent 0, unit has 77");
+    // One entry: the summary, then each differing field in words.
+    ASSERT_FALSE(app.log.empty());
+    EXPECT_EQ(app.log.back(), "Verify failed: preset 1, preset 16\n"
+                              "Preset 1 \u00B7 Transpose: sent 1, unit has 77\n"
+                              "Preset 16 \u00B7 Transpose: sent 0, unit has 77");
     EXPECT_EQ(app.bank, before);
     EXPECT_TRUE(app.unwritten[0]);
     EXPECT_EQ(app.pending_write, (std::vector<std::size_t>{0, 15}));

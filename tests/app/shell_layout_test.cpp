@@ -2,7 +2,10 @@
 // its panel, the surface without a horizontal scroll bar, the preset list with a
 // visible one when its rows do not fit, long texts cut short with "…".
 #include "headless_gui.h"
+#include "platform/fonts.h"
+#include "platform/view_scale.h"
 #include "protocol/drumkit.h"
+#include "ui/style.h"
 #include "ui/surface_geometry.h"
 #include "ui/text_fit.h"
 #include "ui/widgets.h"
@@ -10,7 +13,10 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace padloom {
 namespace {
@@ -134,6 +140,122 @@ const WindowCase WINDOW_CASES[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Sizes, Layout, testing::ValuesIn(WINDOW_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- Text inside its box, at every scale -----------------------------------
+
+// The window in points (the smallest keeps 900 x 600 points at any scale), on
+// a plain and a 2x screen, at every View step: fonts are baked for the pixels
+// and their measures in points differ slightly from scale to scale.
+struct ScaleCase {
+    std::string name;
+    ImVec2 size;
+    float pixel_scale; // content scale times View scale
+};
+
+std::vector<ScaleCase> scale_cases() {
+    std::vector<ScaleCase> cases;
+    for (const ImVec2 size : {ImVec2(900, 600), ImVec2(1180, 760)})
+        for (const float content : {1.0f, 2.0f})
+            for (const float view : VIEW_SCALE_STEPS) {
+                std::array<char, 64> name{};
+                std::snprintf(name.data(), name.size(), "%.0fx%.0f_Content%.0f_View%.0f",
+                              static_cast<double>(size.x), static_cast<double>(size.y),
+                              static_cast<double>(content), static_cast<double>(view * 100));
+                cases.push_back({name.data(), size, content * view});
+            }
+    return cases;
+}
+
+class TextFits : public testing::TestWithParam<ScaleCase> {
+  protected:
+    HeadlessGui gui{GetParam().size};
+    EditorApp app;
+
+    void SetUp() override {
+        // As the window does: its style, and fonts rasterised for the pixels, drawn in points.
+        setup_style();
+        ImGuiIO& io = ImGui::GetIO();
+        load_fonts(*io.Fonts, GetParam().pixel_scale);
+        io.FontGlobalScale = 1.0f / GetParam().pixel_scale;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+        for (std::size_t i = 0; i < DRUMKIT_BASE_NOTES.size(); ++i)
+            app.bank[i] = drumkit_preset(DRUMKIT_BASE_NOTES[i]);
+        app.bank[0].controls[note_slot(3)].kind = KIND_NOTE_TOGGLE;
+        app.bank_loaded = true;
+        app.selected_control = SelectedControl{ControlGroup::Pad, 3};
+        for (int i = 0; i < 4; ++i) gui.frame(app);
+    }
+};
+
+float measured(std::string_view text) {
+    return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+}
+
+// Half the chord of a circle of `radius` at `dy` from its centre.
+float half_chord(float radius, float dy) {
+    return dy >= radius ? 0.0f : std::sqrt(radius * radius - dy * dy);
+}
+
+TEST_P(TextFits, EveryValueAndLabelShowsWholeInsideItsBox) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    int checked = 0;
+    for (const ExposedItem& item : exposed_items()) {
+        const float width = item.x1 - item.x0;
+        const std::string what = item.role + ' ' + item.name + " [" + item.value + ']';
+        if (item.role == "combo") {
+            // From the frame's padding to the arrow, as wide as the box is tall.
+            EXPECT_LE(style.FramePadding.x + measured(item.value),
+                      width - ImGui::GetFrameHeight() + SLACK)
+                << what;
+        } else if (item.role == "field") {
+            EXPECT_LE(2 * style.FramePadding.x + measured(item.value), width + SLACK) << what;
+        } else if (item.role == "check") {
+            // The label on the box's line, not wrapped under it.
+            const std::string_view label = std::string_view(item.name).ends_with("Program/bank")
+                                               ? "Program/bank"
+                                               : std::string_view(item.name);
+            EXPECT_GE(width + SLACK,
+                      ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + measured(label))
+                << what;
+        } else if (item.role == "knob") {
+            // Every line inside the ring's track (3 wide, 3.5 inside the edge).
+            const KnobLines lines = knob_lines(item.name, item.value);
+            const auto width_at = [](std::string_view line, float size) {
+                return text_width(FontFace::Regular, size, line);
+            };
+            const float size = knob_text_size(lines, width, width_at);
+            const float inner = width / 2 - 5;
+            for (std::size_t j = 0; j < lines.count; ++j) {
+                const float dy = std::abs(text_line_centre(0, size, j, lines.count)) + size / 2;
+                EXPECT_LE(width_at(lines.text[j], size) / 2, half_chord(inner, dy))
+                    << what << " line " << j << " at " << size;
+            }
+        } else if (item.role == "pad") {
+            // The note's name in the middle; the line under it is cut short by design.
+            const std::string_view note =
+                std::string_view(item.value)
+                    .substr(0, std::min(item.value.find('\n'), item.value.size()));
+            EXPECT_LE(text_width(FontFace::Regular, pad_middle_text_size(width), note),
+                      width - 20 + SLACK)
+                << what;
+        } else if (item.role == "fader") {
+            const FaderWords words = fader_words(item.value);
+            for (std::size_t j = 0; j < words.count; ++j)
+                EXPECT_LE(text_width(FontFace::Regular, 10.5f, words.text[j]), width - 4)
+                    << what << " word " << j;
+        } else {
+            continue;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TextFits, testing::ValuesIn(scale_cases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Layout, PresetListScrollsVisiblyAtTheSmallestWindow) {
     HeadlessGui gui{ImVec2(900, 600)};

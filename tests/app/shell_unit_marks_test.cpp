@@ -75,9 +75,10 @@ TEST_F(UnitMarks, AFailedVerifyLogsTheDifferingFieldsInWords) {
     app.unwritten[2] = true;
     send_write(app, {2});
     apply_event(app, event::VerifyResult{unit_bank(), {2}});
-    ASSERT_GE(app.log.size(), 2u);
-    EXPECT_EQ(app.log[app.log.size() - 2], "Verify failed: preset 3");
-    EXPECT_EQ(app.log.back(), "Preset 3 \u00B7 Pad 5 note: sent 38 (D1), unit has 40 (E1)");
+    ASSERT_FALSE(app.log.empty());
+    EXPECT_EQ(
+        app.log.back(),
+        "Verify failed: preset 3\nPreset 3 \u00B7 Pad 5 note: sent 38 (D1), unit has 40 (E1)");
     EXPECT_EQ(app.status_text, "Read-back differs for preset 3. Your edits are kept here.");
     // The edit stays, and its field is marked against what the unit now holds.
     app.selected_preset = 2;
@@ -96,6 +97,8 @@ TEST(VerifyLines, AtMostTwelveThenHowManyMore) {
     EXPECT_EQ(lines.front(), "Preset 1 \u00B7 Pad 1 note: sent 1 (C#-2), unit has 0 (C-2)");
     EXPECT_EQ(lines[10], "Preset 2 \u00B7 Pad 1 note: sent 1 (C#-2), unit has 0 (C-2)");
     EXPECT_EQ(lines.back(), "\u2026 and 8 more");
+    EXPECT_EQ(verify_difference_lines({{1, sent}, {0, sent}}, unit, {1, 0, 1}, true), lines)
+        << "in preset order, each preset once, whatever order they were listed in";
 }
 
 TEST(UnitDifferenceText, ListsAtMostEightFieldsThenHowManyMore) {

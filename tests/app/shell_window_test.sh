@@ -166,6 +166,19 @@ start_app
 inside 1180 760 || fail "widgets outside the 1180 x 760 window"
 close_app
 
+# --- A View scale keeps the smallest window's 900 x 600 points ---------------
+# Stored at 900 x 600 pixels with the View at 150 %: nothing here holds the window
+# to its limit (no window manager), so the program grows it to 1350 x 900.
+printf '[Padloom][Settings]\nc3_is_60=1\nwindow=0,0,900,600\nview_scale=1.50\n\n' >"$settings"
+start_app
+within 10 bash -c "xdotool getwindowgeometry $window | grep -q 'Geometry: 1350x900\$'" ||
+    fail "at 150 % the window is $(xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$'), not 1350x900"
+# The whole unit in view (the preset list scrolls, its last row may be cut).
+unit_inside() { grep -P '^(pad|knob|fader)\t' "$work/a11y.txt" >"$work/unit.txt" && [ "$(wc -l <"$work/unit.txt")" -eq 28 ] &&
+    awk -F'\t' '{split($3, r, " "); if (r[3] > 1350.5 || r[4] > 900.5) exit 1}' "$work/unit.txt"; }
+within 10 unit_inside || fail "the unit is not whole in the grown window"
+close_app
+
 # A screen of 192 dpi (Xft.dpi, as desktops set it): the same window in points,
 # twice the pixels, fonts baked for them.
 # -noreset: the screen keeps its resources between the programs run on it.

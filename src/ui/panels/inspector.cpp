@@ -22,13 +22,15 @@ constexpr float SEND_POPUP_HEIGHT = 320;
 
 // Grids: field names in a column as wide as the longest name of any grid, so the
 // three grids of a pad line up; widgets take the rest of the width.
-// A panel too narrow for both puts each name above its widget instead.
-bool begin_grid(const char* identifier) {
+// A panel too narrow for both, `widest_widget` included, puts each name
+// above its widget instead: a value cut short is a value not read.
+bool begin_grid(const char* identifier, float widest_widget) {
     constexpr ImGuiTableFlags flags =
         ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
     const float names = ImGui::CalcTextSize("Velocity off").x + UNIT_MARK_ROOM;
-    const bool side_by_side = ImGui::GetContentRegionAvail().x >=
-                              names + 2 * ImGui::GetStyle().CellPadding.x + MIN_FIELD_WIDTH;
+    const bool side_by_side =
+        ImGui::GetContentRegionAvail().x >=
+        names + 2 * ImGui::GetStyle().CellPadding.x + std::max(widest_widget, MIN_FIELD_WIDTH);
     if (!ImGui::BeginTable(identifier, side_by_side ? 2 : 1, flags)) return false;
     if (side_by_side)
         ImGui::TableSetupColumn(
@@ -164,7 +166,9 @@ bool control_editor(EditorApp& app, SelectedControl control) {
 
 bool continuous_editor(ControlRecord& record, const char* identifier, std::string_view section,
                        FieldMarks marks) {
-    if (!begin_grid(identifier)) return false;
+    // Long function names are cut short when they must; channels and CC numbers never.
+    if (!begin_grid(identifier, std::max(choice_width("Global"), choice_width("CC 127"))))
+        return false;
     Names name{section};
     std::array<char, 16> send_id{};
     std::array<char, 16> channel_id{};
@@ -184,7 +188,8 @@ bool continuous_editor(ControlRecord& record, const char* identifier, std::strin
 
 bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view section,
                        FieldMarks marks) {
-    if (!begin_grid("pnote")) return false;
+    if (!begin_grid("pnote", std::max(choice_width("Note toggle"), choice_width("Global"))))
+        return false;
     Names name{section};
     bool changed = false;
     const Box mode_row = name.row("Mode", marks(KIND));
@@ -206,15 +211,14 @@ bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view se
 }
 
 bool program_layer_editor(ControlRecord& record, std::string_view section, FieldMarks marks) {
-    if (!begin_grid("pprog")) return false;
+    if (!begin_grid("pprog", std::max(check_width("Program/bank"), choice_width("Global"))))
+        return false;
     Names name{section};
     bool changed = false;
     const Box mode_row = name.row("Mode", marks(KIND));
     bool ticked = record.kind == KIND_PROGRAM;
     // In a narrow cell the box's text goes below it, wrapped.
-    const float beside = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
-                         ImGui::CalcTextSize("Program/bank").x;
-    const bool narrow = beside > ImGui::GetContentRegionAvail().x;
+    const bool narrow = check_width("Program/bank") > ImGui::GetContentRegionAvail().x;
     if (ImGui::Checkbox(narrow ? "##Program/bank" : "Program/bank", &ticked)) {
         record.kind = ticked ? KIND_PROGRAM : KIND_OFF;
         changed = true;

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace padloom {
 
@@ -18,12 +19,19 @@ void log_panel(const EditorApp& app) {
     ImGui::PushFont(font_for(FontFace::Regular, SMALL_TEXT));
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::PushTextWrapPos(0.0f);
-    // Newest first; older lines than the last 12 are never touched.
+    // Newest entry first, the lines of an entry in their order; older entries
+    // than the last 12 are never touched.
     const std::size_t count = std::min(app.log.size(), SHOWN_LINES);
     for (std::size_t j = 0; j < count; ++j) {
-        const std::string& line = app.log[app.log.size() - 1 - j];
-        ImGui::TextUnformatted(line.data(), line.data() + line.size());
-        expose_last_item("text", line);
+        const std::string_view entry = app.log[app.log.size() - 1 - j];
+        std::size_t start = 0;
+        while (start <= entry.size()) {
+            const std::size_t end = std::min(entry.find('\n', start), entry.size());
+            const std::string_view line = entry.substr(start, end - start);
+            ImGui::TextUnformatted(line.data(), line.data() + line.size());
+            expose_last_item("text", line);
+            start = end + 1;
+        }
     }
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();

@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/hover_text.h"
 #include "ui/panels/panels.h"
+#include "ui/shortcuts.h"
 #include "ui/style.h"
 #include "ui/surface_geometry.h"
 #include "ui/text_fit.h"
@@ -102,10 +103,17 @@ void draw_knob(EditorApp& app, std::size_t k, const SurfaceSizes& sizes, bool dr
     const float size = knob_text_size(lines, side, [](std::string_view line, float at) {
         return text_width(FontFace::Regular, at, line);
     });
-    for (std::size_t j = 0; j < lines.count; ++j)
+    const float text_radius = knob_text_radius(side);
+    for (std::size_t j = 0; j < lines.count; ++j) {
+        // Even the smallest size may leave a long label wider than the ring holds.
+        const Elided line =
+            elide(lines.text[j], knob_line_room(text_radius, size, j, lines.count),
+                  [size](std::string_view t) { return text_width(FontFace::Regular, size, t); });
+        std::array<char, 48> fitted{};
         draw_text(draw_list, FontFace::Regular, size, centre.x,
                   text_line_centre(centre.y, size, j, lines.count), Anchor::Centre,
-                  j == 0 ? look.name : colour::TEXT, lines.text[j]);
+                  j == 0 ? look.name : colour::TEXT, shown_line(line, fitted));
+    }
     if (marked) corner_mark(min, ImVec2(min.x + side, min.y + side), name.data());
     draw_list.PopClipRect();
 
@@ -289,6 +297,11 @@ void surface_view(EditorApp& app) {
     }
     ImGui::PopStyleVar();
     ImGui::EndGroup();
+
+    // A click beside every control selects nothing.
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && ImGui::IsWindowHovered() &&
+        !ImGui::IsAnyItemHovered())
+        clear_selection(app);
 
     // Keep drawing while a flash may still show, so it ends without input.
     for (const std::optional<Instant>& hit : app.pad_hit_times) {
