@@ -378,7 +378,8 @@ int run(const Options& options) {
             else if (ports)
                 ports->send(message);
         }
-        for (auto& message : answer.late) hold_back(Clock::now() + LATE_REPLY_DELAY, std::move(message));
+        for (auto& message : answer.late)
+            hold_back(Clock::now() + LATE_REPLY_DELAY, std::move(message));
         if (answer.preset_stored && !dump_bank(options.dump, unit.memory))
             std::cerr << "padloom-virtual-unit: cannot write " << options.dump << '\n';
         if (unit.unplugged && ports) ports.reset();

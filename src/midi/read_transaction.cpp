@@ -25,7 +25,7 @@ std::size_t block_slot(std::uint8_t preset_number, std::uint8_t command) {
 } // namespace
 
 tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, ProgressSpan progress) {
-    if (!worker.output) return tl::unexpected(std::string("not connected"));
+    if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
     PresetBank bank = default_bank();
     if (auto sent = worker.output->send(DUMP_REQUEST); !sent)
         return tl::unexpected("the request could not be sent: " + sent.error());
@@ -46,6 +46,7 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
                                   std::to_string(BLOCKS_EXPECTED) + " messages");
         }
         if (window_closed(worker)) return tl::unexpected(std::string(CLOSING));
+        if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
         auto message = next_incoming(worker, worker.timings.read_slice);
         if (!message) continue;
         if (!is_device_message(*message)) {

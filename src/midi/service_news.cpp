@@ -26,16 +26,28 @@ void take_service_news(MidiWorker& worker, const ServiceNews& news) {
     const bool was_listed = std::exchange(worker.unit_listed, listed);
     if (!news.running) {
         close_connection(worker);
+        worker.gone_because = "the MIDI service stopped";
         emit(worker, event::Unplugged{SERVICE_STOPPED_TEXT});
         return;
     }
     if (worker.output) {
         if (listed) return;
         close_connection(worker);
+        worker.gone_because = "the unit was unplugged";
         emit(worker, event::Unplugged{UNPLUGGED_TEXT});
         return;
     }
     if (listed && !was_listed) connect(worker);
+}
+
+bool take_waiting_news(MidiWorker& worker) {
+    if (!worker.news || !worker.output) return false;
+    while (worker.output) {
+        auto news = worker.news->try_recv();
+        if (!news) return false;
+        take_service_news(worker, *news);
+    }
+    return true;
 }
 
 } // namespace padloom
