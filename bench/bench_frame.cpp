@@ -5,8 +5,8 @@
 // Besides time it reports the heap allocations per frame, counted by replacing
 // the global operator new and the toolkit's allocator.
 #include "../tests/app/headless_gui.h"
-#include "app/platform/accessibility.h"
 #include "protocol/drumkit.h"
+#include "ui/accessibility.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>

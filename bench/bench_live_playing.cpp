@@ -5,11 +5,12 @@
 // per refresh (60 a second) as the program runs, and unpaced as the baseline of
 // the same run.
 #include "../tests/app/headless_gui.h"
-#include "app/app_state.h"
-#include "app/frame_pacer.h"
+#include "editor/app_state.h"
 #include "midi/in_process_unit.h"
 #include "midi/midi_worker.h"
+#include "platform/frame_pacer.h"
 #include "protocol/drumkit.h"
+#include "ui/style.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,7 @@ void BM_LivePlaying(benchmark::State& state) {
         HeadlessGui gui;
         EditorApp app = app_with_queues(std::move(ends.command_sender),
                                         std::move(ends.event_receiver), std::nullopt);
+        setup_style();
         app.bank[0] = drumkit_preset(36);
         app.bank[0].controls[knob_slot(0)] = ControlRecord{0, 1, 127, 0, 0};
         app.bank_loaded = true;

@@ -5,4 +5,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" run
 cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DPADLOOM_BENCH=OFF >/dev/null
 cmake --build "$root/build/release" --target padloom padloom-virtual-unit -j "$(nproc)"
-exec "$root/build/release/src/app/padloom" "$@"
+exec "$root/build/release/src/platform/padloom" "$@"

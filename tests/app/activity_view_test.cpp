@@ -1,7 +1,7 @@
 // The unit's messages in the window: the activity light and its words, the hint
 // for messages the shown preset does not answer, the transfer's progress bar,
 // and the log lines of local changes.
-#include "app/midi_activity.h"
+#include "editor/midi_activity.h"
 #include "headless_gui.h"
 #include "protocol/drumkit.h"
 

@@ -1,4 +1,4 @@
-#include "app/platform/command_line.h"
+#include "platform/command_line.h"
 
 #include "../support/case_names.h"
 #include "version.h"

@@ -1,6 +1,6 @@
 // The surface's pure pieces: sizes, arcs, fader track, colours and texts.
-#include "app/surface_geometry.h"
 #include "protocol/drumkit.h"
+#include "ui/surface_geometry.h"
 
 #include "../support/case_names.h"
 
@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Sizes,
                          testing::Values(SizeCase{0, 0, 40, 34}, SizeCase{300, 2000, 64, 58},
                                          SizeCase{5000, 5000, 104, 70}, SizeCase{552, 2000, 76, 70},
                                          SizeCase{547.5f, 2000, 75, 69},
-                                         SizeCase{636, 2000, 100, 70}, SizeCase{2000, 600, 103.5f, 70},
+                                         SizeCase{636, 2000, 100, 70},
+                                         SizeCase{2000, 600, 103.5f, 70},
                                          SizeCase{2000, 200, 40, 34}),
                          size_case_name);
 

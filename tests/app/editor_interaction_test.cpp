@@ -1,8 +1,8 @@
 // The editor driven through whole frames with synthetic pointer input.
-#include "app/number_entry.h"
-#include "app/surface_geometry.h"
 #include "headless_gui.h"
 #include "protocol/drumkit.h"
+#include "ui/number_entry.h"
+#include "ui/surface_geometry.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -595,18 +595,17 @@ TEST_P(EarlyTypingTest, LandsWhereItWasTyped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Timings, EarlyTypingTest,
-    testing::Values(
-        EarlyTyping{"AtOnceInOneFrame", 0, false, "100", ImGuiKey_Enter, 100},
-        EarlyTyping{"AtOnceOnePerFrame", 0, true, "100", ImGuiKey_Enter, 100},
-        EarlyTyping{"NextFrameOnePerFrame", 1, true, "36", ImGuiKey_Enter, 36},
-        EarlyTyping{"NextFrameInOneFrame", 1, false, "36", ImGuiKey_Enter, 36},
-        EarlyTyping{"WhenTheBoxTakesTheKeyboard", 2, true, "12", ImGuiKey_Enter, 12},
-        EarlyTyping{"Later", 6, true, "40", ImGuiKey_Enter, 40},
-        EarlyTyping{"BackspaceFirst", 0, true, "\b7", ImGuiKey_Enter, 7},
-        EarlyTyping{"BackspaceCorrects", 0, true, "19\b8", ImGuiKey_Enter, 18},
-        EarlyTyping{"ReturnAtOnceKeepsTheValue", 0, false, "", ImGuiKey_Enter, 55},
-        EarlyTyping{"EscapeAtOnce", 0, true, "99", ImGuiKey_Escape, 55},
-        EarlyTyping{"EscapeLater", 6, true, "99", ImGuiKey_Escape, 55}),
+    testing::Values(EarlyTyping{"AtOnceInOneFrame", 0, false, "100", ImGuiKey_Enter, 100},
+                    EarlyTyping{"AtOnceOnePerFrame", 0, true, "100", ImGuiKey_Enter, 100},
+                    EarlyTyping{"NextFrameOnePerFrame", 1, true, "36", ImGuiKey_Enter, 36},
+                    EarlyTyping{"NextFrameInOneFrame", 1, false, "36", ImGuiKey_Enter, 36},
+                    EarlyTyping{"WhenTheBoxTakesTheKeyboard", 2, true, "12", ImGuiKey_Enter, 12},
+                    EarlyTyping{"Later", 6, true, "40", ImGuiKey_Enter, 40},
+                    EarlyTyping{"BackspaceFirst", 0, true, "\b7", ImGuiKey_Enter, 7},
+                    EarlyTyping{"BackspaceCorrects", 0, true, "19\b8", ImGuiKey_Enter, 18},
+                    EarlyTyping{"ReturnAtOnceKeepsTheValue", 0, false, "", ImGuiKey_Enter, 55},
+                    EarlyTyping{"EscapeAtOnce", 0, true, "99", ImGuiKey_Escape, 55},
+                    EarlyTyping{"EscapeLater", 6, true, "99", ImGuiKey_Escape, 55}),
     [](const testing::TestParamInfo<EarlyTyping>& info) { return std::string(info.param.name); });
 
 } // namespace

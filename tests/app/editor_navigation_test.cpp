@@ -1,5 +1,5 @@
 // The arrow keys on the surface: a table of moves, and the keys in a frame.
-#include "app/surface_navigation.h"
+#include "editor/surface_navigation.h"
 #include "shell_fixture.h"
 
 #include <gtest/gtest.h>

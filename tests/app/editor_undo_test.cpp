@@ -1,11 +1,11 @@
 // Undo and redo on the application state, without a window: each kind of
 // change is one step that gives back the bank, the marks and the selection.
-#include "app/frame.h"
-#include "app/panels/quick_edits.h"
-#include "app/panels/toolbar.h"
-#include "app/platform/syx_io.h"
+#include "editor/actions.h"
+#include "editor/syx_io.h"
+#include "editor/worker_events.h"
 #include "protocol/drumkit.h"
 #include "shell_fixture.h"
+#include "ui/frame.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,12 @@
 // marked exactly when it differs from what the unit is known to hold, or, where
 // that is unknown, when it was changed here. Writes that differ, fail or race
 // an undo; new connections; files equal to the unit.
-#include "app/frame.h"
-#include "app/panels/toolbar.h"
-#include "app/platform/syx_io.h"
-#include "app/quit_guard.h"
+#include "editor/actions.h"
+#include "editor/quit_guard.h"
+#include "editor/syx_io.h"
+#include "editor/worker_events.h"
 #include "shell_fixture.h"
+#include "ui/frame.h"
 
 #include <gtest/gtest.h>
 

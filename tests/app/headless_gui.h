@@ -2,9 +2,10 @@
 // renderer, driven by synthetic pointer input, for tests and benchmarks.
 #pragma once
 
-#include "app/editor_app.h"
-#include "app/frame.h"
-#include "app/platform/accessibility.h"
+#include "editor/editor_app.h"
+#include "editor/worker_events.h"
+#include "ui/accessibility.h"
+#include "ui/frame.h"
 
 #include <imgui.h>
 
@@ -14,7 +15,7 @@
 
 namespace padloom {
 
-// (the frame update under test is declared in app/frame.h)
+// (the frame update under test is declared in ui/frame.h)
 
 class HeadlessGui {
   public:

@@ -1,9 +1,9 @@
 // Hover texts sit beside what they explain and inside the window: the placement
 // rule on its own, then every explained field and button in whole frames.
-#include "app/field_help.h"
-#include "app/hover_text.h"
+#include "editor/field_help.h"
 #include "headless_gui.h"
 #include "protocol/drumkit.h"
+#include "ui/hover_text.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -181,8 +181,8 @@ void HoverFrames::expect_explained(std::initializer_list<const char*> names) {
             const bool same_row = other.y0 < item->y1 && item->y0 < other.y1;
             const float gap = std::max(other.x0 - item->x1, item->x0 - other.x1);
             const bool beside = same_row && gap < 24.0f;
-            const bool neighbour = beside && other.name != item->name &&
-                                   other.role != "hover" && other.role != "mark";
+            const bool neighbour =
+                beside && other.name != item->name && other.role != "hover" && other.role != "mark";
             if (other.role == "status" || neighbour) {
                 EXPECT_FALSE(overlaps(*tip, box)) << name << " covers " << other.name;
             }

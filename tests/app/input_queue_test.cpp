@@ -1,6 +1,6 @@
 // Keys, characters and mouse buttons reach the toolkit one press or release per
 // frame, in the order they came, however they were bunched.
-#include "app/platform/input_queue.h"
+#include "platform/input_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +14,33 @@ constexpr int CTRL = 341, SHIFT = 340, Z = 90, THREE = 51, SIX = 54, RETURN = 25
 
 std::string name_of(int code) {
     switch (code) {
-    case CTRL: return "ctrl";
-    case SHIFT: return "shift";
-    case Z: return "z";
-    case THREE: return "3";
-    case SIX: return "6";
-    case RETURN: return "return";
-    default: return "?";
+    case CTRL:
+        return "ctrl";
+    case SHIFT:
+        return "shift";
+    case Z:
+        return "z";
+    case THREE:
+        return "3";
+    case SIX:
+        return "6";
+    case RETURN:
+        return "return";
+    default:
+        return "?";
     }
 }
 
 std::string text(const InputEvent& e) {
     switch (e.kind) {
-    case InputEvent::Kind::Char: return "'" + std::string(1, static_cast<char>(e.code)) + "'";
-    case InputEvent::Kind::MouseButton: return e.action == KEY_PRESS ? "+click" : "-click";
-    case InputEvent::Kind::Pointer: return "@" + std::to_string(static_cast<int>(e.x));
-    case InputEvent::Kind::Key: break;
+    case InputEvent::Kind::Char:
+        return "'" + std::string(1, static_cast<char>(e.code)) + "'";
+    case InputEvent::Kind::MouseButton:
+        return e.action == KEY_PRESS ? "+click" : "-click";
+    case InputEvent::Kind::Pointer:
+        return "@" + std::to_string(static_cast<int>(e.x));
+    case InputEvent::Kind::Key:
+        break;
     }
     const char* sign = e.action == KEY_PRESS ? "+" : e.action == KEY_RELEASE ? "-" : "~";
     return sign + name_of(e.code);
@@ -106,10 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
              {"+click", "-click", "+6 '6'", "-6"}},
         // A click and the pointer's move away right after: the click lands where it
         // was made, and the move waits for the release's frame to pass.
-        Case{"ClickThenMoveAway",
-             {{pointer_event(300, 200), mouse_button_event(MOUSE, KEY_PRESS, 0),
-               mouse_button_event(MOUSE, KEY_RELEASE, 0), pointer_event(5, 5), pointer_event(6, 6)}},
-             {"@300 +click", "-click", "@5 @6"}},
+        Case{
+            "ClickThenMoveAway",
+            {{pointer_event(300, 200), mouse_button_event(MOUSE, KEY_PRESS, 0),
+              mouse_button_event(MOUSE, KEY_RELEASE, 0), pointer_event(5, 5), pointer_event(6, 6)}},
+            {"@300 +click", "-click", "@5 @6"}},
         // Held keys repeat; each repeat is a press of its own.
         Case{"Repeats",
              {{press(Z), key_event(Z, 0, KEY_REPEAT, 0), key_event(Z, 0, KEY_REPEAT, 0)},

@@ -1,7 +1,8 @@
 // Worker events applied to the application state, without a window.
-#include "app/frame.h"
-#include "app/panels/toolbar.h"
+#include "editor/actions.h"
+#include "editor/worker_events.h"
 #include "shell_fixture.h"
+#include "ui/frame.h"
 
 #include <gtest/gtest.h>
 

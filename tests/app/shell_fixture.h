@@ -2,10 +2,11 @@
 // context, and file dialogs that answer from a script.
 #pragma once
 
-#include "app/app_state.h"
-#include "app/platform/file_chooser.h"
+#include "editor/app_state.h"
+#include "editor/file_chooser.h"
 #include "headless_gui.h"
 #include "protocol/syx_file.h"
+#include "ui/style.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -149,7 +150,10 @@ struct ShellHarness {
         auto [event_sender, event_receiver] = make_event_queue();
         commands = std::move(command_receiver);
         events = std::move(event_sender);
-        return app_with_queues(std::move(command_sender), std::move(event_receiver), stored);
+        EditorApp app =
+            app_with_queues(std::move(command_sender), std::move(event_receiver), stored);
+        setup_style(); // as the window does at start
+        return app;
     }
 };
 

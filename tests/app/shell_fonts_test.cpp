@@ -1,6 +1,6 @@
 // The system's fonts baked at the sizes the window draws.
-#include "app/platform/fonts.h"
 #include "headless_gui.h"
+#include "platform/fonts.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Frames asked for faster than the display refreshes are coalesced.
-#include "app/frame_pacer.h"
+#include "platform/frame_pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Undo, redo and the other shortcuts through whole headless frames: the
 // toolbar's buttons and hover texts, the keys, and the text field that keeps
 // its own undo.
-#include "app/field_help.h"
-#include "app/panels/toolbar.h"
-#include "app/shortcuts.h"
+#include "editor/actions.h"
+#include "editor/field_help.h"
 #include "protocol/syx_file.h"
 #include "shell_fixture.h"
+#include "ui/shortcuts.h"
 
 #include <gtest/gtest.h>
 
@@ -173,16 +173,26 @@ TEST_F(History, TypingGoesToItsControlWhileTheUnitIsPlayed) {
         const char* what;
         SelectedControl typed_into;
         const char* field;
-        WorkerEvent touch;        // another control, played half way through
+        WorkerEvent touch; // another control, played half way through
         SelectedControl touched;
-        std::size_t slot;         // the record typed into, and its value
+        std::size_t slot; // the record typed into, and its value
         std::uint8_t ControlRecord::*byte;
     };
     const Case cases[] = {
-        {"pad", {ControlGroup::Pad, 3}, "Pad 4: note/Velocity on", event::NoteOn{40, 2},
-         {ControlGroup::Pad, 5}, note_slot(3), &ControlRecord::high},
-        {"knob", {ControlGroup::Knob, 0}, "Knob C1/Max", event::ControlChange{20, 64, 2},
-         {ControlGroup::Knob, 1}, knob_slot(0), &ControlRecord::high},
+        {"pad",
+         {ControlGroup::Pad, 3},
+         "Pad 4: note/Velocity on",
+         event::NoteOn{40, 2},
+         {ControlGroup::Pad, 5},
+         note_slot(3),
+         &ControlRecord::high},
+        {"knob",
+         {ControlGroup::Knob, 0},
+         "Knob C1/Max",
+         event::ControlChange{20, 64, 2},
+         {ControlGroup::Knob, 1},
+         knob_slot(0),
+         &ControlRecord::high},
     };
     ImGui::GetIO().KeyMap[ImGuiKey_Enter] = ENTER;
     for (const Case& c : cases) {

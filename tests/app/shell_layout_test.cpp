@@ -1,11 +1,11 @@
 // The window at the sizes it allows: every widget inside the window and inside
 // its panel, the surface without a horizontal scroll bar, the preset list with a
 // visible one when its rows do not fit, long texts cut short with "…".
-#include "app/surface_geometry.h"
-#include "app/text_fit.h"
-#include "app/widgets.h"
 #include "headless_gui.h"
 #include "protocol/drumkit.h"
+#include "ui/surface_geometry.h"
+#include "ui/text_fit.h"
+#include "ui/widgets.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>

@@ -1,6 +1,6 @@
 // What the program keeps between runs, read from and written to its own
 // settings file.
-#include "app/platform/settings.h"
+#include "platform/settings.h"
 #include "shell_fixture.h"
 
 #include <gtest/gtest.h>
@@ -89,8 +89,9 @@ TEST_F(SettingsTest, WindowPlaceIsKeptOnlyInsideItsRange) {
         {"0,0,900,-2147483648", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parse_settings(std::string("[Padloom][Settings]\nwindow=") + c.text + "\n").window,
-                  c.read)
+        EXPECT_EQ(
+            parse_settings(std::string("[Padloom][Settings]\nwindow=") + c.text + "\n").window,
+            c.read)
             << c.text;
 }
 

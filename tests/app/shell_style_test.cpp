@@ -1,9 +1,9 @@
 // The widget states drawn in the program's colours, read from the vertices the
 // frame produced.
-#include "app/editor_colours.h"
-#include "app/style.h"
 #include "headless_gui.h"
 #include "protocol/drumkit.h"
+#include "ui/editor_colours.h"
+#include "ui/style.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>

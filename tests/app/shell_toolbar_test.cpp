@@ -1,10 +1,10 @@
 // The toolbar, the confirmation dialogs, the status row and the header, driven
 // through headless frames and synthetic clicks.
-#include "app/editor_colours.h"
-#include "app/panels/toolbar.h"
-#include "app/shortcuts.h"
+#include "editor/actions.h"
 #include "protocol/drumkit.h"
 #include "shell_fixture.h"
+#include "ui/editor_colours.h"
+#include "ui/shortcuts.h"
 
 #include <gtest/gtest.h>
 
@@ -428,7 +428,8 @@ TEST_F(DialogTest, NothingBehindAnOpenQuestionReacts) {
         open(opener);
         ASSERT_TRUE(app.confirm);
         for (const ExposedItem& behind : {pad9, preset5, read}) {
-            shell.gui.click_at(app, ImVec2((behind.x0 + behind.x1) / 2, (behind.y0 + behind.y1) / 2));
+            shell.gui.click_at(app,
+                               ImVec2((behind.x0 + behind.x1) / 2, (behind.y0 + behind.y1) / 2));
             frames();
         }
         ImGuiIO& io = ImGui::GetIO();

@@ -1,10 +1,10 @@
 // What the window shows about the unit through headless frames: the coral
 // marks of fields that differ from it, the verify log in words, select by
 // touch, and the question before closing with unsaved edits.
-#include "app/difference_text.h"
-#include "app/panels/toolbar.h"
-#include "app/platform/settings.h"
-#include "app/quit_guard.h"
+#include "editor/actions.h"
+#include "editor/difference_text.h"
+#include "editor/quit_guard.h"
+#include "platform/settings.h"
 #include "shell_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The window's scale: the "View" steps, the points the toolkit is given, and
 // the override for virtual screens.
-#include "app/view_scale.h"
+#include "platform/view_scale.h"
 
 #include <gtest/gtest.h>
 

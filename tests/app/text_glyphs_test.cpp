@@ -1,9 +1,9 @@
 // Every character any text of the program uses is baked into its fonts, the
 // system's and the toolkit's built-in one alike: none is drawn as "?". The texts
 // are taken from the sources themselves, so a new one cannot be forgotten.
-#include "app/platform/fonts.h"
-#include "app/style.h"
 #include "headless_gui.h"
+#include "platform/fonts.h"
+#include "ui/style.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -79,8 +79,8 @@ TEST(TextGlyphs, TheSystemFontsHaveEveryCharacter) {
     for (FontFace face : {FontFace::Regular, FontFace::Strong, FontFace::Mono})
         for (const auto& [c, file] : program_characters())
             EXPECT_TRUE(font_at(face, TEXT_BODY)->FindGlyphNoFallback(static_cast<ImWchar>(c)))
-                << static_cast<int>(face) << " U+" << std::hex << static_cast<unsigned>(c)
-                << " of " << file;
+                << static_cast<int>(face) << " U+" << std::hex << static_cast<unsigned>(c) << " of "
+                << file;
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 // are found through the program's accessibility list.
 #include "session_fixture.h"
 
-#include "app/surface_geometry.h"
 #include "protocol/drumkit.h"
 #include "protocol/labels.h"
 #include "protocol/preset.h"
 #include "protocol/sysex.h"
 #include "protocol/syx_file.h"
+#include "ui/surface_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,101 @@
+// The application state: one object, owned by the GUI loop, read and changed by
+// every panel. Only the queues reach other threads.
+#pragma once
+
+#include "editor/midi_activity.h"
+#include "editor/selection.h"
+#include "editor/undo_history.h"
+#include "editor/unit_copy.h"
+#include "midi/commands.h"
+#include "midi/events.h"
+#include "midi/queue.h"
+#include "midi/worker.h"
+#include "protocol/preset.h"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace padloom {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+enum class StatusTone { Neutral, Success, Failure };
+enum class Confirmation { WriteAll, DrumkitPresets };
+// A command sent to the worker, by the kind of event that closes it.
+enum class PendingCommand { Connect, Read, Write };
+
+class FileChooser; // native file dialogs, behind an interface so tests can supply paths
+enum class FileQuestion;
+
+inline constexpr std::size_t LOG_LIMIT = 200;
+inline constexpr std::size_t LIVE_VALUE_COUNT = 12; // faders 1-4, then knobs 1-8
+
+struct EditorApp {
+    Sender<WorkerCommand> command_sender;
+    Receiver<WorkerEvent> event_receiver;
+
+    PresetBank bank = default_bank();
+    bool bank_loaded = false;
+    std::array<bool, PRESET_COUNT> unwritten{};
+    std::size_t selected_preset = 0;
+    std::optional<SelectedControl> selected_control;
+
+    std::string status_text = "Looking for the Trigger Finger\u2026";
+    StatusTone status_tone = StatusTone::Neutral;
+    std::deque<std::string> log; // oldest first, at most LOG_LIMIT
+    std::vector<std::size_t> pending_write;
+    // The presets as they were sent with pending_write, so a verified result
+    // never replaces edits made while the write was under way.
+    std::vector<Preset> pending_copies;
+    bool busy = false;
+    // Commands sent whose closing event has not arrived yet, oldest first: a
+    // result that none of them expects is never applied.
+    std::deque<PendingCommand> awaiting;
+    std::optional<std::string> connected_port;
+    std::optional<std::string> firmware_version;
+    std::array<std::optional<float>, LIVE_VALUE_COUNT> live_values{};
+    std::array<std::optional<Instant>, PAD_COUNT> pad_hit_times{};
+    std::optional<Confirmation> confirm;
+    bool c3_is_60 = true;
+    std::uint8_t chromatic_start = 36;
+    std::uint8_t all_pads_channel = 0;
+    std::size_t copy_target = 1;
+    // Hitting a pad or moving a knob or fader on the unit selects it; kept between runs.
+    bool select_by_touch = false;
+    // A number field is being typed into: touch does not move the editor away
+    // from it, so the typed value lands on the control it was typed for.
+    bool typing_into_field = false;
+
+    UndoHistory history;
+    UnitCopy unit;
+    // The bank as last saved to or loaded from a file.
+    std::optional<PresetBank> file_copy;
+    // Closing the window with edits that are neither on the unit nor in a file asks first.
+    bool quit_asked = false;
+    bool quit_confirmed = false;
+
+    // The unit's recent messages, for the activity light.
+    MidiActivity activity;
+    // Blocks done of the running read or write; absent while none runs.
+    std::optional<event::Progress> progress;
+
+    // Shell plumbing, not user state.
+    std::shared_ptr<FileChooser> files;
+    // The file dialog open now, whose answer a later frame takes; the window
+    // takes no input meanwhile.
+    std::optional<FileQuestion> file_question;
+    WorkerThread worker; // absent in tests that hold the queues themselves
+    // Earliest time the GUI loop must draw again without input (pad flashes).
+    std::optional<Instant> repaint_at;
+    // Width of the right panel, chosen by the user with its splitter; kept between runs.
+    float right_panel_width = 300.0f;
+};
+
+} // namespace padloom

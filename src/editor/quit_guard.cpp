@@ -1,0 +1,51 @@
+#include "editor/quit_guard.h"
+
+#include <algorithm>
+
+namespace padloom {
+
+std::size_t unsaved_preset_count(const EditorApp& app) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
+        if (!app.unwritten[i]) continue;
+        if (app.file_copy && (*app.file_copy)[i] == app.bank[i]) continue;
+        if (on_unit(app.unit, app.bank[i], i)) continue;
+        ++count;
+    }
+    return count;
+}
+
+bool write_running(const EditorApp& app) {
+    return std::find(app.awaiting.begin(), app.awaiting.end(), PendingCommand::Write) !=
+           app.awaiting.end();
+}
+
+bool should_quit(EditorApp& app, bool close_requested) {
+    if (app.quit_confirmed) return true;
+    const bool nothing_at_stake = !write_running(app) && unsaved_preset_count(app) == 0;
+    // A question whose reason went meanwhile: the window was asked to close.
+    if (app.quit_asked && nothing_at_stake) {
+        app.quit_asked = false;
+        return true;
+    }
+    if (!close_requested) return false;
+    if (nothing_at_stake) return true;
+    app.quit_asked = true;
+    return false;
+}
+
+std::string quit_question_text(std::size_t count) {
+    if (count == 1) return "1 preset has edits that are not on the unit or in a file.";
+    return std::to_string(count) + " presets have edits that are not on the unit or in a file.";
+}
+
+QuitQuestion quit_question(const EditorApp& app) {
+    const std::size_t unsaved = unsaved_preset_count(app);
+    if (!write_running(app)) return {"Quit without writing?", quit_question_text(unsaved), "Quit"};
+    std::string text = "Quitting now could leave a preset half written on the unit. Padloom "
+                       "finishes the preset on its way, then quits without writing the rest.";
+    if (unsaved > 0) text += " " + quit_question_text(unsaved);
+    return {"A write is running\u2026", std::move(text), "Quit after this preset"};
+}
+
+} // namespace padloom

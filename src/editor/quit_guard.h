@@ -1,0 +1,38 @@
+// Closing the window while some preset holds edits that are neither on the
+// unit nor in a file asks first, and so does closing while a write runs.
+#pragma once
+
+#include "editor/editor_app.h"
+
+#include <cstddef>
+#include <string>
+
+namespace padloom {
+
+// Presets marked "not written" whose content is neither what the unit is known
+// to hold nor what was last saved to or loaded from a file.
+std::size_t unsaved_preset_count(const EditorApp& app);
+
+// A write was sent and its result has not arrived.
+bool write_running(const EditorApp& app);
+
+// The main loop's question each turn, with whether the window was asked to
+// close: true when the program ends now. With unsaved edits or a write under
+// way a close request opens the question instead; its "Quit" ends the program
+// on the next turn, and so does the end of what it asked about.
+bool should_quit(EditorApp& app, bool close_requested);
+
+// "N presets have edits that are not on the unit or in a file."
+std::string quit_question_text(std::size_t count);
+
+// The question's words: while a write runs, "A write is running…" and a quit
+// that waits for the preset on its way (the worker stops after it as the
+// program ends); otherwise "Quit without writing?".
+struct QuitQuestion {
+    std::string title;
+    std::string text;
+    std::string quit;
+};
+QuitQuestion quit_question(const EditorApp& app);
+
+} // namespace padloom

@@ -1,0 +1,89 @@
+#include "editor/syx_io.h"
+
+#include "editor/atomic_file.h"
+#include "editor/file_chooser.h"
+#include "editor/worker_events.h"
+#include "protocol/syx_file.h"
+
+#include <string>
+
+namespace padloom {
+
+namespace {
+
+void report(EditorApp& app, std::string text, StatusTone tone) {
+    app.status_text = std::move(text);
+    app.status_tone = tone;
+}
+
+void save_to_picked(EditorApp& app, const FilePick& pick) {
+    if (!pick) return report(app, "Could not save: " + pick.error(), StatusTone::Failure);
+    if (!*pick) return;
+    const std::filesystem::path& path = **pick;
+    const std::vector<std::uint8_t> bytes = bank_to_syx(app.bank);
+    const auto saved = replace_file(path, bytes);
+    if (!saved) return report(app, "Could not save: " + saved.error(), StatusTone::Failure);
+    app.file_copy = app.bank;
+    report(app, "Saved " + path.string(), StatusTone::Success);
+    push_log(app, "Saved " + path.filename().string());
+}
+
+void load_from_picked(EditorApp& app, const FilePick& pick) {
+    if (!pick) return report(app, "Could not read the file: " + pick.error(), StatusTone::Failure);
+    if (!*pick) return;
+    const auto bytes = read_whole_file(**pick);
+    if (!bytes)
+        return report(app, "Could not read the file: " + bytes.error(), StatusTone::Failure);
+
+    SyxContents contents = parse_syx(*bytes);
+    if (contents.accepted == 0)
+        return report(app, "No Trigger Finger presets in that file.", StatusTone::Failure);
+
+    name_next_step(app, "Load " + (**pick).filename().string());
+    app.bank = contents.presets;
+    app.file_copy = contents.presets;
+    app.bank_loaded = true;
+    app.unwritten.fill(true);
+    std::string text = "Loaded " + std::to_string(contents.accepted) + " messages";
+    if (contents.rejected != 0)
+        text += ", " + std::to_string(contents.rejected) + " with bad checksums skipped";
+    text += ". Write all to send them to the unit.";
+    std::string line = "Loaded " + (**pick).filename().string() + " (" +
+                       std::to_string(contents.accepted) + " messages";
+    if (contents.rejected != 0) line += ", " + std::to_string(contents.rejected) + " skipped";
+    push_log(app, line + ")");
+    report(app, std::move(text),
+           contents.rejected == 0 ? StatusTone::Success : StatusTone::Failure);
+}
+
+// Opens the dialog unless one is open; a chooser that answers at once is taken at once.
+void ask(EditorApp& app, FileQuestion question) {
+    if (!app.files || app.file_question) return;
+    app.files->ask(question, SUGGESTED_SYX_NAME);
+    app.file_question = question;
+    take_file_answer(app);
+}
+
+} // namespace
+
+void save_syx(EditorApp& app) {
+    ask(app, FileQuestion::Save);
+}
+
+void load_syx(EditorApp& app) {
+    ask(app, FileQuestion::Open);
+}
+
+void take_file_answer(EditorApp& app) {
+    if (!app.files || !app.file_question) return;
+    const std::optional<FilePick> pick = app.files->take_answer();
+    if (!pick) return;
+    const FileQuestion question = *app.file_question;
+    app.file_question.reset();
+    if (question == FileQuestion::Save)
+        save_to_picked(app, *pick);
+    else
+        load_from_picked(app, *pick);
+}
+
+} // namespace padloom

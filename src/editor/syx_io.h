@@ -1,0 +1,20 @@
+// Saving all 16 presets to a .syx file and loading them back, from the toolbar.
+// Both report on the status line only; neither touches the log, busy or the selection.
+#pragma once
+
+#include "editor/editor_app.h"
+
+namespace padloom {
+
+inline constexpr const char* SUGGESTED_SYX_NAME = "triggerfinger.syx";
+
+// Both open a dialog (none while one is open) and finish when its answer is taken.
+// Saving: the old file is replaced only by a complete new one.
+void save_syx(EditorApp& app);
+// Loading: the bank changes only when the file holds at least one accepted
+// preset block, and then all 16 presets are replaced and marked.
+void load_syx(EditorApp& app);
+// Between frames: finishes the save or load whose dialog has answered.
+void take_file_answer(EditorApp& app);
+
+} // namespace padloom

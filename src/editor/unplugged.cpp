@@ -1,0 +1,19 @@
+#include "editor/unplugged.h"
+
+#include "editor/worker_events.h"
+
+#include <utility>
+
+namespace padloom {
+
+// No port means no device actions; the firmware shown was the unit's that left.
+// The worker connects again by itself when a unit appears.
+void apply_unplugged(EditorApp& app, event::Unplugged unplugged) {
+    app.connected_port.reset();
+    app.firmware_version.reset();
+    push_log(app, unplugged.text);
+    app.status_text = std::move(unplugged.text);
+    app.status_tone = StatusTone::Failure;
+}
+
+} // namespace padloom

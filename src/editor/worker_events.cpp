@@ -1,0 +1,310 @@
+#include "editor/worker_events.h"
+
+#include "editor/difference_text.h"
+#include "editor/syx_io.h"
+#include "editor/unplugged.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace padloom {
+
+namespace {
+
+void set_status(EditorApp& app, std::string text, StatusTone tone) {
+    app.status_text = std::move(text);
+    app.status_tone = tone;
+}
+
+std::uint8_t effective_channel(const Preset& preset, const ControlRecord& record) {
+    return record.channel == GLOBAL_CHANNEL ? preset.channel : record.channel;
+}
+
+// Takes the oldest pending command when it is of `kind`: its result arrived.
+bool take_awaited(EditorApp& app, PendingCommand kind) {
+    if (app.awaiting.empty() || app.awaiting.front() != kind) return false;
+    app.awaiting.pop_front();
+    return true;
+}
+
+// busy holds while a read or a write is on its way.
+void update_busy(EditorApp& app) {
+    app.busy = std::any_of(app.awaiting.begin(), app.awaiting.end(),
+                           [](PendingCommand c) { return c != PendingCommand::Connect; });
+}
+
+std::vector<SentPreset> sent_presets(const EditorApp& app) {
+    std::vector<SentPreset> sent;
+    for (std::size_t k = 0; k < app.pending_write.size() && k < app.pending_copies.size(); ++k)
+        sent.push_back({app.pending_write[k], app.pending_copies[k]});
+    return sent;
+}
+
+std::string verified_write_label(const std::vector<std::size_t>& written) {
+    if (written.size() > 2)
+        return "Verified write of " + std::to_string(written.size()) + " presets";
+    return "Verified write of " + preset_list_text(written);
+}
+
+// "preset 3" or "presets 1–16", "presets 2, 5, 9–12": short enough for the status line.
+std::string presets_in_few_words(std::vector<std::size_t> indices) {
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    if (indices.size() == 1) return "preset " + std::to_string(indices.front() + 1);
+    std::string text = "presets ";
+    for (std::size_t k = 0; k < indices.size();) {
+        std::size_t run = k;
+        while (run + 1 < indices.size() && indices[run + 1] == indices[run] + 1) ++run;
+        if (k > 0) text += ", ";
+        text += std::to_string(indices[k] + 1);
+        if (run - k >= 2) {
+            text += "\u2013" + std::to_string(indices[run] + 1);
+            k = run + 1;
+        } else {
+            ++k;
+        }
+    }
+    return text;
+}
+
+// The unit plays a written preset once it is selected on the unit again.
+std::string reselect_advice(std::size_t written) {
+    return written == 1 ? "Reselect it on the unit." : "Reselect the one in use on the unit.";
+}
+
+void apply_verify(EditorApp& app, event::VerifyResult& result) {
+    if (!result.differing.empty()) {
+        const std::string presets = preset_list_text(result.differing);
+        set_status(app, "Read-back differs for " + presets + ". Your edits are kept here.",
+                   StatusTone::Failure);
+        push_log(app, "Verify failed: " + presets);
+        for (std::string& line : verify_difference_lines(sent_presets(app), result.presets,
+                                                         result.differing, app.c3_is_60))
+            push_log(app, std::move(line));
+        // The read-back is what the unit holds now, whatever it was meant to hold.
+        remember_unit_bank(app.unit, result.presets);
+        settle_marks(app);
+        return;
+    }
+    const EditorSnapshot before = snapshot(app);
+    const std::vector<SentPreset> sent = sent_presets(app);
+    const std::vector<std::size_t> written = std::move(app.pending_write);
+    app.pending_write.clear();
+    app.pending_copies.clear();
+
+    // The window keeps its version of a preset that is not what the unit now
+    // holds by its own doing: one edited or taken back after its copy was
+    // sent, or one not written that carries the mark. The write reports on
+    // what it sent; everything else becomes what the unit holds.
+    auto keeps_own = [&](std::size_t index) {
+        for (const SentPreset& s : sent)
+            if (s.index == index) return !(app.bank[index] == s.preset);
+        return app.unwritten[index];
+    };
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+        if (!keeps_own(i)) app.bank[i] = result.presets[i];
+    app.bank_loaded = true;
+    remember_unit_bank(app.unit, result.presets);
+    settle_marks(app);
+    record_step(app, before, verified_write_label(written));
+    set_status(app,
+               "Written and verified: " + presets_in_few_words(written) + ". " +
+                   reselect_advice(written.size()),
+               StatusTone::Success);
+}
+
+// With "Select by touch", the first control that matched a note or move is selected.
+void select_touched(EditorApp& app, SelectedControl control, bool& selected) {
+    if (!app.select_by_touch || app.typing_into_field || selected) return;
+    app.selected_control = control;
+    selected = true;
+}
+
+void apply_note_on(EditorApp& app, const event::NoteOn& note) {
+    const Preset& preset = app.bank[app.selected_preset];
+    const Instant now = std::chrono::steady_clock::now();
+    bool selected = false;
+    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
+        const ControlRecord& record = preset.controls[note_slot(pad)];
+        if (record.kind != KIND_OFF && record.number == note.note &&
+            effective_channel(preset, record) == note.channel) {
+            app.pad_hit_times[pad] = now;
+            select_touched(app, SelectedControl{ControlGroup::Pad, pad}, selected);
+        }
+    }
+}
+
+void apply_control_change(EditorApp& app, const event::ControlChange& change) {
+    const Preset& preset = app.bank[app.selected_preset];
+    bool selected = false;
+    for (std::size_t k = 0; k < LIVE_VALUE_COUNT; ++k) {
+        const ControlRecord& record = preset.controls[fader_slot(0) + k];
+        if (record.kind != change.controller || record.kind >= 128 ||
+            effective_channel(preset, record) != change.channel)
+            continue;
+        const float lo = std::min(record.high, record.low);
+        const float hi = std::max(record.high, record.low);
+        float f = 0.0f;
+        if (hi > lo)
+            f = std::clamp((static_cast<float>(change.value) - lo) / (hi - lo), 0.0f, 1.0f);
+        if (record.low > record.high) f = 1.0f - f;
+        app.live_values[k] = f;
+        select_touched(app,
+                       k < FADER_COUNT ? SelectedControl{ControlGroup::Fader, k}
+                                       : SelectedControl{ControlGroup::Knob, k - FADER_COUNT},
+                       selected);
+    }
+}
+
+// Why the shown preset does not answer a pad hit or a knob move; empty when it does.
+std::string hint_for(const EditorApp& app, const event::NoteOn& note) {
+    return unmatched_note_hint(app.bank, app.selected_preset, note.note, note.channel);
+}
+std::string hint_for(const EditorApp& app, const event::ControlChange& change) {
+    return unmatched_controller_hint(app.bank, app.selected_preset, change.controller,
+                                     change.channel);
+}
+
+// Takes a hint off the status line, unless something else was said since.
+void withdraw_hint(EditorApp& app) {
+    if (!app.activity.said.empty() && app.status_text == app.activity.said)
+        set_status(app, std::string(), StatusTone::Neutral);
+    app.activity.said.clear();
+    app.activity.said_of = std::monostate();
+}
+
+// A pad or knob message that the shown preset does not answer is explained once
+// on the status line; a transfer's progress is left alone. A message it answers
+// ends the hint.
+template <class Message> void explain_unmatched(EditorApp& app, const Message& message) {
+    std::string hint = hint_for(app, message);
+    if (hint.empty()) {
+        withdraw_hint(app);
+        return;
+    }
+    if (app.busy || hint == app.activity.said) return;
+    set_status(app, hint, StatusTone::Neutral);
+    app.activity.said = std::move(hint);
+    app.activity.said_of = message;
+}
+
+// A hint goes as soon as it is no longer true: the preset was changed to
+// answer, or the preset that answers is shown.
+void retire_stale_hint(EditorApp& app) {
+    const bool true_still = std::visit(
+        [&](const auto& message) {
+            using M = std::decay_t<decltype(message)>;
+            if constexpr (std::is_same_v<M, std::monostate>)
+                return true;
+            else
+                return hint_for(app, message) == app.activity.said;
+        },
+        app.activity.said_of);
+    if (!true_still) withdraw_hint(app);
+}
+
+} // namespace
+
+void push_log(EditorApp& app, std::string text) {
+    app.log.push_back(std::move(text));
+    while (app.log.size() > LOG_LIMIT) app.log.pop_front();
+}
+
+std::string preset_list_text(const std::vector<std::size_t>& indices) {
+    std::string text;
+    for (std::size_t index : indices) {
+        if (!text.empty()) text += ", ";
+        text += "preset " + std::to_string(index + 1);
+    }
+    return text;
+}
+
+void apply_event(EditorApp& app, WorkerEvent event) {
+    std::visit(
+        [&](auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, event::Connected>) {
+                take_awaited(app, PendingCommand::Connect);
+                set_status(app, "Connected to " + e.port_name, StatusTone::Success);
+                push_log(app, "Connected: " + e.port_name);
+                app.connected_port = std::move(e.port_name);
+                // The unit at the other end may be another one.
+                forget_unit(app.unit);
+                settle_marks(app);
+            } else if constexpr (std::is_same_v<E, event::NotFound>) {
+                take_awaited(app, PendingCommand::Connect);
+                app.connected_port.reset();
+                set_status(app, "Trigger Finger not found. Plug it in, then press Connect.",
+                           StatusTone::Failure);
+            } else if constexpr (std::is_same_v<E, event::Firmware>) {
+                push_log(app, "Firmware " + e.version);
+                app.firmware_version = std::move(e.version);
+            } else if constexpr (std::is_same_v<E, event::Status>) {
+                set_status(app, std::move(e.text), StatusTone::Neutral);
+            } else if constexpr (std::is_same_v<E, event::PresetsRead>) {
+                // A bank nobody asked for would overwrite the user's edits.
+                if (!take_awaited(app, PendingCommand::Read)) {
+                    push_log(app, "Ignored presets from the unit that no read asked for");
+                    return;
+                }
+                const EditorSnapshot before = snapshot(app);
+                app.bank = e.presets;
+                app.bank_loaded = true;
+                update_busy(app);
+                app.unwritten.fill(false);
+                set_status(app, "Read all 16 presets.", StatusTone::Success);
+                push_log(app, "Read all presets");
+                remember_unit_bank(app.unit, e.presets);
+                record_step(app, before, "Read from unit");
+            } else if constexpr (std::is_same_v<E, event::VerifyResult>) {
+                if (!take_awaited(app, PendingCommand::Write)) {
+                    push_log(app, "Ignored a write result that no write asked for");
+                    return;
+                }
+                update_busy(app);
+                apply_verify(app, e);
+            } else if constexpr (std::is_same_v<E, event::Error>) {
+                // Every command can end in an error: it closes the oldest one.
+                const bool write_ended =
+                    !app.awaiting.empty() && app.awaiting.front() == PendingCommand::Write;
+                if (!app.awaiting.empty()) app.awaiting.pop_front();
+                update_busy(app);
+                // A write that stopped may have changed some of its presets on the unit.
+                if (write_ended) {
+                    forget_unit_presets(app.unit, sent_presets(app));
+                    settle_marks(app);
+                }
+                push_log(app, e.text);
+                set_status(app, std::move(e.text), StatusTone::Failure);
+            } else if constexpr (std::is_same_v<E, event::NoteOn>) {
+                apply_note_on(app, e);
+                explain_unmatched(app, e);
+            } else if constexpr (std::is_same_v<E, event::ControlChange>) {
+                apply_control_change(app, e);
+                explain_unmatched(app, e);
+            } else if constexpr (std::is_same_v<E, event::Incoming>) {
+                record_activity(app.activity, e, std::chrono::steady_clock::now());
+            } else if constexpr (std::is_same_v<E, event::Progress>) {
+                if (app.busy) app.progress = e;
+            } else if constexpr (std::is_same_v<E, event::Unplugged>) {
+                apply_unplugged(app, std::move(e));
+            } else {
+                static_assert(std::is_same_v<E, event::Log>);
+                push_log(app, std::move(e.text));
+            }
+        },
+        event);
+    if (!app.busy) app.progress.reset(); // the closing event of a transfer
+}
+
+void apply_waiting_events(EditorApp& app) {
+    for (;;) {
+        auto received = app.event_receiver.try_recv();
+        if (!received) break; // empty, or the worker is gone
+        apply_event(app, std::move(*received));
+    }
+    take_file_answer(app);
+    retire_stale_hint(app);
+}
+
+} // namespace padloom

@@ -1,0 +1,22 @@
+// What the worker's events do to the editor: the bank, the unit's copy, the
+// marks, busy, the status line, the log and the live values.
+#pragma once
+
+#include "editor/editor_app.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace padloom {
+
+void apply_event(EditorApp& app, WorkerEvent event);
+// Between frames: every event that has arrived, then a file dialog's answer;
+// a channel hint that is no longer true goes.
+void apply_waiting_events(EditorApp& app);
+
+void push_log(EditorApp& app, std::string text);
+// "preset 1, preset 3"
+std::string preset_list_text(const std::vector<std::size_t>& indices);
+
+} // namespace padloom

@@ -1,0 +1,19 @@
+#include "platform/app_start.h"
+
+#include "platform/native_file_chooser.h"
+#include "ui/style.h"
+
+namespace padloom {
+
+EditorApp new_app(RepaintFn repaint, const std::optional<std::string>& stored_c3_is_60) {
+    WorkerEnds ends = spawn_worker(std::move(repaint));
+    EditorApp app = app_with_queues(std::move(ends.command_sender), std::move(ends.event_receiver),
+                                    stored_c3_is_60);
+    setup_style();
+    app.worker = std::move(ends.thread);
+    app.files = native_file_chooser();
+    app.awaiting.push_back(PendingCommand::Connect); // the worker connects once by itself
+    return app;
+}
+
+} // namespace padloom

@@ -1,0 +1,18 @@
+// The window's editor at start-up: the MIDI worker, the style and the desktop's
+// file dialogs around the editor's state.
+#pragma once
+
+#include "editor/app_state.h"
+#include "midi/worker.h"
+
+#include <optional>
+#include <string>
+
+namespace padloom {
+
+// Starts the MIDI worker with `repaint` (called from the worker thread), reads
+// the stored note naming, applies the style to the current ImGui context and
+// uses the desktop's file dialogs. No command is sent.
+EditorApp new_app(RepaintFn repaint, const std::optional<std::string>& stored_c3_is_60);
+
+} // namespace padloom

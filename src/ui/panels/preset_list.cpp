@@ -1,0 +1,72 @@
+#include "editor/difference_text.h"
+#include "ui/accessibility.h"
+#include "ui/hover_text.h"
+#include "ui/panels/panels.h"
+#include "ui/surface_geometry.h"
+#include "ui/widgets.h"
+
+#include <imgui.h>
+
+#include <array>
+#include <cstdio>
+
+namespace padloom {
+
+namespace {
+constexpr float ROW_HEIGHT = 28;
+constexpr float ROW_ROUNDING = 7;
+constexpr float MARK_RADIUS = 3.5f;
+} // namespace
+
+void preset_list_panel(EditorApp& app) {
+    add_space(6);
+    spaced_heading("PRESETS", colour::AMBER);
+    add_space(4);
+
+    // A click shows from the next frame on: every row is drawn against the
+    // selection as it stood when the list began.
+    const std::size_t shown = app.selected_preset;
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    ImDrawList& draw_list = *ImGui::GetWindowDrawList();
+    std::array<char, 16> name{};
+    std::array<char, 4> number{};
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
+        std::snprintf(name.data(), name.size(), "Preset %zu", i + 1);
+        const ImVec2 min = ImGui::GetCursorScreenPos();
+        const std::string range =
+            app.bank_loaded ? note_range_label(app.bank[i], app.c3_is_60) : std::string();
+        const bool clicked = ImGui::InvisibleButton(name.data(), ImVec2(width, ROW_HEIGHT));
+        expose_last_item("row", name.data(), range);
+        const bool hovered = ImGui::IsItemHovered();
+        if (clicked) app.selected_preset = i;
+        if (hovered && app.bank_loaded && app.unit.known[i]) {
+            const std::string fields =
+                unit_difference_text(app.bank[i], app.unit.bank[i], app.c3_is_60);
+            // Beside the list, never over the rows next to this one.
+            const Box list{ImGui::GetWindowPos().x, ImGui::GetWindowPos().y,
+                           ImGui::GetWindowPos().x + ImGui::GetWindowWidth(),
+                           ImGui::GetWindowPos().y + ImGui::GetWindowHeight()};
+            if (!fields.empty()) hover_text(fields, last_item_box(), std::span(&list, 1));
+        }
+
+        const ImVec2 max(min.x + width, min.y + ROW_HEIGHT);
+        const float centre_y = (min.y + max.y) / 2;
+        const bool selected = i == shown;
+        if (selected)
+            draw_list.AddRectFilled(min, max, packed(colour::AMBER), ROW_ROUNDING);
+        else if (hovered)
+            draw_list.AddRectFilled(min, max, packed(colour::HOVER), ROW_ROUNDING);
+
+        std::snprintf(number.data(), number.size(), "%2zu", i + 1);
+        draw_text(draw_list, FontFace::Mono, 13, min.x + 12, centre_y, Anchor::LeftCentre,
+                  selected ? colour::INK : colour::TEXT, number.data());
+        if (!range.empty())
+            draw_text(draw_list, FontFace::Regular, 12, min.x + 40, centre_y, Anchor::LeftCentre,
+                      selected ? colour::INK : colour::MUTED, range);
+        if (app.unwritten[i])
+            draw_list.AddCircleFilled(ImVec2(max.x - 12, centre_y), MARK_RADIUS,
+                                      packed(selected ? colour::INK : colour::CORAL));
+    }
+}
+
+} // namespace padloom
