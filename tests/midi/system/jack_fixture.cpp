@@ -150,7 +150,11 @@ bool connected(WorkerEnds& ends) {
 void end_worker(WorkerEnds& ends) {
     ends.command_sender = Sender<WorkerCommand>{};
     while (ends.event_receiver.recv_for(std::chrono::seconds(15))) {
-    } // closed once the worker has closed its ports and ended
+    } // closed once the worker has closed its ports
+    // Its thread may still be ending (libjack's per-thread data goes last); a
+    // thread left running while the test stops the server and the process exits
+    // would meet libjack's globals half torn down.
+    ends.thread.join();
 }
 
 } // namespace padloom::testing
