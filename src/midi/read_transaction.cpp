@@ -37,6 +37,9 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
     const auto started = worker.timings.now();
     auto last_block = started;
     while (accepted < BLOCKS_EXPECTED) {
+        // The unit's going, once known, is the reason, though news that came
+        // late under load may arrive after the silence limit has passed.
+        if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
         // A unit that keeps sending blocks it never completes (the same one
         // again, or ones it refuses) would otherwise hold the worker for ever.
         const auto now = worker.timings.now();
@@ -46,7 +49,6 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
                                   std::to_string(BLOCKS_EXPECTED) + " messages");
         }
         if (window_closed(worker)) return tl::unexpected(std::string(CLOSING));
-        if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
         auto message = next_incoming(worker, worker.timings.read_slice);
         if (!message) continue;
         if (!is_device_message(*message)) {
