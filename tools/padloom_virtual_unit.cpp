@@ -47,6 +47,8 @@ struct Options {
     UnitFaults faults;
     // Stream faults: the unit is played while it answers.
     std::size_t note_stream_rate = 0; // messages per second, 0: none
+    // Every answer goes out this much later, as from a slow unit or link.
+    std::chrono::milliseconds reply_delay{0};
 };
 
 const char* const USAGE =
@@ -77,7 +79,8 @@ const char* const USAGE =
     // Faults of the byte stream, and live playing.
     "  --cut-sysex                before every answer a SysEx cut short (no F7), then a note\n"
     "  --clock-in-sysex           every SysEx answer in two pieces with a clock byte between\n"
-    "  --note-stream RATE         play Note Ons and Control Changes, RATE per second\n";
+    "  --note-stream RATE         play Note Ons and Control Changes, RATE per second\n"
+    "  --reply-delay MS           every answer goes out MS milliseconds late (at most 1000)\n";
 
 // Longer than the program's reply limit of 1.5 s.
 constexpr auto LATE_REPLY_DELAY = std::chrono::seconds(2);
@@ -149,6 +152,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
             auto rate = count_value(value);
             if (!rate || *rate == 0 || *rate > 10000) return std::nullopt;
             options.note_stream_rate = *rate;
+        } else if (arg == "--reply-delay") {
+            auto delay = count_value(value);
+            if (!delay || *delay > 1000) return std::nullopt;
+            options.reply_delay = std::chrono::milliseconds(*delay);
         } else {
             bool known = false;
             for (const auto& [flag, field] : counts) {
@@ -326,10 +333,17 @@ int run(const Options& options) {
     }
     std::cout << "ready " << ports->api() << std::endl;
 
-    // Answers held back by --late-reply-at-block, oldest first, each with its time, and the
-    // note stream are both sent from this loop: RtMidi's ports are not for two threads.
+    // Answers held back by --late-reply-at-block and --reply-delay, in time order,
+    // and the note stream are both sent from this loop: RtMidi's ports are not for
+    // two threads.
     using Clock = std::chrono::steady_clock;
     std::deque<std::pair<Clock::time_point, MidiBytes>> held_back;
+    // In time order; answers due at the same time keep the order they were given in.
+    auto hold_back = [&](Clock::time_point due, MidiBytes message) {
+        const auto at = std::find_if(held_back.begin(), held_back.end(),
+                                     [&](const auto& held) { return held.first > due; });
+        held_back.emplace(at, due, std::move(message));
+    };
     const auto stream_start = Clock::now();
     std::size_t streamed = 0;
     auto next_streamed = [&] {
@@ -358,10 +372,14 @@ int run(const Options& options) {
         if (!input) continue;
         if (std::holds_alternative<Stop>(*input)) break;
         UnitAnswer answer = unit_receive(unit, std::get<MidiBytes>(*input));
-        for (const auto& message : answer.messages)
-            if (ports) ports->send(message);
+        for (auto& message : answer.messages) {
+            if (options.reply_delay.count() > 0)
+                hold_back(Clock::now() + options.reply_delay, std::move(message));
+            else if (ports)
+                ports->send(message);
+        }
         for (auto& message : answer.late)
-            held_back.emplace_back(Clock::now() + LATE_REPLY_DELAY, std::move(message));
+            hold_back(Clock::now() + LATE_REPLY_DELAY, std::move(message));
         if (answer.preset_stored && !dump_bank(options.dump, unit.memory))
             std::cerr << "padloom-virtual-unit: cannot write " << options.dump << '\n';
         if (unit.unplugged && ports) ports.reset();

@@ -73,8 +73,13 @@ void close_connection(MidiWorker& worker) {
     worker.incoming.reset();
 }
 
+std::string not_connected(const MidiWorker& worker, std::string_view otherwise) {
+    return worker.gone_because.value_or(std::string(otherwise));
+}
+
 void connect(MidiWorker& worker) {
     close_connection(worker);
+    worker.gone_because.reset();
     worker.replies_void_until.reset(); // the old connection's replies went with its queue
     auto clients = worker.backend->create_clients();
     if (!clients) {
@@ -162,6 +167,7 @@ void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message) 
 }
 
 std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice) {
+    if (take_waiting_news(worker)) return std::nullopt;
     if (worker.incoming) {
         auto message = worker.incoming->recv_for(slice);
         if (message) return std::move(*message);

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -49,6 +49,9 @@ struct MidiWorker {
     std::optional<Receiver<ServiceNews>> news;
     std::unique_ptr<ServiceWatch> watch;
     bool unit_listed = false; // in the last news
+    // Why the service's news ended the connection ("the unit was unplugged"), until the next
+    // connect.
+    std::optional<std::string> gone_because;
     // An identity request went out unanswered: it is sent once more then.
     std::optional<std::chrono::steady_clock::time_point> ask_identity_again_at;
     // The window's command queue, while run() serves it.
@@ -82,11 +85,16 @@ void connect(MidiWorker& worker);
 // The one repeat of an unanswered identity request, when its time has come.
 void ask_identity_again(MidiWorker& worker);
 void close_connection(MidiWorker& worker);
+// The reason a command gives for a missing connection: what ended it, if the
+// service's news did, else `otherwise`.
+std::string not_connected(const MidiWorker& worker, std::string_view otherwise);
 void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message);
 // The dotted firmware text of an identity reply, UTF-8; absent for other messages.
 std::optional<std::string> firmware_version(std::span<const std::uint8_t> message);
 
 // Waits up to `slice` for one received message; sleeps the slice when no input is open.
+// The service's news that came in meanwhile is taken first, so a command that
+// waits notices at once when its unit goes away (the connection is then closed).
 std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice);
 // Hands every waiting message that is not one of the unit's protocol messages
 // to handle_incoming and drops the rest; never waits.
@@ -100,6 +108,9 @@ void start_watch(MidiWorker& worker);
 // A connection whose unit went away (or whose service stopped) is closed and
 // reported; a unit that appears while none is connected is connected to.
 void take_service_news(MidiWorker& worker, const ServiceNews& news);
+// While connected, the news waiting now; true when it ended the connection.
+// A unit appearing is left for the idle loop to connect to, never mid-command.
+bool take_waiting_news(MidiWorker& worker);
 
 // read_transaction.cpp
 inline constexpr std::size_t BLOCKS_PER_READ = 160;

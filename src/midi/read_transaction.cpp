@@ -25,7 +25,7 @@ std::size_t block_slot(std::uint8_t preset_number, std::uint8_t command) {
 } // namespace
 
 tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, ProgressSpan progress) {
-    if (!worker.output) return tl::unexpected(std::string("not connected"));
+    if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
     PresetBank bank = default_bank();
     if (auto sent = worker.output->send(DUMP_REQUEST); !sent)
         return tl::unexpected("the request could not be sent: " + sent.error());
@@ -37,6 +37,9 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
     const auto started = worker.timings.now();
     auto last_block = started;
     while (accepted < BLOCKS_EXPECTED) {
+        // The unit's going, once known, is the reason, though news that came
+        // late under load may arrive after the silence limit has passed.
+        if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
         // A unit that keeps sending blocks it never completes (the same one
         // again, or ones it refuses) would otherwise hold the worker for ever.
         const auto now = worker.timings.now();

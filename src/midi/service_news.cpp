@@ -24,18 +24,32 @@ void take_service_news(MidiWorker& worker, const ServiceNews& news) {
     // ports coming and going announce themselves too, and a connect that
     // failed must not be retried on its own news for ever.
     const bool was_listed = std::exchange(worker.unit_listed, listed);
+    // Told before the ports are closed: closing waits for the server, which may
+    // first wait out a client that died without closing (JACK's client timeout).
     if (!news.running) {
-        close_connection(worker);
         emit(worker, event::Unplugged{SERVICE_STOPPED_TEXT});
+        close_connection(worker);
+        worker.gone_because = "the MIDI service stopped";
         return;
     }
     if (worker.output) {
         if (listed) return;
-        close_connection(worker);
         emit(worker, event::Unplugged{UNPLUGGED_TEXT});
+        close_connection(worker);
+        worker.gone_because = "the unit was unplugged";
         return;
     }
     if (listed && !was_listed) connect(worker);
+}
+
+bool take_waiting_news(MidiWorker& worker) {
+    if (!worker.news || !worker.output) return false;
+    while (worker.output) {
+        auto news = worker.news->try_recv();
+        if (!news) return false;
+        take_service_news(worker, *news);
+    }
+    return true;
 }
 
 } // namespace padloom

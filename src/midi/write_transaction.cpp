@@ -28,7 +28,7 @@ bool answers(std::span<const std::uint8_t> reply, const SysexMessage& message) {
 // Other messages are handled as usual meanwhile.
 void clear_the_line(MidiWorker& worker) {
     if (auto until = worker.replies_void_until) {
-        while (worker.timings.now() <= *until) {
+        while (worker.output && worker.timings.now() <= *until) {
             auto message = next_incoming(worker, worker.timings.write_slice);
             if (message && !is_device_message(*message)) handle_incoming(worker, *message);
         }
@@ -40,7 +40,7 @@ void clear_the_line(MidiWorker& worker) {
 // Sends while connected; the reason is the one a failed send reports.
 tl::expected<void, std::string> send_to_unit(MidiWorker& worker, const SysexMessage& message) {
     clear_the_line(worker);
-    if (!worker.output) return tl::unexpected(std::string("the unit is not connected"));
+    if (!worker.output) return tl::unexpected(not_connected(worker, "the unit is not connected"));
     return worker.output->send(message);
 }
 
@@ -51,6 +51,8 @@ tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMe
     if (auto sent = send_to_unit(worker, message); !sent) return sent;
     auto sent_at = worker.timings.now();
     while (true) {
+        if (!worker.output)
+            return tl::unexpected(not_connected(worker, "the unit is not connected"));
         if (worker.timings.now() - sent_at > worker.timings.reply_limit)
             return tl::unexpected(std::string("no reply from the unit"));
         auto reply = next_incoming(worker, worker.timings.write_slice);

@@ -67,8 +67,14 @@ std::vector<std::string> Desktop::xdotool(std::vector<std::string> args) {
 }
 
 void Desktop::move(float x, float y) {
-    run_command(xdotool({"mousemove", "--sync", std::to_string(int(x)), std::to_string(int(y))}),
-                environment());
+    // xdotool's --sync waits for the pointer to leave where it was: a move to
+    // where it already is would wait out xdotool's 15 s.
+    const std::pair<int, int> to{int(x), int(y)};
+    if (pointer_ == to) return;
+    run_command(
+        xdotool({"mousemove", "--sync", std::to_string(to.first), std::to_string(to.second)}),
+        environment());
+    pointer_ = to;
 }
 
 void Desktop::click(float x, float y, int button) {
@@ -94,6 +100,7 @@ void Desktop::press(const std::string& key) {
 }
 
 void Desktop::burst(std::vector<std::string> steps) {
+    pointer_.reset(); // its steps may move the pointer
     run_command(xdotool(std::move(steps)), environment());
 }
 

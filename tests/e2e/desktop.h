@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace padloom::e2e {
@@ -66,6 +67,7 @@ class Desktop {
     std::filesystem::path dir_;
     Process server_;
     std::string display_;
+    std::optional<std::pair<int, int>> pointer_; // where the last move left it
 };
 
 } // namespace padloom::e2e

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "desktop.h"
+#include "jack_server.h"
 #include "process.h"
 
 #include "protocol/preset.h"
@@ -61,11 +62,10 @@ class Session : public ::testing::Test {
         // name is fixed per test, so a server left behind by a crashed run is taken
         // over instead of filling JACK's registry.
         jack_name_ = server_name(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        jack_ = Process::start({"jackd", "-S", "--no-realtime", "-n", jack_name_, "-d", "dummy",
-                                "-r", "48000", "-p", "64"},
-                               {}, dir_.path() / "jackd.log");
-        ASSERT_EQ(run_command({"jack_wait", "-s", jack_name_, "-w", "-t", "15"}, midi_env()), 0)
-            << read_file(dir_.path() / "jackd.log");
+        std::optional<Process> jackd =
+            test_support::start_jack_server(jack_name_, dir_.path() / "jackd.log");
+        ASSERT_TRUE(jackd) << read_file(dir_.path() / "jackd.log");
+        jack_ = std::move(*jackd);
         write_bytes(dir_.path() / "unit-start.syx", bank_to_syx(known_bank()));
         std::filesystem::create_directories(dir_.path() / "config");
     }
@@ -97,7 +97,9 @@ class Session : public ::testing::Test {
     static std::string server_name(const std::string& test) {
         std::string name = "padloom-session-";
         for (char c : test) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
-        if (name.size() > 56) name = name.substr(0, 40) + "-" + std::to_string(std::hash<std::string>{}(test) % 1000000);
+        if (name.size() > 56)
+            name =
+                name.substr(0, 40) + "-" + std::to_string(std::hash<std::string>{}(test) % 1000000);
         return name;
     }
 

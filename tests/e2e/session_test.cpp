@@ -139,7 +139,8 @@ TEST_F(Session, UnplugDuringWriteAll) {
 
     ASSERT_TRUE(click("Write all\u2026"));
     ASSERT_TRUE(click("Write"));
-    ASSERT_TRUE(status_becomes("Write failed on preset 4: no reply from the unit", seconds(20)));
+    // Known from the MIDI service at once, not after the reply limit.
+    ASSERT_TRUE(status_becomes("Write failed on preset 4: the unit was unplugged", seconds(20)));
     unit_.stop();
     EXPECT_EQ(read_bank(unit_dump())[2], known_bank()[2]) << "presets 1-3 were written";
     // Still usable, and the edit is kept.

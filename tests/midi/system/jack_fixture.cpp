@@ -1,5 +1,7 @@
 #include "jack_fixture.h"
 
+#include "jack_server.h"
+
 #include <gmock/gmock.h>
 
 #include <unistd.h>
@@ -77,13 +79,9 @@ void MidiServer::SetUp() {
 }
 
 void MidiServer::start_server() {
-    jackd_ = Process::start(
-        {"jackd", "-S", "--no-realtime", "-n", server_, "-d", "dummy", "-r", "48000", "-p", "64"},
-        {}, dir_ / "jackd.log");
-    ASSERT_TRUE(run_command({"jack_wait", "-w", "-t", "10", "-s", server_}) == 0 &&
-                jackd_.running())
-        << "jackd did not start:\n"
-        << tail_of(dir_ / "jackd.log");
+    std::optional<Process> jackd = test_support::start_jack_server(server_, dir_ / "jackd.log");
+    ASSERT_TRUE(jackd) << "jackd did not start:\n" << tail_of(dir_ / "jackd.log");
+    jackd_ = std::move(*jackd);
 }
 
 void MidiServer::TearDown() {
@@ -152,7 +150,11 @@ bool connected(WorkerEnds& ends) {
 void end_worker(WorkerEnds& ends) {
     ends.command_sender = Sender<WorkerCommand>{};
     while (ends.event_receiver.recv_for(std::chrono::seconds(15))) {
-    } // closed once the worker has closed its ports and ended
+    } // closed once the worker has closed its ports
+    // Its thread may still be ending (libjack's per-thread data goes last); a
+    // thread left running while the test stops the server and the process exits
+    // would meet libjack's globals half torn down.
+    ends.thread.join();
 }
 
 } // namespace padloom::testing

@@ -31,7 +31,8 @@ std::vector<WorkerEvent> until_closing(Receiver<WorkerEvent>& events);
 // The worker's start-up on the real MIDI layer, up to the unit's firmware; the
 // port is the unit's, or the one PADLOOM_PORT chose.
 bool connected(WorkerEnds& ends);
-// Drops the command sender and waits until the worker has closed its ports and ended.
+// Drops the command sender and waits until the worker has closed its ports and
+// its thread has ended.
 void end_worker(WorkerEnds& ends);
 
 // One MIDI service for one test, named uniquely so tests can run in parallel:

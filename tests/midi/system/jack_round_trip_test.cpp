@@ -55,24 +55,46 @@ TEST_P(MidiService, FindsReadsWritesAndVerifiesTheVirtualUnit) {
     EXPECT_EQ(parse_syx(read_file(dir_ / "unit.syx")).presets, expected);
 }
 
-// The unit's ports vanish in the middle of a write: the write fails for lack of
-// a reply, the unplug is reported once the write has ended, and a new connect
-// no longer finds the unit.
-TEST_P(MidiService, UnitUnpluggedMidTransfer) {
-    ASSERT_TRUE(start_unit({"--unplug-after-blocks", "5"}));
-    auto ends = spawn_worker(nullptr);
-    ASSERT_TRUE(connected(ends));
+// The unit's ports vanish in the middle of a command: the service's news ends
+// it at once, with the unplug as its reason, instead of the command waiting out
+// its time limit for a reply that cannot come; a new connect no longer finds the unit.
+TEST_P(MidiService, UnitUnpluggedMidCommandEndsItAtOnce) {
+    struct Case {
+        const char* name;
+        const char* unplug_after_blocks;
+        WorkerCommand command;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"write", "5", command::Write{{{0, default_preset()}}},
+         "Error: Write failed on preset 1: the unit was unplugged"},
+        {"read", "40", command::ReadAll{}, "Error: Read failed: the unit was unplugged"},
+    };
+    for (const Case& unplug : cases) {
+        SCOPED_TRACE(unplug.name);
+        ASSERT_TRUE(start_unit({"--unplug-after-blocks", unplug.unplug_after_blocks}));
+        auto ends = spawn_worker(nullptr);
+        ASSERT_TRUE(connected(ends));
 
-    ends.command_sender.send(command::Write{{{0, default_preset()}}});
-    auto written = describe(without_live(until_closing(ends.event_receiver)));
-    ASSERT_FALSE(written.empty());
-    EXPECT_EQ(written[written.size() - 2], "Status: Writing preset 1: 5 / 10");
-    EXPECT_EQ(written.back(), "Error: Write failed on preset 1: no reply from the unit");
+        const auto sent = std::chrono::steady_clock::now();
+        ends.command_sender.send(WorkerCommand(unplug.command));
+        auto events = describe(without_live(until_closing(ends.event_receiver)));
+        const double took =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
+                .count();
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[events.size() - 2], "Unplugged: The unit was unplugged");
+        EXPECT_EQ(events.back(), unplug.failure);
+        std::cout << unplug.name << " with the unit unplugged ended " << took
+                  << " ms after it was sent\n";
 
-    ends.command_sender.send(command::Connect{});
-    auto reconnect = describe(without_live(until_closing(ends.event_receiver)));
-    EXPECT_THAT(reconnect, ::testing::ElementsAre("Unplugged: The unit was unplugged", "NotFound"));
-    end_worker(ends);
+        ends.command_sender.send(command::Connect{});
+        EXPECT_THAT(describe(without_live(until_closing(ends.event_receiver))),
+                    ::testing::ElementsAre("NotFound"));
+        end_worker(ends);
+        unit_.stop();
+        std::filesystem::remove(dir_ / "unit.log"); // the next unit's "ready" is looked for there
+    }
 }
 
 // Replies that do not answer the message just sent, and a unit that never

@@ -24,7 +24,8 @@ bool is_firmware(const WorkerEvent& e) {
 void expect_connected_by_itself(WorkerEnds& ends) {
     auto again = next_of_kind(ends.event_receiver, is_connected);
     ASSERT_TRUE(again) << "not connected again";
-    EXPECT_THAT(std::get<event::Connected>(*again).port_name, ::testing::HasSubstr("Trigger Finger"));
+    EXPECT_THAT(std::get<event::Connected>(*again).port_name,
+                ::testing::HasSubstr("Trigger Finger"));
     auto firmware = next_of_kind(ends.event_receiver, is_firmware);
     ASSERT_TRUE(firmware);
     EXPECT_EQ(describe(*firmware), "Firmware: 1.0.0.4");
@@ -46,9 +47,10 @@ TEST_F(JackServer, AUnitThatGoesIsReportedAndOneThatComesIsConnected) {
               << " ms after the unit was stopped\n";
     EXPECT_EQ(describe(*gone), "Unplugged: The unit was unplugged");
 
+    // A command sent meanwhile says why there is no connection.
     ends.command_sender.send(command::ReadAll{});
     EXPECT_EQ(describe(without_live(until_closing(ends.event_receiver)).back()),
-              "Error: Read failed: not connected");
+              "Error: Read failed: the unit was unplugged");
 
     ASSERT_TRUE(start_unit({}));
     expect_connected_by_itself(ends);

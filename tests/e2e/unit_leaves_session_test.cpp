@@ -1,0 +1,118 @@
+// The unit's link ending under the real window: the window closed while Write
+// all runs, and the virtual unit going away while connected.
+#include "session_fixture.h"
+
+#include "protocol/preset.h"
+#include "protocol/sysex.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+
+namespace padloom::e2e {
+namespace {
+
+// Every byte the unit keeps differs from known_bank()'s in every message of
+// every preset, so a preset only partly written equals neither bank.
+PresetBank other_bank() {
+    PresetBank bank = known_bank();
+    for (Preset& preset : bank) {
+        preset.channel = static_cast<std::uint8_t>(preset.channel % 16 + 1);
+        for (ControlRecord& control : preset.controls)
+            control.number = static_cast<std::uint8_t>((control.number + 1) % 128);
+    }
+    return bank;
+}
+
+// What the unit stores of a preset is what its messages carry.
+bool same_on_the_wire(const PresetBank& unit, const PresetBank& bank, std::size_t index) {
+    const auto number = static_cast<std::uint8_t>(index + 1);
+    return encode_preset(unit[index], number) == encode_preset(bank[index], number);
+}
+
+TEST_F(Session, ClosingDuringWriteAllFinishesThePresetOnItsWay) {
+    // Every answer 60 ms late: each preset takes more than half a second.
+    start_unit(dir_.path() / "unit-start.syx", {"--reply-delay", "60"});
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    const PresetBank before = known_bank();
+    const PresetBank loaded = other_bank();
+    const std::filesystem::path file = dir_.path() / "other.syx";
+    write_bytes(file, bank_to_syx(loaded));
+    ASSERT_TRUE(click("Load .syx\u2026"));
+    ASSERT_TRUE(use_file_dialog("Load .syx", file));
+    ASSERT_TRUE(
+        status_becomes("Loaded 160 messages. Write all to send them to the unit.", seconds(10)));
+
+    ASSERT_TRUE(click("Write all\u2026"));
+    ASSERT_TRUE(click("Write"));
+    ASSERT_TRUE(status_starts("Writing preset 3: ", seconds(30)));
+    const std::optional<unsigned long> window = desktop_->find_window("Padloom");
+    ASSERT_TRUE(window);
+    desktop_->close_window(*window);
+    ASSERT_TRUE(
+        wait_until([&] { return widget("A write is running\u2026").has_value(); }, seconds(10)))
+        << "closed without asking; status \"" << status() << "\"";
+    EXPECT_TRUE(widget("Quit after this preset"));
+    EXPECT_TRUE(app_.running());
+
+    // Return gives the default answer: quit once the preset on its way is written.
+    desktop_->focus(*window);
+    desktop_->press("Return");
+    const std::optional<int> exit_status = app_.wait_exit(seconds(20));
+    ASSERT_TRUE(exit_status) << "padloom did not exit";
+    EXPECT_EQ(*exit_status, 0);
+
+    // The unit's memory as it stands once the link is quiet.
+    ASSERT_EQ(unit_.stop(), 0);
+    const PresetBank unit = read_bank(unit_dump());
+    std::size_t written = 0;
+    while (written < PRESET_COUNT && same_on_the_wire(unit, loaded, written)) ++written;
+    EXPECT_GE(written, 3u) << "the preset on its way when the window closed was not finished";
+    EXPECT_LT(written, PRESET_COUNT) << "the write went on to the end";
+    for (std::size_t p = written; p < PRESET_COUNT; ++p)
+        EXPECT_TRUE(same_on_the_wire(unit, before, p)) << "preset " << p + 1 << " is half written";
+}
+
+TEST_F(Session, AnUnpluggedUnitIsShownAndConnectedAgainWhenItReturns) {
+    start_unit(dir_.path() / "unit-start.syx");
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    ASSERT_TRUE(settled("Write all\u2026"));
+    ASSERT_TRUE(wait_until([&] { return with_role("firmware").has_value(); }, seconds(10)));
+
+    // The unit's ports go, as a USB unit's go when it is pulled out. (A unit
+    // killed outright leaves a synchronous JACK server waiting for its client
+    // for seconds on every cycle, which no program on that server escapes.)
+    const auto stopped = std::chrono::steady_clock::now();
+    unit_.stop();
+    // No command runs: only the MIDI service's own news can tell.
+    ASSERT_TRUE(status_becomes("The unit was unplugged", seconds(5)));
+    std::cout << "unplug shown "
+              << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                           stopped)
+                     .count()
+              << " ms after the unit was stopped\n";
+    for (const char* action :
+         {"Read from unit", "Write preset", "Write all\u2026", "Drumkit presets\u2026"}) {
+        ASSERT_TRUE(widget(action)) << action;
+        EXPECT_FALSE(widget(action)->enabled) << action << " still offered";
+    }
+    EXPECT_FALSE(with_role("firmware")) << "the firmware text of the unit that left";
+
+    // The unit comes back: connected again without a click.
+    start_unit(unit_dump());
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    EXPECT_TRUE(settled("Read from unit")) << "Read stays disabled";
+    EXPECT_TRUE(wait_until([&] { return with_role("firmware").has_value(); }, seconds(10)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    ASSERT_TRUE(close_app());
+}
+
+} // namespace
+} // namespace padloom::e2e
