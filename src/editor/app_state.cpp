@@ -1,5 +1,9 @@
 #include "editor/app_state.h"
 
+#include <future>
+#include <memory>
+#include <thread>
+
 namespace padloom {
 
 EditorApp app_with_queues(Sender<WorkerCommand> commands, Receiver<WorkerEvent> events,
@@ -13,9 +17,26 @@ EditorApp app_with_queues(Sender<WorkerCommand> commands, Receiver<WorkerEvent> 
     return app;
 }
 
-void stop_worker(EditorApp& app) {
+bool stop_worker(EditorApp& app, std::chrono::milliseconds limit) {
     app.command_sender = Sender<WorkerCommand>();
-    app.worker.join();
+    return join_within(app.worker, limit);
+}
+
+bool join_within(WorkerThread& thread, std::chrono::milliseconds limit) {
+    // A thread cannot be joined with a time limit: a second one joins it and
+    // says when it has.
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> joined = ended->get_future();
+    std::thread joiner([worker = std::move(thread), ended]() mutable {
+        worker.join();
+        ended->set_value();
+    });
+    if (joined.wait_for(limit) == std::future_status::ready) {
+        joiner.join();
+        return true;
+    }
+    joiner.detach();
+    return false;
 }
 
 bool c3_is_60_from(const std::optional<std::string>& stored) {

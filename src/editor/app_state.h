@@ -3,6 +3,7 @@
 
 #include "editor/editor_app.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,16 @@ EditorApp app_with_queues(Sender<WorkerCommand> commands, Receiver<WorkerEvent> 
                           const std::optional<std::string>& stored_c3_is_60);
 
 // At exit: closes the command queue, so that a write stops after the preset on
-// its way and a read at once, then waits for the worker's thread to end.
-void stop_worker(EditorApp& app);
+// its way and a read at once, then waits for the worker's thread to end, for
+// at most `limit`: a MIDI service that stopped answering (a JACK server whose
+// engine stalls) can hold the closing of its client for ever. False when the
+// thread is still running then; it is left to end with the process.
+inline constexpr std::chrono::milliseconds STOP_WORKER_LIMIT{5000};
+bool stop_worker(EditorApp& app, std::chrono::milliseconds limit = STOP_WORKER_LIMIT);
+
+// Waits at most `limit` for the thread to end; false (and the thread left
+// running on its own) when it has not.
+bool join_within(WorkerThread& thread, std::chrono::milliseconds limit);
 
 // The stored settings' texts: true without a stored value; otherwise true
 // exactly when the text is "1".

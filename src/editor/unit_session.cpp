@@ -1,9 +1,11 @@
 #include "editor/unit_session.h"
 
+#include "editor/app_state.h"
 #include "editor/difference_text.h"
 #include "editor/worker_events.h"
 
 #include <algorithm>
+#include <atomic>
 #include <type_traits>
 #include <variant>
 
@@ -18,6 +20,8 @@ using namespace std::chrono_literals;
 constexpr auto COMMAND_LIMIT = 10min;
 // The worker asks for the identity a second time after its own limit.
 constexpr auto IDENTITY_WAIT = 3s;
+
+std::atomic<bool> worker_left_running{false};
 
 UnitProblem failed(std::string text) {
     return {UnitFailure::Failed, std::move(text), {}};
@@ -90,7 +94,12 @@ tl::expected<UnitSession, UnitProblem> UnitSession::open(std::chrono::millisecon
 
 UnitSession::~UnitSession() {
     ends_.command_sender = Sender<WorkerCommand>();
-    ends_.thread.join();
+    // As the window does: a MIDI service that hangs on goodbye does not hold the command.
+    if (!join_within(ends_.thread, STOP_WORKER_LIMIT)) worker_left_running = true;
+}
+
+bool a_worker_was_left_running() {
+    return worker_left_running;
 }
 
 tl::expected<PresetBank, UnitProblem> UnitSession::read_all(const ProgressFn& progress) {

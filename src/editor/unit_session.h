@@ -57,4 +57,9 @@ class UnitSession {
     std::vector<std::string> log_; // the worker's log lines of this session
 };
 
+// A session's worker did not end when it closed (its MIDI service stopped
+// answering): the process must end without running its static destructors,
+// which the worker's library may still be using.
+bool a_worker_was_left_running();
+
 } // namespace padloom

@@ -524,7 +524,14 @@ int main(int argc, char** argv) {
 
         save_settings(app, geometry, stored);
         if (settings_file) write_settings_file(*settings_file, stored);
-        stop_worker(app);
+        if (!stop_worker(app)) {
+            // Settings are saved and the unit's write has ended or was never
+            // started: only the MIDI service's goodbye is missing.
+            std::fputs("padloom: the MIDI service did not answer while closing; closing anyway\n",
+                       stderr);
+            std::fflush(stderr);
+            std::_Exit(0);
+        }
     }
 
     ImGui_ImplOpenGL3_Shutdown();

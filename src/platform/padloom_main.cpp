@@ -2,10 +2,12 @@
 // loads nothing of the window; without one, the window, started in place of
 // this process from padloom-window beside it (or in ../libexec/padloom once
 // installed), so the window's toolkit and GTK are loaded only when it opens.
+#include "editor/unit_session.h"
 #include "platform/command_tool.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -31,7 +33,14 @@ fs::path window_program() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) return padloom::run_command_tool(argc, argv);
+    if (argc > 1) {
+        const int status = padloom::run_command_tool(argc, argv);
+        if (padloom::a_worker_was_left_running()) {
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
+        return status;
+    }
     const fs::path window = window_program();
     ::execvp(window.c_str(), argv);
     std::fprintf(stderr, "padloom: the window could not start: %s: %s\n", window.c_str(),
