@@ -59,6 +59,10 @@ constexpr std::size_t OUTGOING_RING_BYTES = 64 * 1024;
 // before then is lost (the identity request goes out right after connecting).
 // Cycles are counted, not timed: on a loaded machine a cycle comes late.
 constexpr std::uint64_t SETTLE_CYCLES = 3;
+// The period asked of PipeWire while a transfer runs: 1.3 ms at 48 kHz.
+constexpr jack_nframes_t TRANSFER_PERIOD = 64;
+// How long the old period may take to come back after a transfer.
+constexpr std::chrono::milliseconds PERIOD_CHANGE_LIMIT{500};
 // A server that runs no cycles at all is not waited for longer than this.
 constexpr std::chrono::seconds SETTLE_LIMIT{2};
 
@@ -202,6 +206,27 @@ class JackInput final : public MidiInput {
     std::thread reader_; // last: starts once everything it uses exists
 };
 
+// Waits until the server runs cycles of `period` frames, or PERIOD_CHANGE_LIMIT passed.
+void wait_for_period(JackSession& session, jack_nframes_t period) {
+    if (!session.cycled_ready) return;
+    session.counting.store(true);
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec += PERIOD_CHANGE_LIMIT.count() * 1000000L;
+    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
+    deadline.tv_nsec %= 1000000000L;
+    while (jack_get_buffer_size(session.client) != period) {
+        if (sem_timedwait(&session.cycled, &deadline) != 0 && errno == ETIMEDOUT) break;
+    }
+    session.counting.store(false);
+}
+
+// PipeWire's libjack says so in its version text.
+bool served_by_pipewire() {
+    const char* version = jack_get_version_string();
+    return version != nullptr && std::strstr(version, "PipeWire") != nullptr;
+}
+
 class JackOutput final : public MidiOutput {
   public:
     explicit JackOutput(std::shared_ptr<JackSession> session) : session_(std::move(session)) {}
@@ -212,8 +237,30 @@ class JackOutput final : public MidiOutput {
                               session_->cycle_limit.load(std::memory_order_relaxed));
     }
 
+    // Every message waits for its answer, so a transfer takes a few cycles per
+    // message: PipeWire's default period of 1024 frames makes a read last seven
+    // seconds. PipeWire takes a client's buffer size as a wish for its own node
+    // and changes the whole graph's period; afterwards the old period is asked
+    // for again and then the wish dropped, so that the graph keeps it without
+    // Padloom holding it. A real JACK server changes the period for everyone,
+    // with a gap in every client's audio, and is left alone.
+    void transfer_started() override {
+        if (period_before_ != 0 || !served_by_pipewire()) return;
+        const jack_nframes_t period = jack_get_buffer_size(session_->client);
+        if (period <= TRANSFER_PERIOD) return;
+        if (jack_set_buffer_size(session_->client, TRANSFER_PERIOD) == 0) period_before_ = period;
+    }
+    void transfer_ended() override {
+        if (period_before_ == 0) return;
+        jack_set_buffer_size(session_->client, period_before_);
+        jack_set_buffer_size(session_->client, 0);
+        wait_for_period(*session_, period_before_);
+        period_before_ = 0;
+    }
+
   private:
     std::shared_ptr<JackSession> session_;
+    jack_nframes_t period_before_ = 0; // while a shorter period is asked for
 };
 
 // A MIDI port of that name, facing that way, that is not ours: looked up by

@@ -47,6 +47,11 @@ class MidiOutput {
     virtual ~MidiOutput() = default;
     // Sends one whole message at once; the reason says why it could not go out.
     virtual tl::expected<void, std::string> send(std::span<const std::uint8_t> message) = 0;
+    // A transfer of many messages, each waiting for its answer, starts or ends.
+    // A layer whose service can run shorter cycles asks for them meanwhile and
+    // gives the old ones back afterwards; the others ignore it.
+    virtual void transfer_started() {}
+    virtual void transfer_ended() {}
 };
 
 // A port's display name; absent when the system could not give one.

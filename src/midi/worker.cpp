@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -29,7 +30,27 @@ void name_this_thread() {
 #endif
 }
 
+// Tells the output a transfer runs for as long as it lives, unless the
+// output was closed (and so forgot it) meanwhile.
+class TransferUnderWay {
+  public:
+    explicit TransferUnderWay(MidiWorker& worker) : worker_(worker), output_(worker.output.get()) {
+        if (output_ != nullptr) output_->transfer_started();
+    }
+    ~TransferUnderWay() {
+        if (output_ != nullptr && worker_.output.get() == output_) output_->transfer_ended();
+    }
+    TransferUnderWay(const TransferUnderWay&) = delete;
+    TransferUnderWay& operator=(const TransferUnderWay&) = delete;
+
+  private:
+    MidiWorker& worker_;
+    MidiOutput* output_;
+};
+
 void run_command(MidiWorker& worker, WorkerCommand& command) {
+    std::optional<TransferUnderWay> transfer;
+    if (!std::holds_alternative<command::Connect>(command)) transfer.emplace(worker);
     std::visit(
         [&](auto& c) {
             using C = std::decay_t<decltype(c)>;
