@@ -10,6 +10,7 @@
 // shorter one while it transfers.
 //
 // usage: bench_service_floor [ROUNDS]   (default 3; the median of the rounds is shown)
+#include "all_presets.h"
 #include "midi/midi_worker.h"
 #include "protocol/preset.h"
 #include "protocol/sysex.h"
@@ -57,17 +58,6 @@ double ms_since(Clock::time_point start) {
 bool served_by_pipewire() {
     const char* version = jack_get_version_string();
     return version != nullptr && std::strstr(version, "PipeWire") != nullptr;
-}
-
-std::vector<command::WriteEntry> all_presets() {
-    std::vector<command::WriteEntry> entries;
-    for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
-        Preset preset = default_preset();
-        preset.channel = static_cast<std::uint8_t>(i + 1);
-        preset.controls[note_slot(i)].number = static_cast<std::uint8_t>(36 + i);
-        entries.push_back({i, preset});
-    }
-    return entries;
 }
 
 // ---- the minimal clients: one JACK client each, a few lines of protocol ----
