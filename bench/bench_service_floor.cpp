@@ -155,7 +155,12 @@ int minimal_process(jack_nframes_t frames, void* user) {
     void* out = jack_port_get_buffer(m.out, frames);
     jack_midi_clear_buffer(out);
     if (!m.in_callback) {
-        while (take_record(m.answers, m.sending)) put_event(out, m.sending);
+        // An answer that does not fit this cycle waits for the next.
+        std::uint32_t size = 0;
+        while (jack_ringbuffer_peek(m.answers, reinterpret_cast<char*>(&size), sizeof size) ==
+                   sizeof size &&
+               size <= jack_midi_max_event_size(out) && take_record(m.answers, m.sending))
+            put_event(out, m.sending);
     } else if (m.task == 0) {
         if (const int task = m.start.exchange(0)) begin(m, task, put_event, out);
     }
