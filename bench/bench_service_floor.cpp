@@ -16,6 +16,7 @@
 #include "protocol/sysex.h"
 
 #include "process.h"
+#include "thread_wakeups.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -277,11 +278,29 @@ std::array<std::optional<double>, 2> run_minimal(Minimal& m) {
 
 // ---- Padloom's worker on the system's MIDI layer ----
 
+// The times Padloom's MIDI threads (the worker, and the JACK input's reader)
+// went to sleep: each is a wake-up on the way of some message.
+long padloom_sleeps() {
+    long total = 0;
+    for (const char* name : {"tf-midi", "tf-midi-in"})
+        for (const auto& [thread, count] : test_support::voluntary_switches(name)) total += count;
+    return total;
+}
+
+std::vector<double> padloom_wakeups_per_message;
+
 template <class Wanted> std::optional<double> run_padloom(WorkerEnds& ends, WorkerCommand command) {
+    const bool reading = std::holds_alternative<command::ReadAll>(command);
+    const long sleeps = padloom_sleeps();
     const auto start = Clock::now();
     ends.command_sender.send(std::move(command));
     while (auto event = ends.event_receiver.recv_for(60s)) {
-        if (std::holds_alternative<Wanted>(*event)) return ms_since(start);
+        if (std::holds_alternative<Wanted>(*event)) {
+            if (reading)
+                padloom_wakeups_per_message.push_back(
+                    static_cast<double>(padloom_sleeps() - sleeps) / BLOCKS);
+            return ms_since(start);
+        }
         if (std::holds_alternative<event::Error>(*event)) {
             std::cerr << "padloom: " << std::get<event::Error>(*event).text << '\n';
             return std::nullopt;
@@ -404,6 +423,8 @@ int main(int argc, char** argv) {
                                 names[who], task == 0 ? "read all" : "write all + verify", ms,
                                 ms / messages[task], ms / floor[task]);
                 }
+            std::printf("Padloom's MIDI threads woke %.2f times per message of a read\n",
+                        median(padloom_wakeups_per_message));
             status = 0;
         }
     }

@@ -21,6 +21,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <unistd.h>
 
@@ -181,6 +182,7 @@ class JackInput final : public MidiInput {
 
   private:
     void read_loop() {
+        pthread_setname_np(pthread_self(), "tf-midi-in");
         std::vector<std::uint8_t> bytes;
         while (true) {
             while (sem_wait(&session_->arrived) != 0 && errno == EINTR) {
