@@ -27,12 +27,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -165,6 +167,11 @@ tl::expected<jack_client_t*, std::string> open_client() {
 
 // Owns the reader thread; destroying the input stops and joins it, so the
 // callback never runs afterwards. The session outlives the thread.
+//
+// Whoever drains the incoming ring holds `mutex_`: the reader thread, or the
+// worker while it has taken the delivery. While it is taken the reader passes
+// every wake-up it still gets on (posts it again) and sleeps until it is given
+// back, so each of the process thread's posts reaches the one that drains.
 class JackInput final : public MidiInput {
   public:
     JackInput(std::shared_ptr<JackSession> session, MessageCallback on_message,
@@ -173,11 +180,42 @@ class JackInput final : public MidiInput {
           reader_([this] { read_loop(); }) {}
 
     ~JackInput() override {
-        // The flag is the one value the two threads share outside the ring; the
-        // post wakes the reader to see it.
-        stop_.store(true, std::memory_order_release);
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        given_back_.notify_all();
         sem_post(&session_->arrived);
         reader_.join();
+    }
+
+    bool take_delivery() override {
+        {
+            std::lock_guard lock(mutex_);
+            taken_ = true;
+        }
+        sem_post(&session_->arrived); // a reader asleep on it wakes and steps aside
+        return true;
+    }
+
+    void deliver_for(std::chrono::milliseconds limit) override {
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        const auto nanoseconds = std::chrono::nanoseconds(limit).count() + deadline.tv_nsec;
+        deadline.tv_sec += static_cast<time_t>(nanoseconds / 1000000000);
+        deadline.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+        if (sem_clockwait(&session_->arrived, CLOCK_MONOTONIC, &deadline) != 0) return;
+        std::lock_guard lock(mutex_);
+        drain(worker_bytes_);
+    }
+
+    void give_back_delivery() override {
+        {
+            std::lock_guard lock(mutex_);
+            taken_ = false;
+        }
+        given_back_.notify_all();
+        sem_post(&session_->arrived); // what came after the last delivery goes the usual way
     }
 
   private:
@@ -187,7 +225,13 @@ class JackInput final : public MidiInput {
         while (true) {
             while (sem_wait(&session_->arrived) != 0 && errno == EINTR) {
             }
-            if (stop_.load(std::memory_order_acquire)) return;
+            std::unique_lock lock(mutex_);
+            if (stop_) return;
+            if (taken_) {
+                sem_post(&session_->arrived);
+                given_back_.wait(lock, [this] { return !taken_ || stop_; });
+                continue;
+            }
             drain(bytes);
         }
     }
@@ -204,7 +248,11 @@ class JackInput final : public MidiInput {
 
     std::shared_ptr<JackSession> session_;
     InputStream stream_;
-    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable given_back_;
+    bool stop_ = false;  // under mutex_
+    bool taken_ = false; // under mutex_
+    std::vector<std::uint8_t> worker_bytes_;
     std::thread reader_; // last: starts once everything it uses exists
 };
 
