@@ -62,10 +62,8 @@ constexpr std::size_t OUTGOING_RING_BYTES = 64 * 1024;
 // before then is lost (the identity request goes out right after connecting).
 // Cycles are counted, not timed: on a loaded machine a cycle comes late.
 constexpr std::uint64_t SETTLE_CYCLES = 3;
-// The period asked of PipeWire while a transfer runs: 1.3 ms at 48 kHz.
-constexpr jack_nframes_t TRANSFER_PERIOD = 64;
-// How long the old period may take to come back after a transfer.
-constexpr std::chrono::milliseconds PERIOD_CHANGE_LIMIT{500};
+// How long PipeWire may take to change its period after a wish.
+constexpr std::chrono::milliseconds PERIOD_CHANGE_LIMIT{1000};
 // A server that runs no cycles at all is not waited for longer than this.
 constexpr std::chrono::seconds SETTLE_LIMIT{2};
 
@@ -256,9 +254,10 @@ class JackInput final : public MidiInput {
     std::thread reader_; // last: starts once everything it uses exists
 };
 
-// Waits until the server runs cycles of `period` frames, or PERIOD_CHANGE_LIMIT passed.
-void wait_for_period(JackSession& session, jack_nframes_t period) {
-    if (!session.cycled_ready) return;
+// Waits until the server runs cycles of `period` frames: false when
+// PERIOD_CHANGE_LIMIT passed first.
+bool wait_for_period(JackSession& session, jack_nframes_t period) {
+    if (!session.cycled_ready) return jack_get_buffer_size(session.client) == period;
     session.counting.store(true);
     timespec deadline{};
     clock_gettime(CLOCK_REALTIME, &deadline);
@@ -269,12 +268,24 @@ void wait_for_period(JackSession& session, jack_nframes_t period) {
         if (sem_timedwait(&session.cycled, &deadline) != 0 && errno == ETIMEDOUT) break;
     }
     session.counting.store(false);
+    return jack_get_buffer_size(session.client) == period;
 }
 
 // PipeWire's libjack says so in its version text.
 bool served_by_pipewire() {
     const char* version = jack_get_version_string();
     return version != nullptr && std::strstr(version, "PipeWire") != nullptr;
+}
+
+// The period PADLOOM_PIPEWIRE_PERIOD asks of PipeWire while a transfer runs,
+// in frames; 0 (unset, or not a number from 16 to 8192): PipeWire's own.
+jack_nframes_t transfer_period() {
+    const char* text = std::getenv("PADLOOM_PIPEWIRE_PERIOD");
+    if (text == nullptr) return 0;
+    char* end = nullptr;
+    const unsigned long frames = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || frames < 16 || frames > 8192) return 0;
+    return static_cast<jack_nframes_t>(frames);
 }
 
 class JackOutput final : public MidiOutput {
@@ -287,18 +298,26 @@ class JackOutput final : public MidiOutput {
                               session_->cycle_limit.load(std::memory_order_relaxed));
     }
 
-    // Every message waits for its answer, so a transfer takes a few cycles per
+    // Every message waits for its answer, so a transfer takes two cycles per
     // message: PipeWire's default period of 1024 frames makes a read last seven
     // seconds. PipeWire takes a client's buffer size as a wish for its own node
     // and changes the whole graph's period; afterwards the old period is asked
     // for again and then the wish dropped, so that the graph keeps it without
     // Padloom holding it. A real JACK server changes the period for everyone,
     // with a gap in every client's audio, and is left alone.
+    //
+    // Only on request: at 64 frames on a busy machine PipeWire lost a message
+    // now and then, which fails the transfer. The change comes some cycles
+    // after the wish: the transfer starts once the short period runs, and when
+    // it does not come in time the wish is taken back before anything is sent.
     void transfer_started() override {
-        if (period_before_ != 0 || !served_by_pipewire()) return;
+        const jack_nframes_t wanted = transfer_period();
+        if (wanted == 0 || period_before_ != 0 || !served_by_pipewire()) return;
         const jack_nframes_t period = jack_get_buffer_size(session_->client);
-        if (period <= TRANSFER_PERIOD) return;
-        if (jack_set_buffer_size(session_->client, TRANSFER_PERIOD) == 0) period_before_ = period;
+        if (period <= wanted) return;
+        if (jack_set_buffer_size(session_->client, wanted) != 0) return;
+        period_before_ = period;
+        if (!wait_for_period(*session_, wanted)) transfer_ended();
     }
     void transfer_ended() override {
         if (period_before_ == 0) return;

@@ -146,6 +146,7 @@ void MidiServer::start_pipewire() {
 void MidiServer::TearDown() {
     unit_.stop();
     unsetenv("PADLOOM_PORT");
+    unsetenv("PADLOOM_PIPEWIRE_PERIOD");
     if (service_ == "pipewire") {
         unsetenv("PIPEWIRE_RUNTIME_DIR");
         if (jackd_.pid() > 0) {
