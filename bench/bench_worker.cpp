@@ -1,6 +1,7 @@
 // The worker's own cost per confirmed message and its idle CPU use, against the
 // in-process virtual unit, which answers at once: what is measured is the
 // program, not the unit.
+#include "all_presets.h"
 #include "midi/in_process_unit.h"
 #include "midi/midi_worker.h"
 
@@ -17,17 +18,6 @@ namespace padloom {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<command::WriteEntry> all_presets() {
-    std::vector<command::WriteEntry> entries;
-    for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
-        Preset preset = default_preset();
-        preset.channel = static_cast<std::uint8_t>(i + 1);
-        preset.controls[note_slot(i)].number = static_cast<std::uint8_t>(36 + i);
-        entries.push_back({i, preset});
-    }
-    return entries;
-}
 
 bool wait_for_closing(Receiver<WorkerEvent>& events) {
     while (auto event = events.recv_for(10s)) {

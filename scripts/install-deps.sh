@@ -16,6 +16,7 @@ test_packages=(
   jackd2 xvfb xauth xdotool x11-utils imagemagick procps
   appstream desktop-file-utils dpkg-dev file
   qemu-system-x86 busybox-static xz-utils alsa-utils
+  pipewire pipewire-bin pipewire-jack wireplumber dbus-daemon
 )
 # cpack -G DEB works out the package's dependencies with dpkg-shlibdeps.
 package_packages=(dpkg-dev file)

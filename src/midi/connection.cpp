@@ -68,6 +68,7 @@ std::string wanted_port_name() {
 
 void close_connection(MidiWorker& worker) {
     worker.ask_identity_again_at.reset();
+    worker.delivery_taken = false;
     worker.output.reset();
     worker.input.reset();
     worker.incoming.reset();
@@ -168,7 +169,15 @@ void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message) 
 
 std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice) {
     if (take_waiting_news(worker)) return std::nullopt;
-    if (worker.incoming) {
+    if (worker.incoming && worker.delivery_taken) {
+        auto message = worker.incoming->try_recv();
+        if (message) return std::move(*message);
+        if (message.error() == RecvError::Empty) {
+            worker.input->deliver_for(slice); // into the queue, on this thread
+            if (auto delivered = worker.incoming->try_recv()) return std::move(*delivered);
+            return std::nullopt;
+        }
+    } else if (worker.incoming) {
         auto message = worker.incoming->recv_for(slice);
         if (message) return std::move(*message);
         if (message.error() == RecvError::Empty) return std::nullopt;

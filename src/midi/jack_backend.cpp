@@ -21,17 +21,20 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -59,6 +62,8 @@ constexpr std::size_t OUTGOING_RING_BYTES = 64 * 1024;
 // before then is lost (the identity request goes out right after connecting).
 // Cycles are counted, not timed: on a loaded machine a cycle comes late.
 constexpr std::uint64_t SETTLE_CYCLES = 3;
+// How long PipeWire may take to change its period after a wish.
+constexpr std::chrono::milliseconds PERIOD_CHANGE_LIMIT{1000};
 // A server that runs no cycles at all is not waited for longer than this.
 constexpr std::chrono::seconds SETTLE_LIMIT{2};
 
@@ -160,6 +165,11 @@ tl::expected<jack_client_t*, std::string> open_client() {
 
 // Owns the reader thread; destroying the input stops and joins it, so the
 // callback never runs afterwards. The session outlives the thread.
+//
+// Whoever drains the incoming ring holds `mutex_`: the reader thread, or the
+// worker while it has taken the delivery. While it is taken the reader passes
+// every wake-up it still gets on (posts it again) and sleeps until it is given
+// back, so each of the process thread's posts reaches the one that drains.
 class JackInput final : public MidiInput {
   public:
     JackInput(std::shared_ptr<JackSession> session, MessageCallback on_message,
@@ -168,20 +178,58 @@ class JackInput final : public MidiInput {
           reader_([this] { read_loop(); }) {}
 
     ~JackInput() override {
-        // The flag is the one value the two threads share outside the ring; the
-        // post wakes the reader to see it.
-        stop_.store(true, std::memory_order_release);
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        given_back_.notify_all();
         sem_post(&session_->arrived);
         reader_.join();
     }
 
+    bool take_delivery() override {
+        {
+            std::lock_guard lock(mutex_);
+            taken_ = true;
+        }
+        sem_post(&session_->arrived); // a reader asleep on it wakes and steps aside
+        return true;
+    }
+
+    void deliver_for(std::chrono::milliseconds limit) override {
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        const auto nanoseconds = std::chrono::nanoseconds(limit).count() + deadline.tv_nsec;
+        deadline.tv_sec += static_cast<time_t>(nanoseconds / 1000000000);
+        deadline.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+        if (sem_clockwait(&session_->arrived, CLOCK_MONOTONIC, &deadline) != 0) return;
+        std::lock_guard lock(mutex_);
+        drain(worker_bytes_);
+    }
+
+    void give_back_delivery() override {
+        {
+            std::lock_guard lock(mutex_);
+            taken_ = false;
+        }
+        given_back_.notify_all();
+        sem_post(&session_->arrived); // what came after the last delivery goes the usual way
+    }
+
   private:
     void read_loop() {
+        pthread_setname_np(pthread_self(), "tf-midi-in");
         std::vector<std::uint8_t> bytes;
         while (true) {
             while (sem_wait(&session_->arrived) != 0 && errno == EINTR) {
             }
-            if (stop_.load(std::memory_order_acquire)) return;
+            std::unique_lock lock(mutex_);
+            if (stop_) return;
+            if (taken_) {
+                sem_post(&session_->arrived);
+                given_back_.wait(lock, [this] { return !taken_ || stop_; });
+                continue;
+            }
             drain(bytes);
         }
     }
@@ -198,9 +246,47 @@ class JackInput final : public MidiInput {
 
     std::shared_ptr<JackSession> session_;
     InputStream stream_;
-    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable given_back_;
+    bool stop_ = false;  // under mutex_
+    bool taken_ = false; // under mutex_
+    std::vector<std::uint8_t> worker_bytes_;
     std::thread reader_; // last: starts once everything it uses exists
 };
+
+// Waits until the server runs cycles of `period` frames: false when
+// PERIOD_CHANGE_LIMIT passed first.
+bool wait_for_period(JackSession& session, jack_nframes_t period) {
+    if (!session.cycled_ready) return jack_get_buffer_size(session.client) == period;
+    session.counting.store(true);
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec += PERIOD_CHANGE_LIMIT.count() * 1000000L;
+    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
+    deadline.tv_nsec %= 1000000000L;
+    while (jack_get_buffer_size(session.client) != period) {
+        if (sem_timedwait(&session.cycled, &deadline) != 0 && errno == ETIMEDOUT) break;
+    }
+    session.counting.store(false);
+    return jack_get_buffer_size(session.client) == period;
+}
+
+// PipeWire's libjack says so in its version text.
+bool served_by_pipewire() {
+    const char* version = jack_get_version_string();
+    return version != nullptr && std::strstr(version, "PipeWire") != nullptr;
+}
+
+// The period PADLOOM_PIPEWIRE_PERIOD asks of PipeWire while a transfer runs,
+// in frames; 0 (unset, or not a number from 16 to 8192): PipeWire's own.
+jack_nframes_t transfer_period() {
+    const char* text = std::getenv("PADLOOM_PIPEWIRE_PERIOD");
+    if (text == nullptr) return 0;
+    char* end = nullptr;
+    const unsigned long frames = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || frames < 16 || frames > 8192) return 0;
+    return static_cast<jack_nframes_t>(frames);
+}
 
 class JackOutput final : public MidiOutput {
   public:
@@ -212,8 +298,38 @@ class JackOutput final : public MidiOutput {
                               session_->cycle_limit.load(std::memory_order_relaxed));
     }
 
+    // Every message waits for its answer, so a transfer takes two cycles per
+    // message: PipeWire's default period of 1024 frames makes a read last seven
+    // seconds. PipeWire takes a client's buffer size as a wish for its own node
+    // and changes the whole graph's period; afterwards the old period is asked
+    // for again and then the wish dropped, so that the graph keeps it without
+    // Padloom holding it. A real JACK server changes the period for everyone,
+    // with a gap in every client's audio, and is left alone.
+    //
+    // Only on request: at 64 frames on a busy machine PipeWire lost a message
+    // now and then, which fails the transfer. The change comes some cycles
+    // after the wish: the transfer starts once the short period runs, and when
+    // it does not come in time the wish is taken back before anything is sent.
+    void transfer_started() override {
+        const jack_nframes_t wanted = transfer_period();
+        if (wanted == 0 || period_before_ != 0 || !served_by_pipewire()) return;
+        const jack_nframes_t period = jack_get_buffer_size(session_->client);
+        if (period <= wanted) return;
+        if (jack_set_buffer_size(session_->client, wanted) != 0) return;
+        period_before_ = period;
+        if (!wait_for_period(*session_, wanted)) transfer_ended();
+    }
+    void transfer_ended() override {
+        if (period_before_ == 0) return;
+        jack_set_buffer_size(session_->client, period_before_);
+        jack_set_buffer_size(session_->client, 0);
+        wait_for_period(*session_, period_before_);
+        period_before_ = 0;
+    }
+
   private:
     std::shared_ptr<JackSession> session_;
+    jack_nframes_t period_before_ = 0; // while a shorter period is asked for
 };
 
 // A MIDI port of that name, facing that way, that is not ours: looked up by

@@ -4,6 +4,7 @@
 // back as reason texts; nothing is thrown past this layer.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,16 @@ inline constexpr const char* OUTPUT_CREATE_FAILED = "error creating MIDI output 
 class MidiInput {
   public:
     virtual ~MidiInput() = default;
+    // An input whose service wakes a thread of its own for every arrival can
+    // lend that wake-up to the caller's thread: from take_delivery() (true when
+    // the layer can) until give_back_delivery(), deliver_for() waits on it and
+    // hands what arrived to the MessageCallback on the calling thread, so a
+    // reply reaches the waiting transaction one thread hop sooner. Messages
+    // arrive whole and in order either way.
+    virtual bool take_delivery() { return false; }
+    // Waits at most `limit` for the service's wake-up, then delivers what arrived.
+    virtual void deliver_for(std::chrono::milliseconds /*limit*/) {}
+    virtual void give_back_delivery() {}
 };
 
 // An open output bound to its destination.
@@ -47,6 +58,11 @@ class MidiOutput {
     virtual ~MidiOutput() = default;
     // Sends one whole message at once; the reason says why it could not go out.
     virtual tl::expected<void, std::string> send(std::span<const std::uint8_t> message) = 0;
+    // A transfer of many messages, each waiting for its answer, starts or ends.
+    // A layer whose service can run shorter cycles asks for them meanwhile and
+    // gives the old ones back afterwards; the others ignore it.
+    virtual void transfer_started() {}
+    virtual void transfer_ended() {}
 };
 
 // A port's display name; absent when the system could not give one.

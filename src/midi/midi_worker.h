@@ -41,6 +41,9 @@ struct MidiWorker {
     std::unique_ptr<MidiOutput> output;
     std::unique_ptr<MidiInput> input;
     std::optional<Receiver<MidiBytes>> incoming;
+    // While a transfer runs the worker may have taken the input's delivery
+    // (MidiInput::take_delivery): it then waits on the input itself.
+    bool delivery_taken = false;
     // Rung by the command queue and by every incoming queue: the idle worker sleeps on it.
     std::shared_ptr<Doorbell> doorbell = std::make_shared<Doorbell>();
     // After a failed write, the unit's replies are void until then (see write_transaction.cpp).

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -29,7 +30,34 @@ void name_this_thread() {
 #endif
 }
 
+// For as long as it lives: the output knows a transfer runs, and the worker
+// waits on the input's own wake-up where the input lends it. Whatever was
+// closed meanwhile has forgotten both.
+class TransferUnderWay {
+  public:
+    explicit TransferUnderWay(MidiWorker& worker)
+        : worker_(worker), output_(worker.output.get()), input_(worker.input.get()) {
+        if (output_ != nullptr) output_->transfer_started();
+        if (input_ != nullptr) worker.delivery_taken = input_->take_delivery();
+    }
+    ~TransferUnderWay() {
+        if (input_ != nullptr && worker_.input.get() == input_ && worker_.delivery_taken)
+            input_->give_back_delivery();
+        worker_.delivery_taken = false;
+        if (output_ != nullptr && worker_.output.get() == output_) output_->transfer_ended();
+    }
+    TransferUnderWay(const TransferUnderWay&) = delete;
+    TransferUnderWay& operator=(const TransferUnderWay&) = delete;
+
+  private:
+    MidiWorker& worker_;
+    MidiOutput* output_;
+    MidiInput* input_;
+};
+
 void run_command(MidiWorker& worker, WorkerCommand& command) {
+    std::optional<TransferUnderWay> transfer;
+    if (!std::holds_alternative<command::Connect>(command)) transfer.emplace(worker);
     std::visit(
         [&](auto& c) {
             using C = std::decay_t<decltype(c)>;

@@ -4,13 +4,16 @@
 
 #include <gmock/gmock.h>
 
+#include <jack/jack.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 
 namespace padloom::testing {
 
@@ -60,13 +63,45 @@ std::string service_name(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 // Once for the tests of every file.
-INSTANTIATE_TEST_SUITE_P(Services, MidiService, ::testing::Values("jack", "alsa"), service_name);
+INSTANTIATE_TEST_SUITE_P(Services, MidiService, ::testing::Values("jack", "alsa", "pipewire"),
+                         service_name);
+
+namespace {
+
+bool installed(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// pw-jack puts PipeWire's libjack first, which says so in its version text.
+bool served_by_pipewire() {
+    const char* version = jack_get_version_string();
+    return version != nullptr && std::strstr(version, "PipeWire") != nullptr;
+}
+
+} // namespace
 
 void MidiServer::SetUp() {
     std::random_device random;
     server_ = "padloom-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 100000);
     dir_ = fs::temp_directory_path() / server_;
-    setenv("PADLOOM_MIDI_API", service_.c_str(), 1);
+    setenv("PADLOOM_MIDI_API", api().c_str(), 1);
+    if (service_ == "pipewire") {
+        for (const char* program : {"pipewire", "wireplumber", "dbus-run-session"})
+            if (!installed(program))
+                GTEST_SKIP() << program
+                             << " is not installed (scripts/install-deps.sh test installs PipeWire)";
+        if (!served_by_pipewire())
+            GTEST_SKIP() << "this program has JACK's own libjack, not PipeWire's; the "
+                            "pipewire_jack test runs these under pw-jack";
+        fs::create_directories(dir_ / "run");
+        fs::permissions(dir_ / "run", fs::perms::owner_all);
+        start_pipewire();
+        return;
+    }
     if (service_ == "alsa") {
         if (access("/dev/snd/seq", R_OK | W_OK) != 0)
             GTEST_SKIP() << "no ALSA sequencer here; tests/alsa-vm/run-in-vm.sh has one";
@@ -84,20 +119,51 @@ void MidiServer::start_server() {
     jackd_ = std::move(*jackd);
 }
 
+// PipeWire starts its session manager once its socket is there; the bus is
+// the session's own, and everything goes with the process group when stopped.
+constexpr const char* PIPEWIRE_SESSION =
+    "pipewire & "
+    "for i in $(seq 500); do [ -S \"$PIPEWIRE_RUNTIME_DIR/pipewire-0\" ] && break; sleep 0.02; done; "
+    "wireplumber & wait";
+
+void MidiServer::start_pipewire() {
+    const std::string run = (dir_ / "run").string();
+    // Padloom's libjack and the virtual unit find this PipeWire by its folder.
+    unsetenv("JACK_DEFAULT_SERVER");
+    setenv("PIPEWIRE_RUNTIME_DIR", run.c_str(), 1);
+    jackd_ = Process::start({"dbus-run-session", "--", "sh", "-c", PIPEWIRE_SESSION},
+                            {"XDG_RUNTIME_DIR=" + run, "PIPEWIRE_RUNTIME_DIR=" + run},
+                            dir_ / "pipewire.log");
+    const bool serving = wait_until(
+        [&] { return !jackd_.running() || run_command({"jack_lsp"}) == 0; },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(serving && jackd_.running()) << "PipeWire did not start:\n"
+                                             << tail_of(dir_ / "pipewire.log");
+}
+
 void MidiServer::TearDown() {
     unit_.stop();
     unsetenv("PADLOOM_PORT");
+    unsetenv("PADLOOM_PIPEWIRE_PERIOD");
+    if (service_ == "pipewire") {
+        unsetenv("PIPEWIRE_RUNTIME_DIR");
+        if (jackd_.pid() > 0) {
+            EXPECT_TRUE(jackd_.stop().has_value()) << "PipeWire did not stop";
+        }
+    }
     if (service_ == "jack") {
         EXPECT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
     }
-    fs::remove_all(dir_);
+    // A server's own files may still be going away as it ends.
+    std::error_code error;
+    if (fs::remove_all(dir_, error) == static_cast<std::uintmax_t>(-1)) fs::remove_all(dir_, error);
 }
 
 bool MidiServer::start_unit(std::vector<std::string> options) {
-    options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--api", service_});
+    options.insert(options.begin(), {VIRTUAL_UNIT_PATH, "--api", api()});
     unit_ = Process::start(options, {}, dir_ / "unit.log");
     const bool ready = wait_until(
-        [&] { return tail_of(dir_ / "unit.log").find("ready " + service_) != std::string::npos; },
+        [&] { return tail_of(dir_ / "unit.log").find("ready " + api()) != std::string::npos; },
         std::chrono::seconds(10));
     EXPECT_TRUE(ready) << "the virtual unit did not start:\n" << tail_of(dir_ / "unit.log");
     return ready;

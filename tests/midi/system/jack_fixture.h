@@ -36,9 +36,11 @@ bool connected(WorkerEnds& ends);
 void end_worker(WorkerEnds& ends);
 
 // One MIDI service for one test, named uniquely so tests can run in parallel:
-// "jack", a private JACK server on the dummy driver, or "alsa", the machine's
+// "jack", a private JACK server on the dummy driver; "alsa", the machine's
 // ALSA sequencer (there is one in the test machine of tests/alsa-vm; the tests
-// are skipped where there is none).
+// are skipped where there is none); or "pipewire", a private PipeWire with its
+// session manager, served to Padloom through PipeWire's own libjack (the tests
+// are skipped unless this program runs under pw-jack, as the pipewire_jack test does).
 class MidiServer : public ::testing::Test {
   protected:
     explicit MidiServer(std::string service) : service_(std::move(service)) {}
@@ -47,6 +49,11 @@ class MidiServer : public ::testing::Test {
 
     // jackd under this test's server name, once it answers.
     void start_server();
+    // PipeWire and WirePlumber on their own session bus and runtime folder, once
+    // a JACK client is served.
+    void start_pipewire();
+    // The service the virtual unit and Padloom's layer are asked for: PipeWire is a JACK.
+    std::string api() const { return service_ == "alsa" ? "alsa" : "jack"; }
     // The standalone unit with `options`, once it says it is ready.
     bool start_unit(std::vector<std::string> options);
     // The same, for a unit whose SysEx reaches Padloom in pieces. On the ALSA
@@ -58,13 +65,18 @@ class MidiServer : public ::testing::Test {
     std::string service_;
     std::string server_;
     std::filesystem::path dir_;
-    test_support::Process jackd_;
+    test_support::Process jackd_; // or PipeWire's session
     test_support::Process unit_;
 };
 
 class JackServer : public MidiServer {
   protected:
     JackServer() : MidiServer("jack") {}
+};
+
+class PipeWireServer : public MidiServer {
+  protected:
+    PipeWireServer() : MidiServer("pipewire") {}
 };
 
 // The tests every service passes alike.

@@ -111,38 +111,48 @@ std::size_t reconnects() {
     return 200;
 }
 
-// Every Connect closes the open ports while the unit's notes keep arriving.
+// Every Connect closes the open ports while the unit's notes keep arriving, and
+// every connection it makes carries them: the next Connect is sent only once a
+// note came through the last one.
 TEST_P(MidiService, ConnectAgainAndAgainUnderNoteTraffic) {
     ASSERT_TRUE(start_unit({"--note-stream", "1000"}));
     auto ends = spawn_worker(nullptr);
     const std::size_t count = reconnects();
     std::size_t connects = 0;
-    std::size_t notes = 0;
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i <= count; ++i) {
         if (i > 0) ends.command_sender.send(command::Connect{});
         std::optional<WorkerEvent> outcome;
-        while (auto event = ends.event_receiver.recv_for(std::chrono::seconds(15))) {
-            if (std::holds_alternative<event::NoteOn>(*event)) ++notes;
+        bool noted = false;
+        // The stream's other messages keep events coming: the wait has a deadline of its own.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto event = ends.event_receiver.recv_for(std::chrono::seconds(1));
+            if (!event) continue;
             // What the server refused on the way, for a run under load to show.
             if (const auto* log = std::get_if<event::Log>(&*event))
                 if (log->text.starts_with("JACK refused")) std::cout << log->text << "\n";
+            // Notes of the last connection still waiting count for nothing.
+            if (outcome && std::holds_alternative<event::NoteOn>(*event)) {
+                noted = true;
+                break;
+            }
             if (is_closing(*event)) {
                 outcome = std::move(*event);
-                break;
+                if (!std::holds_alternative<event::Connected>(*outcome)) break;
             }
         }
         ASSERT_TRUE(outcome) << "no answer to connect " << i;
         ASSERT_TRUE(std::holds_alternative<event::Connected>(*outcome))
             << "connect " << i << ": " << describe(*outcome);
+        ASSERT_TRUE(noted) << "no note arrived through connection " << i;
         ++connects;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::cout << connects << " connects in " << seconds << " s under 1000 notes/s, " << notes
-              << " notes received\n";
+    std::cout << connects << " connects in " << seconds
+              << " s under 1000 notes/s, each with a note through it\n";
     RecordProperty("connects", std::to_string(connects));
-    EXPECT_GT(notes, 0u);
     end_worker(ends);
     EXPECT_EQ(unit_.stop(), 0) << tail_of(dir_ / "unit.log");
 }

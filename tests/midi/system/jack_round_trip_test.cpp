@@ -44,8 +44,9 @@ TEST_P(MidiService, FindsReadsWritesAndVerifiesTheVirtualUnit) {
     // 20 written messages and 160 read back, each waiting for the other side's answer.
     const double per_message =
         std::chrono::duration<double, std::milli>(took).count() / (20.0 + 160.0);
-    std::cout << (service_ == "jack" ? "JACK dummy driver, 64 frames at 48 kHz: "
-                                     : "ALSA sequencer: ")
+    std::cout << (service_ == "jack"       ? "JACK dummy driver, 64 frames at 48 kHz: "
+                  : service_ == "pipewire" ? "PipeWire's JACK: "
+                                           : "ALSA sequencer: ")
               << per_message
               << " ms per confirmed message (write of 2 presets and verification read)\n";
     RecordProperty("ms_per_confirmed_message", std::to_string(per_message));
