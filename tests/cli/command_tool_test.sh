@@ -70,12 +70,6 @@ start_unit() {
     unit_pid=$!
     within 15 bash -c "jack_lsp 2>/dev/null | grep -qi 'trigger finger'" || fail "virtual unit has no ports"
 }
-stop_unit() {
-    kill "$unit_pid" 2>/dev/null
-    wait "$unit_pid" 2>/dev/null
-    unit_pid=
-    within 15 bash -c "! jack_lsp 2>/dev/null | grep -qi 'trigger finger'" || fail "virtual unit stayed"
-}
 
 # --- Files alone -------------------------------------------------------------
 run --help
@@ -143,21 +137,28 @@ check "write all ends well" status_is 0
 check "write all says so" err_has "Written and verified: presets 1$(printf '\u2013')16."
 
 # --- A unit that stops answering, then none --------------------------------------
-stop_unit
-start_unit --silent
+# On a server of its own: a client gone without a goodbye (a unit stopped, a
+# command ended by force) can stall the synchronous dummy server for seconds,
+# which would test the server instead of the commands.
+export JACK_DEFAULT_SERVER="padloom-commands-quiet-$$"
+jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$work/jackd-quiet.log" 2>&1 &
+pids+=($!)
+jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "the second jackd did not start"
+"$unit_program" --api jack --name "Quiet Finger" --silent >"$work/quiet-unit.log" 2>&1 &
+pids+=($!)
+within 15 bash -c "jack_lsp 2>/dev/null | grep -qi 'quiet finger'" || fail "the silent unit has no ports"
 echo keep >"$work/kept.syx"
-run read -o "$work/kept.syx"
+run read -o "$work/kept.syx" --port "quiet finger"
 check "a silent unit fails the read" status_is 1
 check "the failure is worded as in the window" err_has "Read failed"
 check "a failed read leaves the old file" grep -qx keep "$work/kept.syx"
-stop_unit
 
-run read -o "$work/kept.syx"
+run read -o "$work/kept.syx" --port "no such unit"
 check "no unit is a usage error" status_is 2
 check "no unit is said" err_has "Trigger Finger not found."
+check "--port names the port it looked for" err_has 'No MIDI port whose name contains "no such unit"'
 check "the old file stays" grep -qx keep "$work/kept.syx"
 run write "$work/bank.syx" --port "no such unit"
-check "--port names the port it looked for" err_has 'No MIDI port whose name contains "no such unit"'
 check "no unit for write" status_is 2
 
 # --- Bad input ----------------------------------------------------------------
