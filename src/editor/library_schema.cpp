@@ -1,0 +1,115 @@
+#include "editor/library_schema.h"
+
+#include <array>
+#include <system_error>
+
+namespace padloom {
+
+namespace {
+
+// The bytes live apart from the entries, so that listing and searching never
+// read them, and the same bytes are kept once whatever kind of entry holds them.
+constexpr std::string_view SCHEMA_V1 = R"sql(
+CREATE TABLE contents (
+  id INTEGER PRIMARY KEY,
+  hash INTEGER NOT NULL,
+  bytes BLOB NOT NULL
+);
+CREATE INDEX contents_by_hash ON contents(hash);
+CREATE TABLE entries (
+  id INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('bank', 'preset', 'history')),
+  content_id INTEGER NOT NULL REFERENCES contents(id),
+  name TEXT NOT NULL DEFAULT '',
+  renamed INTEGER NOT NULL DEFAULT 0,
+  note TEXT NOT NULL DEFAULT '',
+  created INTEGER NOT NULL,
+  updated INTEGER NOT NULL,
+  deleted INTEGER NOT NULL DEFAULT 0,
+  UNIQUE (kind, content_id)
+);
+CREATE INDEX entries_by_date ON entries(updated);
+CREATE TABLE kept_dates (
+  entry_id INTEGER NOT NULL REFERENCES entries(id) ON DELETE CASCADE,
+  at INTEGER NOT NULL,
+  label TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX kept_dates_by_entry ON kept_dates(entry_id, at);
+CREATE TABLE entry_tags (
+  entry_id INTEGER NOT NULL REFERENCES entries(id) ON DELETE CASCADE,
+  tag TEXT NOT NULL,
+  PRIMARY KEY (entry_id, tag)
+) WITHOUT ROWID;
+CREATE TABLE slot_names (
+  entry_id INTEGER NOT NULL REFERENCES entries(id) ON DELETE CASCADE,
+  slot INTEGER NOT NULL CHECK (slot BETWEEN 0 AND 15),
+  name TEXT NOT NULL,
+  PRIMARY KEY (entry_id, slot)
+) WITHOUT ROWID;
+)sql";
+
+constexpr std::array<Migration, 1> MIGRATIONS{{{1, SCHEMA_V1}}};
+
+tl::expected<int, std::string> user_version(sqlite::Database& db) {
+    const auto version = db.integer("PRAGMA user_version");
+    if (!version) return tl::unexpected(version.error());
+    return static_cast<int>(*version);
+}
+
+// A consistent copy, the write-ahead log's pages included. An older copy is
+// kept: it is the state before the first attempt.
+tl::expected<void, std::string> keep_copy(sqlite::Database& db, const std::filesystem::path& copy) {
+    std::error_code error;
+    if (std::filesystem::exists(copy, error)) return {};
+    auto statement = db.prepare("VACUUM INTO ?1");
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind(1, copy.string());
+    return statement->run();
+}
+
+} // namespace
+
+std::span<const Migration> library_migrations() { return MIGRATIONS; }
+
+std::filesystem::path before_migration_path(const std::filesystem::path& path, int version) {
+    std::filesystem::path copy = path;
+    copy += ".before-v" + std::to_string(version);
+    return copy;
+}
+
+tl::expected<SchemaState, std::string> migrate_library(sqlite::Database& db,
+                                                       const std::filesystem::path& path,
+                                                       std::span<const Migration> migrations) {
+    const int known = migrations.empty() ? 0 : migrations.back().version;
+    for (const Migration& migration : migrations) {
+        const auto before = user_version(db);
+        if (!before) return tl::unexpected(before.error());
+        if (*before > known) return SchemaState::Newer;
+        if (*before >= migration.version) continue;
+        // Version 0 is a file without a library yet: nothing to keep.
+        if (*before > 0) {
+            const auto copied = keep_copy(db, before_migration_path(path, migration.version));
+            if (!copied)
+                return tl::unexpected("Could not keep a copy of the library before updating it: " +
+                                      copied.error());
+        }
+        auto transaction = sqlite::Transaction::begin(db);
+        if (!transaction) return tl::unexpected(transaction.error());
+        // Another Padloom may have applied this step while this one waited.
+        const auto now = user_version(db);
+        if (!now) return tl::unexpected(now.error());
+        if (*now >= migration.version) continue;
+        if (auto applied = db.execute(migration.sql); !applied)
+            return tl::unexpected("Could not update the library to version " +
+                                  std::to_string(migration.version) + ": " + applied.error());
+        if (auto set = db.execute("PRAGMA user_version = " + std::to_string(migration.version));
+            !set)
+            return tl::unexpected(set.error());
+        if (auto done = transaction->commit(); !done) return tl::unexpected(done.error());
+    }
+    const auto after = user_version(db);
+    if (!after) return tl::unexpected(after.error());
+    return *after > known ? SchemaState::Newer : SchemaState::UpToDate;
+}
+
+} // namespace padloom

@@ -1,0 +1,528 @@
+#include "editor/library_store.h"
+
+#include "protocol/sysex.h"
+#include "protocol/syx_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+namespace padloom {
+
+namespace {
+
+constexpr std::int64_t BUSY_TIMEOUT_MS = 5000;
+constexpr char TAG_SEPARATOR = '\x1f';
+
+std::string_view kind_text(EntryKind kind) {
+    switch (kind) {
+    case EntryKind::Bank: return "bank";
+    case EntryKind::Preset: return "preset";
+    case EntryKind::History: return "history";
+    }
+    return "bank";
+}
+
+std::optional<EntryKind> kind_from(std::string_view text) {
+    if (text == "bank") return EntryKind::Bank;
+    if (text == "preset") return EntryKind::Preset;
+    if (text == "history") return EntryKind::History;
+    return std::nullopt;
+}
+
+std::int64_t seconds(LibraryTime at) { return at.time_since_epoch().count(); }
+LibraryTime time_of(std::int64_t value) { return LibraryTime{std::chrono::seconds{value}}; }
+
+std::string no_entry(EntryId id) { return "No library entry " + std::to_string(id) + "."; }
+
+std::string damaged(EntryId id, std::string_view why) {
+    return "Library entry " + std::to_string(id) + " is damaged: " + std::string(why);
+}
+
+tl::expected<void, std::string> writable(const LibraryStore& store) {
+    if (store.read_only) return tl::unexpected(*store.read_only);
+    return {};
+}
+
+std::string trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::vector<std::string> split_tags(const std::string& joined) {
+    std::vector<std::string> tags;
+    std::size_t start = 0;
+    while (start < joined.size()) {
+        std::size_t end = joined.find(TAG_SEPARATOR, start);
+        if (end == std::string::npos) end = joined.size();
+        tags.push_back(joined.substr(start, end - start));
+        start = end + 1;
+    }
+    return tags;
+}
+
+std::vector<std::string> search_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find_first_not_of(" \t\n\r", at);
+        if (start == std::string_view::npos) break;
+        std::size_t end = text.find_first_of(" \t\n\r", start);
+        if (end == std::string_view::npos) end = text.size();
+        words.emplace_back(text.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+// A LIKE pattern matching the word anywhere, its own % and _ taken literally.
+std::string contains_pattern(std::string_view word) {
+    std::string pattern = "%";
+    for (const char c : word) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes preset_bytes(const Preset& preset) {
+    Bytes bytes;
+    append_preset(bytes, preset, 1);
+    return bytes;
+}
+
+// The row's id for these bytes, adding them when new. Equal hashes are
+// confirmed byte by byte, so a hash collision never merges two presets.
+tl::expected<std::int64_t, std::string> content_id(sqlite::Database& db, const Bytes& bytes) {
+    const auto hash = static_cast<std::int64_t>(content_hash(bytes));
+    auto same = db.prepare("SELECT id, bytes FROM contents WHERE hash = ?1");
+    if (!same) return tl::unexpected(same.error());
+    same->bind(1, hash);
+    for (;;) {
+        const auto row = same->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) break;
+        if (same->blob(1) == bytes) return same->integer(0);
+    }
+    auto insert = db.prepare("INSERT INTO contents (hash, bytes) VALUES (?1, ?2)");
+    if (!insert) return tl::unexpected(insert.error());
+    insert->bind(1, hash).bind(2, std::span<const std::uint8_t>(bytes));
+    if (auto done = insert->run(); !done) return tl::unexpected(done.error());
+    return db.last_insert_id();
+}
+
+// Names fill the slots the entry has not named yet: a name given in the
+// library is not replaced by keeping the same bytes again.
+tl::expected<void, std::string> add_slot_names(sqlite::Database& db, EntryId id,
+                                               const std::array<std::string, PRESET_COUNT>& names) {
+    auto insert =
+        db.prepare("INSERT OR IGNORE INTO slot_names (entry_id, slot, name) VALUES (?1, ?2, ?3)");
+    if (!insert) return tl::unexpected(insert.error());
+    for (std::size_t slot = 0; slot < names.size(); ++slot) {
+        if (names[slot].empty()) continue;
+        insert->reset();
+        insert->bind(1, id).bind(2, static_cast<std::int64_t>(slot)).bind(3, names[slot]);
+        if (auto done = insert->run(); !done) return tl::unexpected(done.error());
+    }
+    return {};
+}
+
+tl::expected<Kept, std::string> keep(LibraryStore& store, EntryKind kind, const Bytes& bytes,
+                                     std::string_view name, LibraryTime at,
+                                     const std::array<std::string, PRESET_COUNT>* names) {
+    if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
+    auto& db = store.db;
+    auto transaction = sqlite::Transaction::begin(db);
+    if (!transaction) return tl::unexpected(transaction.error());
+    const auto content = content_id(db, bytes);
+    if (!content) return tl::unexpected(content.error());
+
+    auto existing = db.prepare("SELECT id FROM entries WHERE kind = ?1 AND content_id = ?2");
+    if (!existing) return tl::unexpected(existing.error());
+    existing->bind(1, kind_text(kind)).bind(2, *content);
+    const auto found = existing->step();
+    if (!found) return tl::unexpected(found.error());
+
+    Kept kept;
+    if (*found) {
+        kept.id = existing->integer(0);
+        // Keeping again brings a deleted entry back; a history entry takes the
+        // latest event's label unless the user named it.
+        auto update = db.prepare(
+            "UPDATE entries SET deleted = 0, "
+            "name = CASE WHEN ?2 AND renamed = 0 AND ?3 >= updated THEN ?4 ELSE name END, "
+            "updated = max(updated, ?3) WHERE id = ?1");
+        if (!update) return tl::unexpected(update.error());
+        update->bind(1, kept.id)
+            .bind(2, std::int64_t{kind == EntryKind::History})
+            .bind(3, seconds(at))
+            .bind(4, name);
+        if (auto done = update->run(); !done) return tl::unexpected(done.error());
+    } else {
+        auto insert = db.prepare("INSERT INTO entries (kind, content_id, name, created, updated) "
+                                 "VALUES (?1, ?2, ?3, ?4, ?4)");
+        if (!insert) return tl::unexpected(insert.error());
+        insert->bind(1, kind_text(kind)).bind(2, *content).bind(3, name).bind(4, seconds(at));
+        if (auto done = insert->run(); !done) return tl::unexpected(done.error());
+        kept = {db.last_insert_id(), true};
+    }
+    if (names != nullptr) {
+        if (auto done = add_slot_names(db, kept.id, *names); !done)
+            return tl::unexpected(done.error());
+    }
+    auto date = db.prepare("INSERT INTO kept_dates (entry_id, at, label) VALUES (?1, ?2, ?3)");
+    if (!date) return tl::unexpected(date.error());
+    date->bind(1, kept.id).bind(2, seconds(at)).bind(3, name);
+    if (auto done = date->run(); !done) return tl::unexpected(done.error());
+    if (auto done = transaction->commit(); !done) return tl::unexpected(done.error());
+    return kept;
+}
+
+// Runs one change to a single entry, saying so when there is no such entry.
+template <typename Bind>
+tl::expected<void, std::string> change_entry(LibraryStore& store, EntryId id, std::string_view sql,
+                                             Bind&& bind) {
+    if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
+    auto statement = store.db.prepare(sql);
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind(1, id);
+    bind(*statement);
+    if (auto done = statement->run(); !done) return tl::unexpected(done.error());
+    if (store.db.changes() == 0) return tl::unexpected(no_entry(id));
+    return {};
+}
+
+tl::expected<void, std::string> entry_exists(LibraryStore& store, EntryId id) {
+    auto statement = store.db.prepare("SELECT 1 FROM entries WHERE id = ?1");
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind(1, id);
+    const auto row = statement->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return tl::unexpected(no_entry(id));
+    return {};
+}
+
+struct StoredBytes {
+    EntryKind kind;
+    Bytes bytes;
+};
+
+tl::expected<StoredBytes, std::string> stored_bytes(LibraryStore& store, EntryId id) {
+    auto statement = store.db.prepare("SELECT e.kind, c.hash, c.bytes FROM entries e "
+                                      "JOIN contents c ON c.id = e.content_id WHERE e.id = ?1");
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind(1, id);
+    const auto row = statement->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return tl::unexpected(no_entry(id));
+    const auto kind = kind_from(statement->text(0));
+    if (!kind) return tl::unexpected(damaged(id, "its kind is unknown."));
+    StoredBytes stored{*kind, statement->blob(2)};
+    if (static_cast<std::uint64_t>(statement->integer(1)) != content_hash(stored.bytes))
+        return tl::unexpected(damaged(id, "its bytes do not match their hash."));
+    return stored;
+}
+
+LibraryEntry entry_from_row(const sqlite::Statement& row) {
+    LibraryEntry entry;
+    entry.id = row.integer(0);
+    entry.kind = kind_from(row.text(1)).value_or(EntryKind::Bank);
+    entry.name = row.text(2);
+    entry.note = row.text(3);
+    entry.created = time_of(row.integer(4));
+    entry.updated = time_of(row.integer(5));
+    entry.deleted = row.integer(6) != 0;
+    entry.tags = split_tags(row.text(7));
+    entry.times_kept = static_cast<int>(row.integer(8));
+    return entry;
+}
+
+constexpr std::string_view ENTRY_COLUMNS =
+    "SELECT e.id, e.kind, e.name, e.note, e.created, e.updated, e.deleted, "
+    "(SELECT group_concat(tag, char(31)) FROM "
+    "(SELECT tag FROM entry_tags WHERE entry_id = e.id ORDER BY tag)), "
+    "(SELECT count(*) FROM kept_dates WHERE entry_id = e.id) FROM entries e ";
+
+bool is_not_a_database(const std::string& error) {
+    return error.find("not a database") != std::string::npos;
+}
+
+} // namespace
+
+std::uint64_t content_hash(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const std::uint8_t byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::filesystem::path library_path_for(const char* xdg_data_home, const char* home) {
+    std::filesystem::path base;
+    // The XDG rules ignore a relative path.
+    if (xdg_data_home != nullptr && xdg_data_home[0] == '/') {
+        base = xdg_data_home;
+    } else {
+        base = std::filesystem::path(home != nullptr ? home : "") / ".local" / "share";
+    }
+    return base / "Padloom" / "library.sqlite3";
+}
+
+std::filesystem::path default_library_path() {
+    return library_path_for(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path& path) {
+    return open_library(path, library_migrations());
+}
+
+tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path& path,
+                                                     std::span<const Migration> migrations) {
+    const std::string where = path.string();
+    std::error_code error;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (error)
+            return tl::unexpected("Could not create the library's folder " +
+                                  path.parent_path().string() + ": " + error.message() + ".");
+    }
+    auto db = sqlite::Database::open(path, sqlite::OpenMode::ReadWriteCreate);
+    if (!db) return tl::unexpected("Could not open the library " + where + ": " + db.error() + ".");
+    LibraryStore store{std::move(*db), path, std::nullopt};
+
+    const auto left_alone = [&](const std::string& why) -> tl::expected<LibraryStore, std::string> {
+        return tl::unexpected(where + " " + why + " It was left as it is.");
+    };
+    if (auto busy = store.db.integer("PRAGMA busy_timeout = " + std::to_string(BUSY_TIMEOUT_MS));
+        !busy)
+        return tl::unexpected("Could not open the library " + where + ": " + busy.error() + ".");
+    // Reading the version is the first read of the file: a file that is not
+    // SQLite fails here, before anything is written.
+    const auto version = store.db.integer("PRAGMA user_version");
+    if (!version) {
+        if (is_not_a_database(version.error()))
+            return left_alone("is not a Padloom library (not an SQLite file).");
+        return left_alone("cannot be read as a library: " + version.error() + ".");
+    }
+    const auto tables = store.db.integer("SELECT count(*) FROM sqlite_master");
+    if (!tables) return left_alone("cannot be read as a library: " + tables.error() + ".");
+    const auto own_tables = store.db.integer(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'entries'");
+    if (!own_tables) return left_alone("cannot be read as a library: " + own_tables.error() + ".");
+    if ((*version == 0 && *tables != 0) || (*version != 0 && *own_tables == 0))
+        return left_alone("holds another program's data, not a Padloom library.");
+
+    const int known = migrations.empty() ? 0 : migrations.back().version;
+    if (*version > known) {
+        store.read_only = "This library was written by a newer Padloom (format " +
+                          std::to_string(*version) + "; this one knows up to " +
+                          std::to_string(known) + "): it is open read-only.";
+        (void)store.db.execute("PRAGMA query_only = ON");
+        return store;
+    }
+    // WAL lets a second Padloom read while this one writes; NORMAL syncs at
+    // checkpoints only, and a killed program still loses nothing committed.
+    if (auto set = store.db.text("PRAGMA journal_mode = WAL"); !set)
+        return tl::unexpected("Could not open the library " + where + ": " + set.error() + ".");
+    if (auto set = store.db.execute("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL"); !set)
+        return tl::unexpected("Could not open the library " + where + ": " + set.error() + ".");
+    const auto migrated = migrate_library(store.db, path, migrations);
+    if (!migrated) return tl::unexpected(where + ": " + migrated.error());
+    return store;
+}
+
+std::string read_label() { return "Read from the unit"; }
+
+std::string before_write_label(std::size_t index) {
+    return "Before writing preset " + std::to_string(index + 1);
+}
+
+std::string history_title(std::string_view label, LibraryTime at) {
+    static constexpr std::array<const char*, 12> MONTHS{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t time = static_cast<std::time_t>(seconds(at));
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) return std::string(label);
+    char clock[8];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour % 100, local.tm_min % 100);
+    return std::string(label) + " · " + std::to_string(local.tm_mday) + " " +
+           MONTHS[static_cast<std::size_t>(local.tm_mon) % 12] + " " + clock;
+}
+
+tl::expected<Kept, std::string> keep_bank(LibraryStore& store, const NamedBank& bank,
+                                          std::string_view name, LibraryTime at) {
+    return keep(store, EntryKind::Bank, bank_to_syx(bank.presets), name, at, &bank.names);
+}
+
+tl::expected<Kept, std::string> keep_preset(LibraryStore& store, const Preset& preset,
+                                            std::string_view name, LibraryTime at) {
+    return keep(store, EntryKind::Preset, preset_bytes(preset), name, at, nullptr);
+}
+
+tl::expected<Kept, std::string> add_history(LibraryStore& store, const NamedBank& bank,
+                                            std::string_view label, LibraryTime at) {
+    return keep(store, EntryKind::History, bank_to_syx(bank.presets), label, at, &bank.names);
+}
+
+tl::expected<std::vector<LibraryEntry>, std::string> list_entries(LibraryStore& store,
+                                                                  const EntryQuery& query) {
+    std::string sql(ENTRY_COLUMNS);
+    sql += "WHERE e.deleted = ?1";
+    if (query.kind) sql += " AND e.kind = ?2";
+    const std::vector<std::string> words = search_words(query.search);
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const std::string p = "?" + std::to_string(index + 3);
+        sql += " AND (e.name LIKE " + p + " ESCAPE '\\' OR e.note LIKE " + p +
+               " ESCAPE '\\' OR EXISTS (SELECT 1 FROM entry_tags t WHERE t.entry_id = e.id AND "
+               "t.tag LIKE " +
+               p + " ESCAPE '\\'))";
+    }
+    sql += query.order == EntryOrder::ByName ? " ORDER BY e.name COLLATE NOCASE, e.id"
+                                             : " ORDER BY e.updated DESC, e.id DESC";
+    auto statement = store.db.prepare(sql);
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind(1, std::int64_t{query.deleted});
+    if (query.kind) statement->bind(2, kind_text(*query.kind));
+    for (std::size_t index = 0; index < words.size(); ++index)
+        statement->bind(static_cast<int>(index + 3), contains_pattern(words[index]));
+    std::vector<LibraryEntry> entries;
+    for (;;) {
+        const auto row = statement->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) break;
+        entries.push_back(entry_from_row(*statement));
+    }
+    return entries;
+}
+
+tl::expected<LibraryEntry, std::string> find_entry(LibraryStore& store, EntryId id) {
+    auto statement = store.db.prepare(std::string(ENTRY_COLUMNS) + "WHERE e.id = ?1");
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind(1, id);
+    const auto row = statement->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return tl::unexpected(no_entry(id));
+    return entry_from_row(*statement);
+}
+
+tl::expected<std::vector<KeptDate>, std::string> kept_dates(LibraryStore& store, EntryId id) {
+    if (auto exists = entry_exists(store, id); !exists) return tl::unexpected(exists.error());
+    auto statement = store.db.prepare(
+        "SELECT at, label FROM kept_dates WHERE entry_id = ?1 ORDER BY at DESC, rowid DESC");
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind(1, id);
+    std::vector<KeptDate> dates;
+    for (;;) {
+        const auto row = statement->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) break;
+        dates.push_back({time_of(statement->integer(0)), statement->text(1)});
+    }
+    return dates;
+}
+
+tl::expected<void, std::string> rename_entry(LibraryStore& store, EntryId id,
+                                             std::string_view name) {
+    return change_entry(store, id, "UPDATE entries SET name = ?2, renamed = 1 WHERE id = ?1",
+                        [&](sqlite::Statement& s) { s.bind(2, trimmed(name)); });
+}
+
+tl::expected<void, std::string> set_note(LibraryStore& store, EntryId id, std::string_view note) {
+    return change_entry(store, id, "UPDATE entries SET note = ?2 WHERE id = ?1",
+                        [&](sqlite::Statement& s) { s.bind(2, note); });
+}
+
+tl::expected<void, std::string> delete_entry(LibraryStore& store, EntryId id) {
+    return change_entry(store, id, "UPDATE entries SET deleted = 1 WHERE id = ?1",
+                        [](sqlite::Statement&) {});
+}
+
+tl::expected<void, std::string> restore_entry(LibraryStore& store, EntryId id) {
+    return change_entry(store, id, "UPDATE entries SET deleted = 0 WHERE id = ?1",
+                        [](sqlite::Statement&) {});
+}
+
+tl::expected<void, std::string> set_tags(LibraryStore& store, EntryId id,
+                                         const std::vector<std::string>& tags) {
+    if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
+    auto& db = store.db;
+    auto transaction = sqlite::Transaction::begin(db);
+    if (!transaction) return tl::unexpected(transaction.error());
+    if (auto exists = entry_exists(store, id); !exists) return tl::unexpected(exists.error());
+    auto clear = db.prepare("DELETE FROM entry_tags WHERE entry_id = ?1");
+    if (!clear) return tl::unexpected(clear.error());
+    clear->bind(1, id);
+    if (auto done = clear->run(); !done) return tl::unexpected(done.error());
+    auto insert = db.prepare("INSERT OR IGNORE INTO entry_tags (entry_id, tag) VALUES (?1, ?2)");
+    if (!insert) return tl::unexpected(insert.error());
+    for (const std::string& given : tags) {
+        std::string tag = trimmed(given);
+        // The separator of the listing's joined tags never occurs in a tag.
+        std::erase(tag, TAG_SEPARATOR);
+        if (tag.empty()) continue;
+        insert->reset();
+        insert->bind(1, id).bind(2, tag);
+        if (auto done = insert->run(); !done) return tl::unexpected(done.error());
+    }
+    return transaction->commit();
+}
+
+tl::expected<void, std::string> set_slot_names(LibraryStore& store, EntryId id,
+                                               const std::array<std::string, PRESET_COUNT>& names) {
+    if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
+    auto& db = store.db;
+    auto transaction = sqlite::Transaction::begin(db);
+    if (!transaction) return tl::unexpected(transaction.error());
+    if (auto exists = entry_exists(store, id); !exists) return tl::unexpected(exists.error());
+    auto clear = db.prepare("DELETE FROM slot_names WHERE entry_id = ?1");
+    if (!clear) return tl::unexpected(clear.error());
+    clear->bind(1, id);
+    if (auto done = clear->run(); !done) return tl::unexpected(done.error());
+    if (auto done = add_slot_names(db, id, names); !done) return tl::unexpected(done.error());
+    return transaction->commit();
+}
+
+tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id) {
+    const auto stored = stored_bytes(store, id);
+    if (!stored) return tl::unexpected(stored.error());
+    if (stored->kind == EntryKind::Preset)
+        return tl::unexpected("Library entry " + std::to_string(id) + " is a preset, not a bank.");
+    const SyxContents contents = parse_syx(stored->bytes);
+    // Only bytes that are exactly a bank's 160 messages are taken: anything
+    // else would load defaults in place of what was kept.
+    if (contents.rejected != 0 || bank_to_syx(contents.presets) != stored->bytes)
+        return tl::unexpected(damaged(id, "its bytes are not a whole bank."));
+    NamedBank bank{contents.presets, {}};
+    auto names = store.db.prepare("SELECT slot, name FROM slot_names WHERE entry_id = ?1");
+    if (!names) return tl::unexpected(names.error());
+    names->bind(1, id);
+    for (;;) {
+        const auto row = names->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) break;
+        const auto slot = names->integer(0);
+        if (slot >= 0 && slot < static_cast<std::int64_t>(PRESET_COUNT))
+            bank.names[static_cast<std::size_t>(slot)] = names->text(1);
+    }
+    return bank;
+}
+
+tl::expected<Preset, std::string> load_preset(LibraryStore& store, EntryId id) {
+    const auto stored = stored_bytes(store, id);
+    if (!stored) return tl::unexpected(stored.error());
+    if (stored->kind != EntryKind::Preset)
+        return tl::unexpected("Library entry " + std::to_string(id) + " is a bank, not a preset.");
+    const SyxContents contents = parse_syx(stored->bytes);
+    if (contents.rejected != 0 || preset_bytes(contents.presets[0]) != stored->bytes)
+        return tl::unexpected(damaged(id, "its bytes are not a whole preset."));
+    return contents.presets[0];
+}
+
+} // namespace padloom
