@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -184,17 +185,23 @@ class Session : public ::testing::Test {
     // A widget once it is listed, enabled and has stopped moving (a new window
     // settles its size over its first frames), as a person waits to aim; to be
     // aimed at, it must also be in view (not scrolled out of its panel).
+    // Still means unchanged over several looks and for a moment: on a loaded
+    // machine frames come slower than the looks, and a panel scrolled by the
+    // wheel moves one frame at a time.
     std::optional<Widget> settled(const std::string& name, bool in_view = false) {
         std::optional<Widget> target;
         int still = 0;
+        auto still_since = std::chrono::steady_clock::now();
         const bool ready = wait_until(
             [&] {
                 const std::optional<Widget> now = widget(name);
                 const bool same = now && target && now->x0 == target->x0 && now->y0 == target->y0 &&
                                   now->x1 == target->x1 && now->y1 == target->y1;
                 still = same ? still + 1 : 0;
+                if (!same) still_since = std::chrono::steady_clock::now();
                 target = now;
-                return target && target->enabled && (!in_view || target->visible) && still >= 4;
+                return target && target->enabled && (!in_view || target->visible) && still >= 4 &&
+                       std::chrono::steady_clock::now() - still_since >= milliseconds(300);
             },
             seconds(10));
         return ready ? target : std::nullopt;
