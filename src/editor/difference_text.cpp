@@ -6,6 +6,17 @@
 
 namespace padloom {
 
+namespace {
+
+// "Pad 5 note: 38 (D1)<between>36 (C1)": one field's two values in the words
+// every difference text uses.
+std::string field_change(const FieldDifference& d, const char* between, bool c3_is_60) {
+    return field_name(d.field) + ": " + field_value_text(d.field, d.ours, c3_is_60, true) +
+           between + field_value_text(d.field, d.theirs, c3_is_60, true);
+}
+
+} // namespace
+
 std::string and_more(std::size_t hidden) {
     return "\u2026 and " + std::to_string(hidden) + " more";
 }
@@ -17,8 +28,7 @@ std::string unit_difference_text(const Preset& shown, const Preset& on_unit, boo
     for (std::size_t i = 0; i < fields.size() && i < HOVER_FIELDS_SHOWN; ++i) {
         const FieldDifference& d = fields[i];
         if (!text.empty()) text += '\n';
-        text += field_name(d.field) + ": " + field_value_text(d.field, d.ours, c3_is_60, true) +
-                ", unit has " + field_value_text(d.field, d.theirs, c3_is_60, true);
+        text += field_change(d, ", unit has ", c3_is_60);
     }
     if (fields.size() > HOVER_FIELDS_SHOWN)
         text += '\n' + and_more(fields.size() - HOVER_FIELDS_SHOWN);
@@ -76,9 +86,7 @@ std::vector<std::string> bank_difference_lines(const NamedBank& a, const NamedBa
         if (a.names[i] != b.names[i])
             lines.push_back(preset + "name: " + quoted(a.names[i]) + " vs " + quoted(b.names[i]));
         for (const FieldDifference& d : list_differences(a.presets[i], b.presets[i], compare))
-            lines.push_back(preset + field_name(d.field) + ": " +
-                            field_value_text(d.field, d.ours, c3_is_60, true) + " vs " +
-                            field_value_text(d.field, d.theirs, c3_is_60, true));
+            lines.push_back(preset + field_change(d, " vs ", c3_is_60));
     }
     return lines;
 }
