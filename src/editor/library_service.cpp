@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <system_error>
 #include <type_traits>
@@ -85,6 +86,12 @@ std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, BankFormat for
 }
 
 } // namespace
+
+fs::path chosen_library_path() {
+    if (const char* given = std::getenv("PADLOOM_LIBRARY"); given != nullptr && *given != 0)
+        return given;
+    return default_library_path();
+}
 
 LibraryTime library_now() {
     return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());

@@ -246,6 +246,10 @@ class LibraryRunner {
 tl::expected<std::vector<std::uint8_t>, std::string>
 entry_file_bytes(LibraryStore& store, EntryId id, const std::filesystem::path& to, bool c3_is_60);
 
+// PADLOOM_LIBRARY when set (tests, a library on another disk), otherwise
+// default_library_path().
+std::filesystem::path chosen_library_path();
+
 // The dated name a damaged library is kept under by StartNew:
 // "library.sqlite3.old-2026-12-16-1402", with "-2", "-3"… when taken.
 std::filesystem::path dated_old_path(const std::filesystem::path& path, LibraryTime at);

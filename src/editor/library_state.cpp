@@ -3,6 +3,7 @@
 #include "editor/editor_app.h"
 #include "editor/worker_events.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace padloom {
@@ -68,6 +69,11 @@ void start_library(EditorApp& app, std::filesystem::path path, RepaintFn wake) {
     app.library.ends = spawn_library(std::move(path), std::move(wake));
 }
 
+bool library_can_keep(const EditorApp& app) {
+    return app.library.ends.requests.is_open() &&
+           (app.library.health == LibraryHealth::Opening || app.library.health == LibraryHealth::Open);
+}
+
 LibraryRequestId send_library(EditorApp& app, LibraryAction action) {
     const LibraryRequestId id = app.library.next_id++;
     if (!app.library.ends.requests.send({id, std::move(action)})) return 0;
@@ -84,6 +90,9 @@ LibraryRequestId list_library(EditorApp& app, EntryQuery query) {
 
 void apply_library_reply(EditorApp& app, LibraryReply reply) {
     LibraryState& library = app.library;
+    // An import's progress is not its answer.
+    if (!std::holds_alternative<library_reply::ImportProgress>(reply.result))
+        library.answered = std::max(library.answered, reply.id);
     std::visit(
         [&](auto& r) {
             using R = std::decay_t<decltype(r)>;

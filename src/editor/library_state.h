@@ -36,6 +36,9 @@ struct LibraryState {
     // The latest failed request's text, until the next one fails.
     std::string last_error;
     LibraryRequestId next_id = 1;
+    // The newest request answered: requests are answered in order, so every
+    // request up to it is done.
+    LibraryRequestId answered = 0;
 
     // Answers kept for the panels; a load into the editor or a slot is applied instead.
     std::optional<library_reply::BankLoaded> loaded_bank;
@@ -48,6 +51,10 @@ struct LibraryState {
 
 // Starts the library's thread on the file at `path`; opening happens there.
 void start_library(EditorApp& app, std::filesystem::path path, RepaintFn wake = nullptr);
+
+// The library's thread runs and the file is (or is being) opened for writing:
+// what is sent to be kept will be kept.
+bool library_can_keep(const EditorApp& app);
 
 // Sends a request; its id, or 0 when there is no library thread.
 LibraryRequestId send_library(EditorApp& app, LibraryAction action);
