@@ -507,8 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignFileCase{"a bank file", bank_to_syx(default_bank()),
                         "is not a Padloom library (not an SQLite file). It was left as it is."},
         ForeignFileCase{"truncated SQLite", sqlite_header_only(),
-                        "cannot be read as a library: database disk image is malformed. It was "
-                        "left as it is."}),
+                        "is damaged: it is shorter than its own records say (100 of 36864 "
+                        "bytes). It was left as it is."}),
     [](const ::testing::TestParamInfo<ForeignFileCase>& info) {
         std::string name;
         for (const char c : std::string(info.param.what)) name += c == ' ' ? '_' : c;
