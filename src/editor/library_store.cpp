@@ -248,10 +248,8 @@ LibraryEntry entry_from_row(const sqlite::Statement& row) {
 }
 
 constexpr std::string_view ENTRY_COLUMNS =
-    "SELECT e.id, e.kind, e.name, e.note, e.created, e.updated, e.deleted, "
-    "(SELECT group_concat(tag, char(31)) FROM "
-    "(SELECT tag FROM entry_tags WHERE entry_id = e.id ORDER BY tag)), "
-    "(SELECT count(*) FROM kept_dates WHERE entry_id = e.id) FROM entries e ";
+    "SELECT e.id, e.kind, e.name, e.note, e.created, e.updated, e.deleted, e.tag_text, "
+    "e.times_kept FROM entries e ";
 
 // What is wrong with the file, judged from its header before SQLite opens
 // it: SQLite, given a file that is not its own, may tidy away the files
@@ -456,12 +454,11 @@ tl::expected<std::vector<LibraryEntry>, std::string> list_entries(LibraryStore& 
     for (std::size_t index = 0; index < words.size(); ++index) {
         const std::string p = "?" + std::to_string(index + 3);
         sql += " AND (e.name LIKE " + p + " ESCAPE '\\' OR e.note LIKE " + p +
-               " ESCAPE '\\' OR EXISTS (SELECT 1 FROM entry_tags t WHERE t.entry_id = e.id AND "
-               "t.tag LIKE " +
-               p + " ESCAPE '\\'))";
+               " ESCAPE '\\' OR e.tag_text LIKE " + p + " ESCAPE '\\')";
     }
     sql += query.order == EntryOrder::ByName ? " ORDER BY e.name COLLATE NOCASE, e.id"
                                              : " ORDER BY e.updated DESC, e.id DESC";
+    if (query.limit > 0) sql += " LIMIT " + std::to_string(query.limit);
     auto statement = store.db.prepare(sql);
     if (!statement) return tl::unexpected(statement.error());
     statement->bind(1, std::int64_t{query.deleted});

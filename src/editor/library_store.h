@@ -65,6 +65,9 @@ struct EntryQuery {
     std::string search;
     EntryOrder order = EntryOrder::NewestFirst;
     bool deleted = false; // list the deleted entries instead of the others
+    // At most this many, the first in the order asked for; 0: all. A panel
+    // showing a screenful asks for a few hundred, however large the library.
+    std::size_t limit = 0;
 };
 
 // $XDG_DATA_HOME/Padloom/library.sqlite3, or ~/.local/share/… when unset.
