@@ -148,23 +148,32 @@ tl::expected<NamedBank, int> bank_from(const std::string& source, const Options&
     return *bank;
 }
 
-// Writes the bytes to standard output, or replaces the file whole.
-int put(const std::string& target, const NamedBank& bank, bool c3, bool quiet,
-        std::optional<BankFormat> standard_output_format) {
+// Writes the bytes to standard output ("-"), or replaces the file whole.
+int put_bytes(const std::string& target, const std::vector<std::uint8_t>& bytes, bool quiet) {
     if (target == "-") {
-        const auto bytes = bank_bytes(bank, standard_output_format.value_or(BankFormat::Syx), c3);
         const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
                              std::fflush(stdout) == 0;
         if (!written) say("Could not write to standard output.");
         return written ? EXIT_DONE : EXIT_FAILED;
     }
-    const auto written = write_bank_file(target, bank, c3);
+    const auto written = replace_file(target, bytes);
     if (!written) {
-        say(written.error());
+        say("Could not save " + target + ": " + written.error());
         return EXIT_FAILED;
     }
     if (!quiet) say("Saved " + target);
     return EXIT_DONE;
+}
+
+// A bank in the target's format; standard output takes `standard_output_format`.
+int put(const std::string& target, const NamedBank& bank, bool c3, bool quiet,
+        std::optional<BankFormat> standard_output_format) {
+    const auto format = target == "-"
+                            ? tl::expected<BankFormat, std::string>(
+                                  standard_output_format.value_or(BankFormat::Syx))
+                            : bank_format_of(target);
+    if (!format) return say(format.error()), EXIT_USAGE;
+    return put_bytes(target, bank_bytes(bank, *format, c3), quiet);
 }
 
 // ---- The library -------------------------------------------------------------
@@ -254,16 +263,7 @@ int library_export(const Options& options) {
                            : std::filesystem::path(options.output);
     const auto bytes = entry_file_bytes(*runner->store(), options.entry, named, c3_is_60(options));
     if (!bytes) return say(bytes.error()), EXIT_USAGE;
-    if (to_standard_output) {
-        const bool written = std::fwrite(bytes->data(), 1, bytes->size(), stdout) == bytes->size() &&
-                             std::fflush(stdout) == 0;
-        if (!written) say("Could not write to standard output.");
-        return written ? EXIT_DONE : EXIT_FAILED;
-    }
-    const auto written = replace_file(options.output, *bytes);
-    if (!written) return say("Could not save " + options.output + ": " + written.error()), EXIT_FAILED;
-    if (!options.quiet) say("Saved " + options.output);
-    return EXIT_DONE;
+    return put_bytes(options.output, *bytes, options.quiet);
 }
 
 int library_import(const Options& options) {
