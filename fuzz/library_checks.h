@@ -1,6 +1,7 @@
 // The property the library's .syx import keeps, shared by the fuzz target and
 // the unit test that replays its kept inputs: a file is either refused with a
 // reason, or kept once and loaded back as the same bank, byte for byte.
+// The import's own reading of a file is what is checked.
 #pragma once
 
 #include "editor/bank_files.h"
@@ -15,7 +16,7 @@
 namespace padloom::fuzzing {
 
 inline std::string check_library_import(std::span<const std::uint8_t> bytes) {
-    const auto bank = bank_from_bytes({bytes.begin(), bytes.end()}, BankFormat::Syx);
+    const auto bank = importable_bank({bytes.begin(), bytes.end()}, BankFormat::Syx);
     if (!bank) return bank.error().empty() ? "refused without a reason" : "";
     // A library of its own per input, in memory: nothing is left between inputs.
     auto store = open_library(":memory:");

@@ -587,6 +587,20 @@ tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id) 
     return bank;
 }
 
+tl::expected<NamedBank, std::string> importable_bank(const std::vector<std::uint8_t>& bytes,
+                                                     BankFormat format) {
+    auto bank = bank_from_bytes(bytes, format);
+    if (!bank) return bank;
+    const SyxContents kept = parse_syx(bank_to_syx(bank->presets));
+    for (std::size_t index = 0; index < PRESET_COUNT; ++index) {
+        if (!(kept.presets[index] == bank->presets[index]))
+            return tl::unexpected("Preset " + std::to_string(index + 1) +
+                                  " holds values the unit's messages cannot carry (a data byte "
+                                  "above 127): not a bank as the unit sends it.");
+    }
+    return bank;
+}
+
 tl::expected<Preset, std::string> load_preset(LibraryStore& store, EntryId id) {
     const auto stored = stored_bytes(store, id);
     if (!stored) return tl::unexpected(stored.error());
