@@ -5,6 +5,7 @@
 #include "editor_with_library.h"
 #include "editor/undo_history.h"
 #include "editor/worker_events.h"
+#include "editor/atomic_file.h"
 #include "protocol/drumkit.h"
 #include "protocol/syx_file.h"
 
@@ -135,6 +136,56 @@ TEST_F(LibraryService, AFailedRequestSaysWhyAndChangesNothing) {
     ASSERT_TRUE(settle_until([&] { return !app->library.last_error.empty(); }));
     EXPECT_EQ(app->library.last_error, "No library entry 4242.");
     EXPECT_FALSE(app->bank_loaded);
+}
+
+// A folder in one go: progress while it runs, then each file with its fate.
+TEST_F(LibraryService, ImportingAFolderSaysWhatBecameOfEachFile) {
+    start();
+    const fs::path files = folder / "files";
+    fs::create_directories(files);
+    const auto bank = bank_to_syx(bank_from(36));
+    ASSERT_TRUE(replace_file(files / "a.syx", bank));
+    ASSERT_TRUE(replace_file(files / "b.SYX", bank));
+    ASSERT_TRUE(replace_file(files / "c.syx", std::span(bank).first(700)));
+    ASSERT_TRUE(replace_file(files / "d.txt", bank));
+    send_library(*app, library_request::Import{{files}});
+    ASSERT_TRUE(settle_until([&] { return app->library.imported.has_value(); }));
+    EXPECT_FALSE(app->library.import_progress) << "an import's progress ends with it";
+    const auto& imported = app->library.imported->files;
+    ASSERT_EQ(imported.size(), 3u) << "only the folder's .syx files";
+    EXPECT_EQ(imported[0].path.filename(), "a.syx");
+    EXPECT_EQ(imported[0].outcome, ImportOutcome::Added);
+    EXPECT_EQ(imported[1].outcome, ImportOutcome::AlreadyKept);
+    EXPECT_EQ(imported[1].id, imported[0].id);
+    EXPECT_EQ(imported[2].outcome, ImportOutcome::NotABank);
+    EXPECT_NE(imported[2].why.find("not a whole bank"), std::string::npos) << imported[2].why;
+}
+
+// Progress counts the files; told to stop (the window closed), the import
+// ends after the file under way.
+TEST_F(LibraryService, AnImportReportsProgressAndStopsWhenAsked) {
+    const fs::path files = folder / "files";
+    fs::create_directories(files);
+    for (std::uint8_t n = 0; n < 4; ++n)
+        ASSERT_TRUE(replace_file(files / ("bank" + std::to_string(n) + ".syx"),
+                                 bank_to_syx(bank_from(static_cast<std::uint8_t>(30 + n)))));
+    LibraryRunner runner(path);
+    std::vector<std::size_t> done;
+    auto result = runner.run(library_request::Import{{files}},
+                             [&](const library_reply::ImportProgress& p) {
+                                 EXPECT_EQ(p.total, 4u);
+                                 done.push_back(p.done);
+                                 return true;
+                             });
+    EXPECT_EQ(done, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    ASSERT_TRUE(std::holds_alternative<library_reply::Imported>(result));
+    EXPECT_EQ(std::get<library_reply::Imported>(result).files.size(), 4u);
+
+    LibraryRunner other(folder / "other.sqlite3");
+    result = other.run(library_request::Import{{files}},
+                       [](const library_reply::ImportProgress& p) { return p.done < 2; });
+    ASSERT_TRUE(std::holds_alternative<library_reply::Imported>(result));
+    EXPECT_EQ(std::get<library_reply::Imported>(result).files.size(), 2u);
 }
 
 // ---- The unit's history ----------------------------------------------------
