@@ -218,7 +218,7 @@ class Reader {
             else if (c >= 'A' && c <= 'F')
                 code |= static_cast<std::uint32_t>(c - 'A' + 10);
             else
-                return refuse("expected four hexadecimal digits after \\u");
+                return refuse("expected four hexadecimal digits");
         }
         return true;
     }
@@ -259,7 +259,8 @@ class Reader {
         if (code >= 0xDC00 && code <= 0xDFFF) return refuse("a lone low surrogate");
         if (code >= 0xD800 && code <= 0xDBFF) {
             std::uint32_t low = 0;
-            if (text_.substr(at_, 2) != "\\u") return refuse("a high surrogate without its pair");
+            if (peek() != '\\' || at_ + 1 >= text_.size() || text_[at_ + 1] != 'u')
+                return refuse("a high surrogate without its pair");
             at_ += 2;
             if (!hex4(low)) return false;
             if (low < 0xDC00 || low > 0xDFFF) return refuse("a high surrogate without its pair");
@@ -384,7 +385,7 @@ std::string quoted(std::string_view text) {
         if (c >= 0x80) {
             const std::size_t length = utf8_length(text, at);
             if (length == 0) {
-                out += "\uFFFD";
+                out += "\xEF\xBF\xBD"; // U+FFFD, the replacement character
                 ++at;
             } else {
                 out.append(text.substr(at, length));
@@ -417,7 +418,9 @@ std::string quoted(std::string_view text) {
             break;
         default:
             if (c < 0x20) {
-                out += "\\u00";
+                out += '\\';
+                out += 'u';
+                out += "00";
                 out += HEX[c >> 4];
                 out += HEX[c & 0xF];
             } else {
