@@ -8,7 +8,7 @@ build_packages=(
   libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri
   librtmidi-dev libasound2-dev libjack-jackd2-dev
   libgtk-3-dev libx11-dev libexpected-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
-  libcli11-dev nlohmann-json3-dev libsqlite3-dev
+  libcli11-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 test_packages=(

@@ -4,8 +4,8 @@
 // traffic a reconnect then crashes now and then. Here one client carries both
 // ports, everything the process callback touches lives in one JackSession, and
 // the session comes down in the only safe order: deactivate (after which the
-// callback never runs again), unregister the ports, close the client, and only
-// then free the buffers. One client per connect instead of two (plus RtMidi's
+// callback never runs again), close the client with its ports, and only then
+// free the buffers. One client per connect instead of two (plus RtMidi's
 // probes) also halves the opening and closing the server has to do.
 //
 // Threads: JACK's process thread only copies bytes between the ports and two
@@ -95,9 +95,9 @@ struct JackSession {
 
     ~JackSession() {
         if (client != nullptr) {
+            // Closing takes the ports with it in one request; taking each
+            // away first costs a round trip to the server and its clients.
             jack_deactivate(client);
-            if (in != nullptr) jack_port_unregister(client, in);
-            if (out != nullptr) jack_port_unregister(client, out);
             jack_client_close(client);
         }
         if (incoming != nullptr) jack_ringbuffer_free(incoming);

@@ -28,6 +28,11 @@
 #include <vector>
 
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#endif
 
 namespace padloom {
 
@@ -94,8 +99,31 @@ class ProgressLine {
     bool drawn_ = false;
 };
 
+// libjack locks the server's whole port graph (about 100 MB on a default
+// server) into memory for a process that may lock that much, and unlocks it on
+// closing, which takes milliseconds at both ends. A command has no real-time
+// work that locked memory would protect: it keeps to a user's usual limit
+// (libjack still locks its few small pieces).
+void give_up_locking_memory() {
+#if defined(__linux__)
+    constexpr rlim_t USUAL_LIMIT = 8 * 1024 * 1024;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur > USUAL_LIMIT) {
+        limit.rlim_cur = USUAL_LIMIT;
+        ::setrlimit(RLIMIT_MEMLOCK, &limit);
+    }
+    // The superuser locks past any limit while it has the capability.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return;
+    data[CAP_TO_INDEX(CAP_IPC_LOCK)].effective &= ~CAP_TO_MASK(CAP_IPC_LOCK);
+    ::syscall(SYS_capset, &header, data);
+#endif
+}
+
 // The services and port name the worker connects by.
 void choose_port(const Options& options) {
+    give_up_locking_memory();
     if (!options.port.empty()) ::setenv("PADLOOM_PORT", options.port.c_str(), 1);
     if (!options.api.empty()) ::setenv("PADLOOM_MIDI_API", options.api.c_str(), 1);
 }

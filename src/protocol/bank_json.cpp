@@ -1,9 +1,8 @@
 #include "protocol/bank_json.h"
 
+#include "protocol/json_text.h"
 #include "protocol/labels.h"
 #include "protocol/note_names.h"
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <vector>
@@ -12,7 +11,8 @@ namespace padloom {
 
 namespace {
 
-using Json = nlohmann::json;
+using json::Kind;
+using Json = json::Value;
 
 // How a field's value is written and which values it takes.
 enum class Values {
@@ -116,8 +116,8 @@ constexpr std::array<RecordKey, 5> PROGRAM_KEYS{{
 
 // ---- Writing ---------------------------------------------------------------
 
-// Writes the text directly, laid out as the parser's own two-space dump would
-// be: a bank is written in a fraction of the time a document tree takes.
+// Writes the text directly, two spaces a level, one field a line: a bank is
+// written in a fraction of the time a document tree takes.
 class Emitter {
   public:
     std::string take() { return std::move(out_); }
@@ -133,7 +133,7 @@ class Emitter {
     // Labels and note names hold no character that needs escaping; names may.
     void text(std::string_view key, std::string_view value) {
         field(key);
-        out_ += Json(value).dump();
+        out_ += json::quoted(value);
     }
 
   private:
@@ -231,10 +231,6 @@ struct Failure {
     std::string text;
 };
 
-std::string shown(const Json& value) {
-    return value.dump();
-}
-
 // The field `key` of `object`, which is at `path`.
 std::string joined(const std::string& path, const char* key) {
     return path.empty() ? std::string(key) : path + "." + key;
@@ -242,8 +238,8 @@ std::string joined(const std::string& path, const char* key) {
 
 // The field `key` of `object`, which is at `path`.
 const Json& member(const Json& object, const std::string& path, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end()) throw Failure{joined(path, key) + ": missing"};
+    const Json* found = json::find(object, key);
+    if (found == nullptr) throw Failure{joined(path, key) + ": missing"};
     return *found;
 }
 
@@ -251,24 +247,24 @@ const Json& object_at(const Json& parent, const std::string& path, const char* k
                       std::string& inner_path) {
     inner_path = joined(path, key);
     const Json& value = member(parent, path, key);
-    if (!value.is_object()) throw Failure{inner_path + ": " + shown(value) + " is not an object"};
+    if (value.kind != Kind::Object)
+        throw Failure{inner_path + ": " + json::shown(value) + " is not an object"};
     return value;
 }
 
 int read_value(const Json& object, const std::string& path, const char* key, Values values) {
     const Json& value = member(object, path, key);
-    const std::string where = joined(path, key);
     const Range range = range_of(values);
-    if (value.is_string()) {
+    if (value.kind == Kind::Text) {
         for (const auto& option : labels_of(values))
-            if (option.label == value.get<std::string>()) return option.value;
-    } else if (value.is_number_integer()) {
-        const auto number = value.get<long long>();
+            if (option.label == value.text) return option.value;
+    } else if (value.kind == Kind::Integer) {
+        const auto number = value.integer;
         const bool listed =
             values != Values::VelocityMode || number == 1 || number == 2 || number == 4;
         if (number >= range.low && number <= range.high && listed) return static_cast<int>(number);
     }
-    throw Failure{where + ": " + shown(value) + " is not " + range.what};
+    throw Failure{joined(path, key) + ": " + json::shown(value) + " is not " + range.what};
 }
 
 void read_record(const Json& object, const std::string& path, ControlRecord& record,
@@ -281,12 +277,11 @@ void read_record(const Json& object, const std::string& path, ControlRecord& rec
 const Json& array_of(const Json& object, const std::string& path, const char* key, std::size_t size,
                      const char* noun) {
     const Json& value = member(object, path, key);
-    const std::string where = joined(path, key);
-    if (!value.is_array() || value.size() != size)
-        throw Failure{
-            where + ": " +
-            (value.is_array() ? std::to_string(value.size()) + " " + noun : shown(value)) +
-            ", a preset has " + std::to_string(size)};
+    if (value.kind != Kind::Array || value.items.size() != size)
+        throw Failure{joined(path, key) + ": " +
+                      (value.kind == Kind::Array ? std::to_string(value.items.size()) + " " + noun
+                                                 : json::shown(value)) +
+                      ", a preset has " + std::to_string(size)};
     return value;
 }
 
@@ -295,8 +290,9 @@ std::string indexed(const std::string& path, const char* key, std::size_t index)
 }
 
 const Json& element(const Json& array, const std::string& where, std::size_t index) {
-    const Json& value = array[index];
-    if (!value.is_object()) throw Failure{where + ": " + shown(value) + " is not an object"};
+    const Json& value = array.items[index];
+    if (value.kind != Kind::Object)
+        throw Failure{where + ": " + json::shown(value) + " is not an object"};
     return value;
 }
 
@@ -339,9 +335,10 @@ Preset read_preset(const Json& object, const std::string& path, std::string& nam
     // The slots behind the controls (the pads' pressure layers hold them) are
     // all in place now; the name is the only optional field.
     name.clear();
-    if (const auto found = object.find("name"); found != object.end()) {
-        if (!found->is_string()) throw Failure{path + ".name: " + shown(*found) + " is not a text"};
-        name = found->get<std::string>();
+    if (const Json* found = json::find(object, "name")) {
+        if (found->kind != Kind::Text)
+            throw Failure{path + ".name: " + json::shown(*found) + " is not a text"};
+        name = found->text;
     }
     return preset;
 }
@@ -369,22 +366,25 @@ std::string preset_to_json(const NamedBank& bank, std::size_t index, bool c3_is_
 }
 
 tl::expected<NamedBank, std::string> bank_from_json(std::string_view text) {
-    // The parser's own exceptions end here: the caller gets a reason.
+    const auto parsed = json::parse(text);
+    if (!parsed) return tl::unexpected("not valid JSON: " + parsed.error());
+    const Json& root = *parsed;
+    const Json* format = json::find(root, "format");
+    if (format == nullptr || format->kind != Kind::Text || format->text != "padloom-bank")
+        return tl::unexpected(std::string("not a Padloom bank (no \"format\": \"padloom-bank\")"));
+    // A missing or misplaced field ends the reading at once, with its path.
     try {
-        const Json root = Json::parse(text.begin(), text.end());
-        if (!root.is_object() || !root.contains("format") || root.at("format") != "padloom-bank")
-            return tl::unexpected(
-                std::string("not a Padloom bank (no \"format\": \"padloom-bank\")"));
         const Json& version = member(root, "", "version");
-        if (!version.is_number_integer() || version.get<long long>() != BANK_JSON_VERSION)
-            return tl::unexpected("version: " + shown(version) +
+        if (version.kind != Kind::Integer || version.integer != BANK_JSON_VERSION)
+            return tl::unexpected("version: " + json::shown(version) +
                                   " is not a version this Padloom reads (" +
                                   std::to_string(BANK_JSON_VERSION) + ")");
         const Json& presets = member(root, "", "presets");
-        if (!presets.is_array() || presets.size() != PRESET_COUNT)
+        if (presets.kind != Kind::Array || presets.items.size() != PRESET_COUNT)
             return tl::unexpected("presets: " +
-                                  (presets.is_array() ? std::to_string(presets.size()) + " presets"
-                                                      : shown(presets)) +
+                                  (presets.kind == Kind::Array
+                                       ? std::to_string(presets.items.size()) + " presets"
+                                       : json::shown(presets)) +
                                   ", a bank has 16");
         NamedBank bank;
         for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
@@ -394,8 +394,6 @@ tl::expected<NamedBank, std::string> bank_from_json(std::string_view text) {
         return bank;
     } catch (const Failure& failure) {
         return tl::unexpected(failure.text);
-    } catch (const nlohmann::json::exception& error) {
-        return tl::unexpected("not valid JSON: " + std::string(error.what()));
     }
 }
 
