@@ -33,7 +33,7 @@ void expect_connected_by_itself(WorkerEnds& ends) {
 
 TEST_F(JackServer, AUnitThatGoesIsReportedAndOneThatComesIsConnected) {
     ASSERT_TRUE(start_unit({}));
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
 
     const auto stopped = std::chrono::steady_clock::now();
@@ -63,7 +63,7 @@ TEST_F(JackServer, AUnitThatGoesIsReportedAndOneThatComesIsConnected) {
 
 TEST_F(JackServer, AServerThatStopsIsReportedAndPadloomReconnectsWhenItReturns) {
     ASSERT_TRUE(start_unit({}));
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
 
     ASSERT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
