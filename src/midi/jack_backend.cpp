@@ -16,6 +16,7 @@
 #include "jack_backend.h"
 
 #include "input_stream.h"
+#include "jack_clients.h"
 #include "jack_rings.h"
 
 #include <jack/jack.h>
@@ -98,7 +99,7 @@ struct JackSession {
             jack_deactivate(client);
             if (in != nullptr) jack_port_unregister(client, in);
             if (out != nullptr) jack_port_unregister(client, out);
-            jack_client_close(client);
+            close_jack_client(client);
         }
         if (incoming != nullptr) jack_ringbuffer_free(incoming);
         if (outgoing != nullptr) jack_ringbuffer_free(outgoing);
@@ -146,7 +147,11 @@ void keep_jack_error(const char* text) {
     last_jack_error = text;
 }
 
-tl::expected<jack_client_t*, std::string> open_client() {
+// How long a connect waits for a stopped server's clients to be closed (the
+// worker closes its own on the news of the stop, the watch its own at once).
+constexpr std::chrono::milliseconds LOST_CLIENTS_WAIT{2000};
+
+tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds wait) {
     // libjack prints to standard error by default; failures are reported as reasons here.
     static const bool silenced = [] {
         jack_set_error_function(keep_jack_error);
@@ -155,10 +160,9 @@ tl::expected<jack_client_t*, std::string> open_client() {
     }();
     (void)silenced;
     last_jack_error.clear();
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(CLIENT_NAME, JackNoStartServer, &status);
-    if (client != nullptr) return client;
-    std::string reason = jack_status_text(status);
+    auto client = open_jack_client(CLIENT_NAME, wait);
+    if (client) return client;
+    std::string reason = client.error();
     if (!last_jack_error.empty()) reason += " (" + last_jack_error + ")";
     return tl::unexpected(std::move(reason));
 }
@@ -419,9 +423,10 @@ std::string with_jack_error(std::string reason) {
 }
 
 // One attempt: the client, its rings and ports, activated.
-tl::expected<std::shared_ptr<JackSession>, std::string> open_session() {
+tl::expected<std::shared_ptr<JackSession>, std::string>
+open_session(std::chrono::milliseconds wait) {
     auto session = std::make_shared<JackSession>();
-    auto client = open_client();
+    auto client = open_client(wait);
     if (!client) return tl::unexpected(client.error());
     session->client = *client;
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
@@ -483,7 +488,13 @@ open_jack_clients(const NoticeCallback& on_notice) {
     const bool server_there = std::filesystem::exists(jack_server_socket(), error);
     const auto pauses = server_there ? std::span<const std::chrono::milliseconds>(JACK_OPEN_BACKOFF)
                                      : std::span<const std::chrono::milliseconds>(JACK_OPEN_NO_SERVER);
-    auto session = open_with_backoff(open_session, pauses, [&](std::string text) {
+    // Only the first attempt waits for a stopped server's clients to be closed.
+    bool first = true;
+    const auto open = [&first] {
+        return open_session(std::exchange(first, false) ? LOST_CLIENTS_WAIT
+                                                        : std::chrono::milliseconds(0));
+    };
+    auto session = open_with_backoff(open, pauses, [&](std::string text) {
         if (on_notice) on_notice(std::move(text));
     });
     if (!session) return tl::unexpected(std::string(CLIENT_FAILED));
