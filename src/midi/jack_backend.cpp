@@ -81,6 +81,9 @@ struct JackSession {
     bool semaphore_ready = false;
     // Cycles run; while `counting`, each also posts `cycled`.
     std::atomic<std::uint64_t> cycles{0};
+    // Frames of the cycles run, and the rate they run at (set before activation).
+    std::atomic<std::uint64_t> frames{0};
+    jack_nframes_t sample_rate = 0;
     std::atomic<bool> counting{false};
     sem_t cycled{};
     bool cycled_ready = false;
@@ -134,6 +137,7 @@ void send_cycle(JackSession& s, jack_nframes_t frames) {
 int process(jack_nframes_t frames, void* user) {
     auto& session = *static_cast<JackSession*>(user);
     session.cycles.fetch_add(1, std::memory_order_release);
+    session.frames.fetch_add(frames, std::memory_order_relaxed);
     if (session.counting.load(std::memory_order_relaxed)) sem_post(&session.cycled);
     if (session.in != nullptr) receive_cycle(session, frames);
     if (session.out != nullptr) send_cycle(session, frames);
@@ -331,6 +335,12 @@ class JackOutput final : public MidiOutput {
         period_before_ = 0;
     }
 
+    std::optional<std::chrono::nanoseconds> service_time() const override {
+        if (session_->sample_rate == 0) return std::nullopt;
+        const std::uint64_t frames = session_->frames.load(std::memory_order_relaxed);
+        return std::chrono::nanoseconds(frames * 1000000000ull / session_->sample_rate);
+    }
+
   private:
     std::shared_ptr<JackSession> session_;
     jack_nframes_t period_before_ = 0; // while a shorter period is asked for
@@ -442,6 +452,7 @@ open_session(std::chrono::milliseconds wait) {
                                      JackPortIsInput, 0);
     session->out = jack_port_register(session->client, OUTPUT_PORT_NAME, JACK_DEFAULT_MIDI_TYPE,
                                       JackPortIsOutput, 0);
+    session->sample_rate = jack_get_sample_rate(session->client);
     last_jack_error.clear();
     if (jack_set_process_callback(session->client, process, session.get()) != 0)
         return tl::unexpected(with_jack_error("the process callback was not taken"));
