@@ -151,10 +151,6 @@ void keep_jack_error(const char* text) {
     last_jack_error = text;
 }
 
-// How long a connect waits for a stopped server's clients to be closed (the
-// worker closes its own on the news of the stop, the watch its own at once).
-constexpr std::chrono::milliseconds LOST_CLIENTS_WAIT{2000};
-
 tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds wait) {
     // libjack prints to standard error by default; failures are reported as reasons here.
     static const bool silenced = [] {

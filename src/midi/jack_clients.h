@@ -17,6 +17,11 @@ namespace padloom {
 // Called on libjack's thread when a client opened here loses its server; null for none.
 using JackLossCallback = void (*)(void* arg);
 
+// How long an open after a loss waits for the lost server's clients to be
+// closed: the worker closes its connection on the news of the stop, the watch
+// its own client at once.
+inline constexpr std::chrono::milliseconds LOST_CLIENTS_WAIT{2000};
+
 // What an open refused for a client of a lost server still open says.
 inline constexpr const char* LOST_CLIENT_OPEN =
     "a client of the stopped JACK server is still open";

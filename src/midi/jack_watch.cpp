@@ -23,9 +23,6 @@ namespace padloom {
 namespace {
 
 constexpr const char* WATCH_CLIENT_NAME = "Padloom watch";
-// How long reopening waits for the stopped server's other clients (Padloom's
-// connection, which the worker closes on the news) to be closed.
-constexpr std::chrono::milliseconds LOST_CLIENTS_WAIT{2000};
 
 void ring(int fd) {
     const std::uint64_t one = 1;
