@@ -2,6 +2,9 @@
 
 #include "jack_backend.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -51,6 +54,17 @@ void client_lost(jack_status_t, const char*, void* id) {
     if (on_loss != nullptr) on_loss(arg);
 }
 
+// libjack writes to its server's socket, and once the server is gone that
+// write raises SIGPIPE, which ends the process. libjack blocks it only in the
+// thread that first opened a client; every thread that opens or closes one
+// blocks it here, so a write to a gone server just fails.
+void block_broken_pipe_signal() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
 // Under the mutex, after an entry went.
 void forget_loss_when_none_open(Book& b) {
     if (!b.open.empty() || !b.lost) return;
@@ -63,6 +77,7 @@ void forget_loss_when_none_open(Book& b) {
 tl::expected<jack_client_t*, std::string> open_jack_client(const char* name,
                                                            std::chrono::milliseconds wait,
                                                            JackLossCallback on_loss, void* arg) {
+    block_broken_pipe_signal();
     Book& b = book();
     std::unique_lock lock(b.mutex);
     if (!b.lost_ones_closed.wait_for(lock, wait, [&] { return !b.lost; }))
@@ -86,6 +101,7 @@ tl::expected<jack_client_t*, std::string> open_jack_client(const char* name,
 }
 
 void close_jack_client(jack_client_t* client) {
+    block_broken_pipe_signal();
     // Stops libjack's threads for it: no shutdown callback for it runs afterwards.
     jack_client_close(client);
     Book& b = book();

@@ -26,6 +26,8 @@ inline constexpr std::chrono::milliseconds LOST_CLIENTS_WAIT{2000};
 inline constexpr const char* LOST_CLIENT_OPEN =
     "a client of the stopped JACK server is still open";
 
+// Both block SIGPIPE in the calling thread (see jack_clients.cpp).
+
 // Opens a client named `name`, never starting a server. After a loss it first
 // waits up to `wait` for the lost server's clients to be closed; when they are
 // not, it is refused without asking libjack. `on_loss` is told when this client
