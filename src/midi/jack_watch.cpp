@@ -61,7 +61,12 @@ class JackWatch final : public ServiceWatch {
 
   private:
     void run() {
-        open_client({});
+        // A loaded server refuses now and then; without one there is nothing to retry.
+        std::error_code error;
+        if (!open_client(std::filesystem::exists(socket_, error)
+                             ? std::span<const std::chrono::milliseconds>(JACK_OPEN_BACKOFF)
+                             : std::span<const std::chrono::milliseconds>()))
+            return; // told to stop while waiting
         while (true) {
             pollfd fds[] = {{stop_, POLLIN, 0}, {changed_, POLLIN, 0}, {inotify_, POLLIN, 0}};
             if (poll(fds, inotify_ >= 0 ? 3 : 2, -1) < 0) {

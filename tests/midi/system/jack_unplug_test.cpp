@@ -88,6 +88,8 @@ TEST_F(JackServer, NoClientOpensWhileOneOfAStoppedServerIsStillOpen) {
     auto [news_sender, news] = make_queue<ServiceNews>();
     auto watch = backend->watch([s = std::move(news_sender)](ServiceNews n) { s.send(n); });
     ASSERT_TRUE(watch);
+    // The watch's client opens on its own thread: the stop is noticed once it is there.
+    ASSERT_TRUE(news.recv_for(std::chrono::seconds(15))) << "the watch did not start";
     auto old_clients = backend->create_clients();
     ASSERT_TRUE(old_clients) << old_clients.error();
 
