@@ -20,6 +20,12 @@ using namespace std::chrono_literals;
 constexpr auto COMMAND_LIMIT = 10min;
 // The worker asks for the identity a second time after its own limit.
 constexpr auto IDENTITY_WAIT = 3s;
+// A worker cut off while it opens or closes a JACK client leaves the client
+// half there; a synchronous server then waits for it on every cycle, and every
+// program on that server stalls. Seen under load after a connect that took
+// longer than the command waits: the worker was still opening. So a command
+// waits far longer for the MIDI service's goodbye than the window does.
+constexpr auto GOODBYE_LIMIT = 30s;
 
 std::atomic<bool> worker_left_running{false};
 
@@ -94,8 +100,8 @@ tl::expected<UnitSession, UnitProblem> UnitSession::open(std::chrono::millisecon
 
 UnitSession::~UnitSession() {
     ends_.command_sender = Sender<WorkerCommand>();
-    // As the window does: a MIDI service that hangs on goodbye does not hold the command.
-    if (!join_within(ends_.thread, STOP_WORKER_LIMIT)) worker_left_running = true;
+    // A MIDI service that hangs on goodbye does not hold the command for ever.
+    if (!join_within(ends_.thread, GOODBYE_LIMIT)) worker_left_running = true;
 }
 
 bool a_worker_was_left_running() {

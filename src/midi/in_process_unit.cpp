@@ -163,6 +163,11 @@ class FakeOutput final : public MidiOutput {
         return {};
     }
 
+    std::optional<std::chrono::nanoseconds> service_time() const override {
+        if (!side_->setup.service_time) return std::nullopt;
+        return std::chrono::nanoseconds(side_->setup.service_time->load());
+    }
+
   private:
     std::shared_ptr<UnitSide> side_;
     bool to_unit_;

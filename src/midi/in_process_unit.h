@@ -9,7 +9,9 @@
 #include "queue.h"
 #include "virtual_unit.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +39,9 @@ struct InProcessSetup {
     // late_delay instead, measured from the message they answer.
     std::chrono::milliseconds reply_delay{0};
     std::chrono::milliseconds late_delay{2000};
+    // The service's own clock (as JACK's cycles), in nanoseconds, moved by the
+    // test; absent: a service without one.
+    std::shared_ptr<std::atomic<std::int64_t>> service_time;
 };
 
 namespace unit_report {

@@ -16,6 +16,7 @@
 #include "jack_backend.h"
 
 #include "input_stream.h"
+#include "jack_clients.h"
 #include "jack_rings.h"
 
 #include <jack/jack.h>
@@ -80,6 +81,9 @@ struct JackSession {
     bool semaphore_ready = false;
     // Cycles run; while `counting`, each also posts `cycled`.
     std::atomic<std::uint64_t> cycles{0};
+    // Frames of the cycles run, and the rate they run at (set before activation).
+    std::atomic<std::uint64_t> frames{0};
+    jack_nframes_t sample_rate = 0;
     std::atomic<bool> counting{false};
     sem_t cycled{};
     bool cycled_ready = false;
@@ -98,7 +102,7 @@ struct JackSession {
             // Closing takes the ports with it in one request; taking each
             // away first costs a round trip to the server and its clients.
             jack_deactivate(client);
-            jack_client_close(client);
+            close_jack_client(client);
         }
         if (incoming != nullptr) jack_ringbuffer_free(incoming);
         if (outgoing != nullptr) jack_ringbuffer_free(outgoing);
@@ -133,6 +137,7 @@ void send_cycle(JackSession& s, jack_nframes_t frames) {
 int process(jack_nframes_t frames, void* user) {
     auto& session = *static_cast<JackSession*>(user);
     session.cycles.fetch_add(1, std::memory_order_release);
+    session.frames.fetch_add(frames, std::memory_order_relaxed);
     if (session.counting.load(std::memory_order_relaxed)) sem_post(&session.cycled);
     if (session.in != nullptr) receive_cycle(session, frames);
     if (session.out != nullptr) send_cycle(session, frames);
@@ -146,7 +151,7 @@ void keep_jack_error(const char* text) {
     last_jack_error = text;
 }
 
-tl::expected<jack_client_t*, std::string> open_client() {
+tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds wait) {
     // libjack prints to standard error by default; failures are reported as reasons here.
     static const bool silenced = [] {
         jack_set_error_function(keep_jack_error);
@@ -155,10 +160,9 @@ tl::expected<jack_client_t*, std::string> open_client() {
     }();
     (void)silenced;
     last_jack_error.clear();
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(CLIENT_NAME, JackNoStartServer, &status);
-    if (client != nullptr) return client;
-    std::string reason = jack_status_text(status);
+    auto client = open_jack_client(CLIENT_NAME, wait);
+    if (client) return client;
+    std::string reason = client.error();
     if (!last_jack_error.empty()) reason += " (" + last_jack_error + ")";
     return tl::unexpected(std::move(reason));
 }
@@ -327,6 +331,12 @@ class JackOutput final : public MidiOutput {
         period_before_ = 0;
     }
 
+    std::optional<std::chrono::nanoseconds> service_time() const override {
+        if (session_->sample_rate == 0) return std::nullopt;
+        const std::uint64_t frames = session_->frames.load(std::memory_order_relaxed);
+        return std::chrono::nanoseconds(frames * 1000000000ull / session_->sample_rate);
+    }
+
   private:
     std::shared_ptr<JackSession> session_;
     jack_nframes_t period_before_ = 0; // while a shorter period is asked for
@@ -419,9 +429,10 @@ std::string with_jack_error(std::string reason) {
 }
 
 // One attempt: the client, its rings and ports, activated.
-tl::expected<std::shared_ptr<JackSession>, std::string> open_session() {
+tl::expected<std::shared_ptr<JackSession>, std::string>
+open_session(std::chrono::milliseconds wait) {
     auto session = std::make_shared<JackSession>();
-    auto client = open_client();
+    auto client = open_client(wait);
     if (!client) return tl::unexpected(client.error());
     session->client = *client;
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
@@ -437,6 +448,7 @@ tl::expected<std::shared_ptr<JackSession>, std::string> open_session() {
                                      JackPortIsInput, 0);
     session->out = jack_port_register(session->client, OUTPUT_PORT_NAME, JACK_DEFAULT_MIDI_TYPE,
                                       JackPortIsOutput, 0);
+    session->sample_rate = jack_get_sample_rate(session->client);
     last_jack_error.clear();
     if (jack_set_process_callback(session->client, process, session.get()) != 0)
         return tl::unexpected(with_jack_error("the process callback was not taken"));
@@ -483,7 +495,13 @@ open_jack_clients(const NoticeCallback& on_notice) {
     const bool server_there = std::filesystem::exists(jack_server_socket(), error);
     const auto pauses = server_there ? std::span<const std::chrono::milliseconds>(JACK_OPEN_BACKOFF)
                                      : std::span<const std::chrono::milliseconds>(JACK_OPEN_NO_SERVER);
-    auto session = open_with_backoff(open_session, pauses, [&](std::string text) {
+    // Only the first attempt waits for a stopped server's clients to be closed.
+    bool first = true;
+    const auto open = [&first] {
+        return open_session(std::exchange(first, false) ? LOST_CLIENTS_WAIT
+                                                        : std::chrono::milliseconds(0));
+    };
+    auto session = open_with_backoff(open, pauses, [&](std::string text) {
         if (on_notice) on_notice(std::move(text));
     });
     if (!session) return tl::unexpected(std::string(CLIENT_FAILED));

@@ -4,6 +4,7 @@
 // A server that stops is followed by waiting on its socket to appear again
 // (inotify on its folder), then the client opens anew.
 #include "jack_backend.h"
+#include "jack_clients.h"
 #include "service_watch.h"
 
 #include <jack/jack.h>
@@ -60,7 +61,12 @@ class JackWatch final : public ServiceWatch {
 
   private:
     void run() {
-        open_client({});
+        // A loaded server refuses now and then; without one there is nothing to retry.
+        std::error_code error;
+        if (!open_client(std::filesystem::exists(socket_, error)
+                             ? std::span<const std::chrono::milliseconds>(JACK_OPEN_BACKOFF)
+                             : std::span<const std::chrono::milliseconds>()))
+            return; // told to stop while waiting
         while (true) {
             pollfd fds[] = {{stop_, POLLIN, 0}, {changed_, POLLIN, 0}, {inotify_, POLLIN, 0}};
             if (poll(fds, inotify_ >= 0 ? 3 : 2, -1) < 0) {
@@ -88,9 +94,11 @@ class JackWatch final : public ServiceWatch {
     }
 
     // Opens the client, retrying after each pause; false when told to stop meanwhile.
+    // Only the first attempt waits for a stopped server's clients to be closed.
     bool open_client(std::span<const std::chrono::milliseconds> pauses) {
         auto pause = pauses.begin();
-        while (!try_open()) {
+        while (!try_open(pause == pauses.begin() ? LOST_CLIENTS_WAIT
+                                                 : std::chrono::milliseconds(0))) {
             if (pause == pauses.end()) return true;
             pollfd stop{stop_, POLLIN, 0};
             if (poll(&stop, 1, static_cast<int>((pause++)->count())) > 0) return false;
@@ -99,24 +107,22 @@ class JackWatch final : public ServiceWatch {
         return true;
     }
 
-    bool try_open() {
-        jack_status_t status{};
-        jack_client_t* client = jack_client_open(WATCH_CLIENT_NAME, JackNoStartServer, &status);
-        if (client == nullptr) return false;
-        jack_set_port_registration_callback(client, port_registered, this);
-        jack_set_client_registration_callback(client, client_registered, this);
-        jack_on_info_shutdown(client, server_stopped, this);
-        if (jack_activate(client) != 0) {
-            jack_client_close(client);
+    bool try_open(std::chrono::milliseconds wait) {
+        auto client = open_jack_client(WATCH_CLIENT_NAME, wait, server_stopped, this);
+        if (!client) return false;
+        jack_set_port_registration_callback(*client, port_registered, this);
+        jack_set_client_registration_callback(*client, client_registered, this);
+        if (jack_activate(*client) != 0) {
+            close_jack_client(*client);
             return false;
         }
-        client_ = client;
+        client_ = *client;
         return true;
     }
 
     void close_client() {
         if (client_ == nullptr) return;
-        jack_client_close(client_);
+        close_jack_client(client_);
         client_ = nullptr;
     }
 
@@ -131,7 +137,7 @@ class JackWatch final : public ServiceWatch {
     static void client_registered(const char*, int, void* self) {
         ring(static_cast<JackWatch*>(self)->changed_);
     }
-    static void server_stopped(jack_status_t, const char*, void* self) {
+    static void server_stopped(void* self) {
         auto* watch = static_cast<JackWatch*>(self);
         watch->shut_down_.store(true);
         ring(watch->changed_);

@@ -63,6 +63,11 @@ class MidiOutput {
     // gives the old ones back afterwards; the others ignore it.
     virtual void transfer_started() {}
     virtual void transfer_ended() {}
+    // How long the service has run by its own clock (JACK: the frames of the
+    // cycles it ran). A server that stalls holds every message and this clock
+    // with them, so waits on the unit's answers are measured on it. Absent
+    // where the service keeps no time of its own.
+    virtual std::optional<std::chrono::nanoseconds> service_time() const { return std::nullopt; }
 };
 
 // A port's display name; absent when the system could not give one.

@@ -25,6 +25,9 @@ struct WorkerTimings {
     milliseconds reply_limit{1500};   // per send while writing
     milliseconds silence_limit{2500}; // since the last block while reading
     milliseconds read_limit{30000};   // a whole read, however busy the unit is
+    // The reply and silence limits count the service's own time where it keeps
+    // one (JACK), so a stalled server uses them up only by this, on the clock below.
+    milliseconds stall_limit{10000};
     milliseconds write_slice{20};
     milliseconds read_slice{50};
     // What the time limits are measured on; tests substitute a clock they move themselves.
@@ -114,6 +117,25 @@ void take_service_news(MidiWorker& worker, const ServiceNews& news);
 // While connected, the news waiting now; true when it ended the connection.
 // A unit appearing is left for the idle loop to connect to, never mid-command.
 bool take_waiting_news(MidiWorker& worker);
+
+// unit_wait.cpp
+// A wait for the unit's answer. Measured on the service's own time where it
+// keeps one: a server that stalls holds the answer and that time alike, so it
+// uses up no limit (on a loaded machine the server can stall for seconds). Else,
+// and for the stall limit, on WorkerTimings::now.
+class UnitWait {
+  public:
+    explicit UnitWait(const MidiWorker& worker);
+    void restart();
+    // More than `limit` waited, or more than the stall limit on the worker's clock.
+    bool longer_than(milliseconds limit) const;
+    bool past_stall_limit() const;
+
+  private:
+    const MidiWorker& worker_;
+    WorkerClock::time_point started_;
+    std::optional<std::chrono::nanoseconds> service_started_;
+};
 
 // read_transaction.cpp
 inline constexpr std::size_t BLOCKS_PER_READ = 160;

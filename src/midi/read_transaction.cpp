@@ -35,28 +35,32 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
     std::bitset<BLOCKS_EXPECTED> seen;
     std::size_t accepted = 0;
     const auto started = worker.timings.now();
-    auto last_block = started;
+    UnitWait silence(worker);
+    const auto timed_out = [&] {
+        return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
+                              std::to_string(BLOCKS_EXPECTED) + " messages");
+    };
     while (accepted < BLOCKS_EXPECTED) {
         // The unit's going, once known, is the reason, though news that came
         // late under load may arrive after the silence limit has passed.
         if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
         // A unit that keeps sending blocks it never completes (the same one
         // again, or ones it refuses) would otherwise hold the worker for ever.
-        const auto now = worker.timings.now();
-        if (now - last_block > worker.timings.silence_limit ||
-            now - started > worker.timings.read_limit) {
-            return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
-                                  std::to_string(BLOCKS_EXPECTED) + " messages");
-        }
+        if (worker.timings.now() - started > worker.timings.read_limit) return timed_out();
         if (window_closed(worker)) return tl::unexpected(std::string(CLOSING));
         auto message = next_incoming(worker, worker.timings.read_slice);
-        if (!message) continue;
+        if (!message) {
+            // Silence is judged only after a wait that brought nothing: a
+            // worker held up itself on a loaded machine first takes what came meanwhile.
+            if (silence.longer_than(worker.timings.silence_limit)) return timed_out();
+            continue;
+        }
         if (!is_device_message(*message)) {
             handle_incoming(worker, *message);
             continue;
         }
         if (!is_parameter_block(*message)) continue; // the unit's own replies
-        last_block = worker.timings.now();
+        silence.restart();
         const auto stored = apply_message(bank, *message);
         if (stored) {
             const std::size_t slot = block_slot(*stored, (*message)[6]);

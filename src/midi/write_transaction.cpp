@@ -11,6 +11,7 @@ namespace padloom {
 namespace {
 
 constexpr int SENDS_PER_MESSAGE = 3;
+constexpr const char* NO_REPLY = "no reply from the unit";
 // Nine parameter blocks and the settings message.
 constexpr std::size_t MESSAGES_PER_PRESET = PARAMETER_BLOCKS.size() + 1;
 
@@ -49,14 +50,20 @@ tl::expected<void, std::string> send_to_unit(MidiWorker& worker, const SysexMess
 tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMessage& message) {
     int sends = 1;
     if (auto sent = send_to_unit(worker, message); !sent) return sent;
-    auto sent_at = worker.timings.now();
+    UnitWait wait(worker);
     while (true) {
         if (!worker.output)
             return tl::unexpected(not_connected(worker, "the unit is not connected"));
-        if (worker.timings.now() - sent_at > worker.timings.reply_limit)
-            return tl::unexpected(std::string("no reply from the unit"));
+        // Other messages (a unit playing notes) may never leave a wait empty.
+        if (wait.past_stall_limit()) return tl::unexpected(std::string(NO_REPLY));
         auto reply = next_incoming(worker, worker.timings.write_slice);
-        if (!reply) continue;
+        if (!reply) {
+            // Judged only after a wait that brought nothing: a worker held up
+            // itself on a loaded machine first takes the reply that came meanwhile.
+            if (wait.longer_than(worker.timings.reply_limit))
+                return tl::unexpected(std::string(NO_REPLY));
+            continue;
+        }
         if (!is_device_message(*reply)) {
             handle_incoming(worker, *reply);
             continue;
@@ -72,7 +79,7 @@ tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMe
                 return tl::unexpected(std::string("the unit kept rejecting the checksum"));
             if (auto sent = send_to_unit(worker, message); !sent) return sent;
             ++sends;
-            sent_at = worker.timings.now();
+            wait.restart();
             break;
         default:
             break;

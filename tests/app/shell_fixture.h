@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -63,8 +64,7 @@ class ScriptedChooser final : public FileChooser {
 struct ScratchDir {
     explicit ScratchDir(const std::string& prefix)
         : path(std::filesystem::temp_directory_path() /
-               (prefix + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+               (prefix + std::to_string(::getpid()) + "-" + test_name())) {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -73,6 +73,13 @@ struct ScratchDir {
         std::filesystem::remove_all(path, ignored);
     }
     std::filesystem::path path;
+
+    // One folder even for a row of a table ("Test/Row"), so that removing it leaves nothing.
+    static std::string test_name() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        return name;
+    }
 
     // A .syx file holding `bank`, named `name`, in this folder.
     std::filesystem::path syx_file(const PresetBank& bank, const char* name) const {

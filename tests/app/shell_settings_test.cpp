@@ -204,6 +204,18 @@ TEST_P(DamagedSettingsFile, GivesTheDefaultsAndTheProgramStarts) {
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedSettingsFile, ::testing::ValuesIn(DAMAGED_FILES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A row of a table is named "Test/Row": its scratch folder is still one folder
+// in the temporary folder, gone with it.
+TEST_P(DamagedSettingsFile, LeavesNoFolderBehind) {
+    fs::path made;
+    {
+        const ScratchDir another{"padloom-scratch-"};
+        made = another.path;
+    }
+    EXPECT_EQ(made.parent_path(), fs::temp_directory_path());
+    EXPECT_FALSE(fs::exists(made));
+}
+
 TEST_F(SettingsTest, ChoosingC3WritesOne) {
     ShellHarness shell(std::string("true"));
     EXPECT_FALSE(shell.app.c3_is_60);

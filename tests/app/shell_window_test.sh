@@ -215,7 +215,9 @@ pids+=($!)
 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "jackd did not start"
 "$unit" --api jack >"$work/unit.log" 2>&1 &
 pids+=($!)
-within 15 bash -c "jack_lsp 2>/dev/null | grep -qi 'trigger finger'" || fail "virtual unit has no ports"
+# The unit says when its ports are on the server (jack_lsp in a loop would add
+# a client per look, which a loaded machine's synchronous server does not take well).
+within 15 grep -q '^ready jack' "$work/unit.log" || fail "virtual unit has no ports"
 start_app
 within 20 bash -c "grep -qP '^status\tConnected to ' '$work/a11y.txt'" ||
     fail "status never reached Connected to: $(status_line)"

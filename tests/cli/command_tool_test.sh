@@ -69,7 +69,9 @@ jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "jackd did not s
 start_unit() {
     "$unit_program" --api jack --dump "$work/unit.syx" "$@" >"$work/unit.log" 2>&1 &
     unit_pid=$!
-    within 15 bash -c "jack_lsp 2>/dev/null | grep -qi 'trigger finger'" || fail "virtual unit has no ports"
+    # The unit says when its ports are on the server; jack_lsp in a loop would
+    # add a client per look, which a loaded machine's synchronous server does not take well.
+    within 15 grep -q '^ready jack' "$work/unit.log" || fail "virtual unit has no ports"
 }
 
 # --- Files alone -------------------------------------------------------------
@@ -211,7 +213,7 @@ pids+=($!)
 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "the second jackd did not start"
 "$unit_program" --api jack --name "Quiet Finger" --silent >"$work/quiet-unit.log" 2>&1 &
 pids+=($!)
-within 15 bash -c "jack_lsp 2>/dev/null | grep -qi 'quiet finger'" || fail "the silent unit has no ports"
+within 15 grep -q '^ready jack' "$work/quiet-unit.log" || fail "the silent unit has no ports"
 echo keep >"$work/kept.syx"
 run read -o "$work/kept.syx" --port "quiet finger"
 check "a silent unit fails the read" status_is 1

@@ -220,6 +220,30 @@ TEST_F(SilenceClock, TheUnitsOwnRepliesDoNotRestartIt) {
                 ElementsAre("Error: Read failed: timed out after 10 of 160 messages"));
 }
 
+// A server that stalls holds the unit's blocks and its own time alike: the
+// wall clock passing the silence limit meanwhile ends nothing; the limit counts
+// the service's time, once it runs again.
+TEST(SilenceLimit, CountsTheServicesOwnTime) {
+    ManualClock clock;
+    const milliseconds limit = fast_timings().silence_limit;
+    VirtualUnit unit;
+    unit.faults.stop_after_blocks = 10;
+    InProcessSetup setup;
+    setup.service_time = std::make_shared<std::atomic<std::int64_t>>(0);
+    WorkerHarness harness(unit, setup, fast_timings_on(clock));
+    harness.started();
+    const MessageCallback play = harness.unit_input();
+    ASSERT_TRUE(play);
+    harness.send(command::ReadAll{});
+    harness.until_line("Status: Reading\u2026 10 / 160");
+
+    clock.advance(3 * limit); // the server stands still meanwhile
+    EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
+    *setup.service_time += std::chrono::nanoseconds(limit + 1ms).count();
+    EXPECT_THAT(describe(without_live(harness.until_closing())),
+                ElementsAre("Error: Read failed: timed out after 10 of 160 messages"));
+}
+
 // The unit sends its first block again after every reply: the dump never
 // completes and is never silent.
 VirtualUnit endless() {

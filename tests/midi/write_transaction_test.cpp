@@ -373,5 +373,37 @@ TEST(Write, ARejectionRestartsTheReplyLimit) {
     EXPECT_THAT(blocks, ElementsAre(first, first));
 }
 
+// A server that stalls holds the unit's answer and its own time alike: the
+// wall clock passing the reply limit meanwhile fails nothing; the limit counts
+// the service's time, once it runs again.
+TEST(Write, TheReplyLimitCountsTheServicesOwnTime) {
+    ManualClock clock;
+    const WorkerTimings timings = fast_timings_on(clock);
+    const milliseconds limit = timings.reply_limit;
+    VirtualUnit unit;
+    unit.faults.silent = true;
+    InProcessSetup setup;
+    setup.service_time = std::make_shared<std::atomic<std::int64_t>>(0);
+    WorkerHarness harness(unit, setup, timings);
+    harness.started();
+    const MessageCallback play = harness.unit_input();
+    ASSERT_TRUE(play);
+    harness.send(command::Write{{{0, edited(8)}}});
+    harness.until_line("Status: Writing preset 1: 1 / 10");
+    harness.wait_sent_blocks(1);
+    EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
+
+    clock.advance(3 * limit); // the server stands still meanwhile
+    EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
+    play(accept_reply(1));
+    harness.until_line("Status: Writing preset 1: 2 / 10");
+    harness.wait_sent_blocks(2);
+    EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
+
+    *setup.service_time += std::chrono::nanoseconds(limit + 1ms).count();
+    EXPECT_THAT(describe(without_live(harness.until_closing())),
+                ElementsAre("Error: Write failed on preset 1: no reply from the unit"));
+}
+
 } // namespace
 } // namespace padloom::testing

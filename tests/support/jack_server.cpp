@@ -1,11 +1,76 @@
 #include "jack_server.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
 namespace padloom::test_support {
+
+namespace {
+
+// JACK's registry of servers, as libjack 1.9 lays it out in shared memory: a
+// header, then eight slots of a process id and a name; one SysV semaphore
+// locks it.
+constexpr const char* REGISTRY = "/dev/shm/jack-shm-registry";
+constexpr key_t REGISTRY_LOCK_KEY = 0x282929;
+constexpr std::uint32_t REGISTRY_MAGIC = 0x4a41434b; // "JACK"
+constexpr std::size_t HEADER_BYTES = 24;
+constexpr std::size_t SLOT_BYTES = 264;
+constexpr std::size_t SLOTS = 8;
+
+bool lock_registry(int semaphore, short change) {
+    sembuf operation{0, change, SEM_UNDO};
+    while (semop(semaphore, &operation, 1) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+} // namespace
+
+void free_slots_of_dead_servers() {
+    const int semaphore = semget(REGISTRY_LOCK_KEY, 0, 0);
+    if (semaphore < 0) return; // no registry yet
+    const int fd = open(REGISTRY, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info{};
+    constexpr std::size_t wanted = HEADER_BYTES + SLOTS * SLOT_BYTES;
+    if (fstat(fd, &info) != 0 || static_cast<std::size_t>(info.st_size) < wanted) {
+        close(fd);
+        return;
+    }
+    void* mapped = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) return;
+    auto* bytes = static_cast<unsigned char*>(mapped);
+    std::uint32_t magic = 0;
+    std::uint32_t header_length = 0;
+    std::memcpy(&magic, bytes, sizeof magic);
+    std::memcpy(&header_length, bytes + 16, sizeof header_length);
+    // Another layout is left alone.
+    if (magic == REGISTRY_MAGIC && header_length == wanted && lock_registry(semaphore, -1)) {
+        for (std::size_t slot = 0; slot < SLOTS; ++slot) {
+            unsigned char* entry = bytes + HEADER_BYTES + slot * SLOT_BYTES;
+            pid_t pid = 0;
+            std::memcpy(&pid, entry, sizeof pid);
+            if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) std::memset(entry, 0, SLOT_BYTES);
+        }
+        lock_registry(semaphore, 1);
+    }
+    munmap(mapped, wanted);
+}
 
 std::optional<Process> start_jack_server(const std::string& name,
                                          const std::filesystem::path& log) {
     constexpr int STARTS = 3;
     for (int start = 0; start < STARTS; ++start) {
+        free_slots_of_dead_servers();
         Process jackd = Process::start(
             {"jackd", "-S", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "64"},
             {}, log);

@@ -9,8 +9,15 @@
 
 namespace padloom::test_support {
 
-// jackd under `name`, once it answers. On a loaded machine jackd can give up
-// on its own start ("JackMessageBuffer::Create cannot start thread": a thread
+// JACK's registry has room for eight servers and frees the slot of one that
+// was killed (rather than stopped) only when a server of the same name starts;
+// test servers all have names of their own, so slots of servers whose process
+// is gone are freed here, under the registry's lock. A registry of another
+// layout is left alone.
+void free_slots_of_dead_servers();
+
+// jackd under `name`, once it answers, with the slots of dead servers freed
+// first. On a loaded machine jackd can give up on its own start ("JackMessageBuffer::Create cannot start thread": a thread
 // of its own not running within its limit) and then never answers; it is
 // stopped and started again, up to three starts, all logged to `log`. Absent
 // when no start answered.

@@ -26,7 +26,7 @@ TEST_F(AlsaSequencer, AUnitNumberedAfterPadloomIsStillTheOneConnected) {
     auto placeholder = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, "placeholder");
     ASSERT_TRUE(start_unit({}));
     placeholder.reset();
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
 
     ends.command_sender.send(command::ReadAll{});
@@ -41,7 +41,7 @@ TEST_F(AlsaSequencer, AUnitNumberedAfterPadloomIsStillTheOneConnected) {
 // write verified against the unit's own record.
 TEST_F(AlsaSequencer, ReadsAndWritesThroughTheKernelsRawMidiBridge) {
     ASSERT_TRUE(start_unit_speaking_in_pieces({"--dump", (dir_ / "unit.syx").string()}));
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
 
     auto start = std::chrono::steady_clock::now();

@@ -32,8 +32,18 @@ std::vector<WorkerEvent> until_closing(Receiver<WorkerEvent>& events);
 // port is the unit's, or the one PADLOOM_PORT chose.
 bool connected(WorkerEnds& ends);
 // Drops the command sender and waits until the worker has closed its ports and
-// its thread has ended.
+// its thread has ended. Once ended, again is nothing.
 void end_worker(WorkerEnds& ends);
+
+// A worker that is ended however the test leaves its scope, an ASSERT's early
+// return too, and so before the test stops its server: a worker thread left
+// running meets libjack's globals half torn down when the process exits.
+struct RunningWorker : WorkerEnds {
+    RunningWorker(WorkerEnds ends) : WorkerEnds(std::move(ends)) {}
+    RunningWorker(const RunningWorker&) = delete;
+    RunningWorker& operator=(const RunningWorker&) = delete;
+    ~RunningWorker() { end_worker(*this); }
+};
 
 // One MIDI service for one test, named uniquely so tests can run in parallel:
 // "jack", a private JACK server on the dummy driver; "alsa", the machine's

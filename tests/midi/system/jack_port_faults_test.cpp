@@ -24,7 +24,7 @@ bool is_note(const WorkerEvent& e, std::uint8_t note) {
 // whose every reply is preceded by one is confirmed and verified.
 TEST_P(MidiService, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
     ASSERT_TRUE(start_unit_speaking_in_pieces({"--cut-sysex"}));
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends)); // the identity reply came after a cut SysEx
 
     ends.command_sender.send(command::Write{{{4, distinct_bank()[4]}}});
@@ -48,7 +48,7 @@ TEST_P(MidiService, CutSysexBeforeEveryAnswerLosesNothingAfterIt) {
 // clock is taken out and the answer, whole again, confirms the write.
 TEST_P(MidiService, ClockByteInsideSysexPiecesIsTakenOut) {
     ASSERT_TRUE(start_unit_speaking_in_pieces({"--clock-in-sysex"}));
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
     ends.command_sender.send(command::Write{{{9, distinct_bank()[9]}}});
     const auto written = until_closing(ends.event_receiver);
@@ -60,7 +60,7 @@ TEST_P(MidiService, ClockByteInsideSysexPiecesIsTakenOut) {
 // The drops are noted once for the whole burst, not once per cut message.
 TEST_P(MidiService, CutSysexBurstIsNotedOnce) {
     ASSERT_TRUE(start_unit_speaking_in_pieces({"--cut-sysex"}));
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ends.command_sender.send(command::ReadAll{});
     std::vector<WorkerEvent> events;
     for (int closing = 0; closing < 2;) {
@@ -116,7 +116,7 @@ std::size_t reconnects() {
 // note came through the last one.
 TEST_P(MidiService, ConnectAgainAndAgainUnderNoteTraffic) {
     ASSERT_TRUE(start_unit({"--note-stream", "1000"}));
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     const std::size_t count = reconnects();
     std::size_t connects = 0;
     const auto start = std::chrono::steady_clock::now();

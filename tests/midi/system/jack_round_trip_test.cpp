@@ -19,7 +19,7 @@ TEST_P(MidiService, FindsReadsWritesAndVerifiesTheVirtualUnit) {
     write_file(dir_ / "initial.syx", bank_to_syx(initial));
     ASSERT_TRUE(start_unit(
         {"--load", (dir_ / "initial.syx").string(), "--dump", (dir_ / "unit.syx").string()}));
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
 
     ends.command_sender.send(command::ReadAll{});
@@ -74,7 +74,7 @@ TEST_P(MidiService, UnitUnpluggedMidCommandEndsItAtOnce) {
     for (const Case& unplug : cases) {
         SCOPED_TRACE(unplug.name);
         ASSERT_TRUE(start_unit({"--unplug-after-blocks", unplug.unplug_after_blocks}));
-        auto ends = spawn_worker(nullptr);
+        RunningWorker ends = spawn_worker(nullptr);
         ASSERT_TRUE(connected(ends));
 
         const auto sent = std::chrono::steady_clock::now();
@@ -107,7 +107,7 @@ TEST_P(MidiService, UnitUnpluggedMidCommandEndsItAtOnce) {
 TEST_P(MidiService, AStrayAcceptIsNotTakenForTheVerdict) {
     ASSERT_TRUE(start_unit({"--stray-reply-at-block", "1", "--reject-blocks", "1", "--dump",
                             (dir_ / "unit.syx").string()}));
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
 
     Preset preset = default_preset();
@@ -128,7 +128,7 @@ TEST_P(MidiService, ADumpWithoutEndStillEndsTheRead) {
     ASSERT_TRUE(start_unit({"--endless-block"}));
     WorkerTimings timings;
     timings.read_limit = std::chrono::seconds(3);
-    auto ends = spawn_worker(nullptr, make_system_backend(), timings);
+    RunningWorker ends = spawn_worker(nullptr, make_system_backend(), timings);
     ASSERT_TRUE(connected(ends));
 
     const auto start = std::chrono::steady_clock::now();

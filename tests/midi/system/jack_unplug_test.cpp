@@ -33,7 +33,7 @@ void expect_connected_by_itself(WorkerEnds& ends) {
 
 TEST_F(JackServer, AUnitThatGoesIsReportedAndOneThatComesIsConnected) {
     ASSERT_TRUE(start_unit({}));
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
 
     const auto stopped = std::chrono::steady_clock::now();
@@ -63,7 +63,7 @@ TEST_F(JackServer, AUnitThatGoesIsReportedAndOneThatComesIsConnected) {
 
 TEST_F(JackServer, AServerThatStopsIsReportedAndPadloomReconnectsWhenItReturns) {
     ASSERT_TRUE(start_unit({}));
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
 
     ASSERT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
@@ -76,6 +76,39 @@ TEST_F(JackServer, AServerThatStopsIsReportedAndPadloomReconnectsWhenItReturns) 
     ASSERT_TRUE(start_unit({}));
     expect_connected_by_itself(ends);
     end_worker(ends);
+}
+
+// Once a client of this process has lost its server, libjack's next open
+// closes and deletes every client the process still has, which their owners
+// then use or close again. A client opened after a server stop therefore waits
+// until the old server's clients are closed: refused while one stays open,
+// opened once it is closed.
+TEST_F(JackServer, NoClientOpensWhileOneOfAStoppedServerIsStillOpen) {
+    auto backend = make_system_backend();
+    auto [news_sender, news] = make_queue<ServiceNews>();
+    auto watch = backend->watch([s = std::move(news_sender)](ServiceNews n) { s.send(n); });
+    ASSERT_TRUE(watch);
+    // The watch's client opens on its own thread: the stop is noticed once it is there.
+    ASSERT_TRUE(news.recv_for(std::chrono::seconds(15))) << "the watch did not start";
+    auto old_clients = backend->create_clients();
+    ASSERT_TRUE(old_clients) << old_clients.error();
+
+    ASSERT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
+    bool stopped = false;
+    while (auto n = news.recv_for(std::chrono::seconds(15)))
+        if (!n->running) {
+            stopped = true;
+            break;
+        }
+    ASSERT_TRUE(stopped) << "the server's stop went unnoticed";
+    start_server();
+
+    const auto refused = backend->create_clients();
+    ASSERT_FALSE(refused) << "opened beside a client of the stopped server";
+    EXPECT_EQ(refused.error(), CLIENT_FAILED);
+    old_clients->reset();
+    auto new_clients = backend->create_clients();
+    EXPECT_TRUE(new_clients) << new_clients.error();
 }
 
 } // namespace

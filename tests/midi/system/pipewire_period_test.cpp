@@ -48,7 +48,7 @@ TEST_F(PipeWireServer, AReadRunsAtTheAskedPeriodAndTheOldOneComesBack) {
     ASSERT_TRUE(watcher.open());
     const jack_nframes_t before = watcher.now();
     ASSERT_GT(before, 64u) << "PipeWire's default period is longer than the one asked for";
-    auto ends = spawn_worker(nullptr);
+    RunningWorker ends = spawn_worker(nullptr);
     ASSERT_TRUE(connected(ends));
 
     const auto start = std::chrono::steady_clock::now();

@@ -1,0 +1,117 @@
+#include "jack_clients.h"
+
+#include "jack_backend.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <utility>
+
+namespace padloom {
+namespace {
+
+struct Entry {
+    std::uintptr_t id = 0;
+    jack_client_t* client = nullptr; // null while its open is under way
+    JackLossCallback on_loss = nullptr;
+    void* arg = nullptr;
+};
+
+struct Book {
+    std::mutex mutex;
+    std::condition_variable lost_ones_closed;
+    std::list<Entry> open;
+    std::uintptr_t last_id = 0;
+    bool lost = false; // a client lost its server; cleared once none is open
+};
+
+// Never destroyed: libjack's threads may still call in while the process exits.
+Book& book() {
+    static Book* const instance = new Book;
+    return *instance;
+}
+
+// Found by its id, not its address: a late call for a client already closed
+// is ignored. No libjack call is made under the book's mutex, so this never
+// waits on a close that waits for this very thread.
+void client_lost(jack_status_t, const char*, void* id) {
+    JackLossCallback on_loss = nullptr;
+    void* arg = nullptr;
+    {
+        Book& b = book();
+        std::lock_guard lock(b.mutex);
+        for (const Entry& entry : b.open) {
+            if (entry.id != reinterpret_cast<std::uintptr_t>(id)) continue;
+            b.lost = true;
+            on_loss = entry.on_loss;
+            arg = entry.arg;
+        }
+    }
+    if (on_loss != nullptr) on_loss(arg);
+}
+
+// libjack writes to its server's socket, and once the server is gone that
+// write raises SIGPIPE, which ends the process. libjack blocks it only in the
+// thread that first opened a client; every thread that opens or closes one
+// blocks it here, so a write to a gone server just fails.
+void block_broken_pipe_signal() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+// Under the mutex, after an entry went.
+void forget_loss_when_none_open(Book& b) {
+    if (!b.open.empty() || !b.lost) return;
+    b.lost = false;
+    b.lost_ones_closed.notify_all();
+}
+
+} // namespace
+
+tl::expected<jack_client_t*, std::string> open_jack_client(const char* name,
+                                                           std::chrono::milliseconds wait,
+                                                           JackLossCallback on_loss, void* arg) {
+    block_broken_pipe_signal();
+    Book& b = book();
+    std::unique_lock lock(b.mutex);
+    if (!b.lost_ones_closed.wait_for(lock, wait, [&] { return !b.lost; }))
+        return tl::unexpected(std::string(LOST_CLIENT_OPEN));
+    // Counted from now: a loss during the open is this client's too.
+    const std::uintptr_t id = ++b.last_id;
+    const auto entry = b.open.insert(b.open.end(), Entry{id, nullptr, on_loss, arg});
+    lock.unlock();
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(name, JackNoStartServer, &status);
+    lock.lock();
+    if (client == nullptr) {
+        b.open.erase(entry);
+        forget_loss_when_none_open(b);
+        return tl::unexpected(jack_status_text(status));
+    }
+    entry->client = client;
+    lock.unlock();
+    jack_on_info_shutdown(client, client_lost, reinterpret_cast<void*>(id));
+    return client;
+}
+
+void close_jack_client(jack_client_t* client) {
+    block_broken_pipe_signal();
+    // Stops libjack's threads for it: no shutdown callback for it runs afterwards.
+    jack_client_close(client);
+    Book& b = book();
+    std::lock_guard lock(b.mutex);
+    for (auto it = b.open.begin(); it != b.open.end(); ++it) {
+        if (it->client != client) continue;
+        b.open.erase(it);
+        break;
+    }
+    forget_loss_when_none_open(b);
+}
+
+} // namespace padloom

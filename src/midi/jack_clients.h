@@ -1,0 +1,43 @@
+// Every JACK client of this process opens and closes here. Once one of them
+// has lost its server, libjack's next jack_client_open in the process closes
+// and deletes every client the process still has ("server was closed but
+// clients are still allocated"), while their owners, on other threads, still
+// hold them: their next call or their own close reads freed memory. So after a
+// loss no client opens until each client open at that moment has been closed.
+#pragma once
+
+#include <jack/jack.h>
+#include <tl/expected.hpp>
+
+#include <chrono>
+#include <string>
+
+namespace padloom {
+
+// Called on libjack's thread when a client opened here loses its server; null for none.
+using JackLossCallback = void (*)(void* arg);
+
+// How long an open after a loss waits for the lost server's clients to be
+// closed: the worker closes its connection on the news of the stop, the watch
+// its own client at once.
+inline constexpr std::chrono::milliseconds LOST_CLIENTS_WAIT{2000};
+
+// What an open refused for a client of a lost server still open says.
+inline constexpr const char* LOST_CLIENT_OPEN =
+    "a client of the stopped JACK server is still open";
+
+// Both block SIGPIPE in the calling thread (see jack_clients.cpp).
+
+// Opens a client named `name`, never starting a server. After a loss it first
+// waits up to `wait` for the lost server's clients to be closed; when they are
+// not, it is refused without asking libjack. `on_loss` is told when this client
+// loses its server. libjack's complaints come back as the reason.
+tl::expected<jack_client_t*, std::string> open_jack_client(const char* name,
+                                                           std::chrono::milliseconds wait,
+                                                           JackLossCallback on_loss = nullptr,
+                                                           void* arg = nullptr);
+
+// Closes a client opened with open_jack_client; any thread.
+void close_jack_client(jack_client_t* client);
+
+} // namespace padloom
