@@ -35,6 +35,14 @@ class FileChooser; // native file dialogs, behind an interface so tests can supp
 enum class FileQuestion;
 
 inline constexpr std::size_t LOG_LIMIT = 200;
+
+// A slot's name being typed in place, over its row or over the header.
+struct SlotRename {
+    std::size_t slot = 0;
+    bool in_header = false;
+    bool focus = true; // the box takes the keys from its first frame
+    std::array<char, SLOT_NAME_LIMIT + 1> text{};
+};
 inline constexpr std::size_t LIVE_VALUE_COUNT = 12; // faders 1-4, then knobs 1-8
 
 struct EditorApp {
@@ -46,6 +54,10 @@ struct EditorApp {
     std::array<bool, PRESET_COUNT> unwritten{};
     std::size_t selected_preset = 0;
     std::optional<SelectedControl> selected_control;
+    // The slots' names: the unit keeps none, so they live in the library and in
+    // JSON files. Empty for a slot without a name.
+    SlotNames slot_names{};
+    std::optional<SlotRename> slot_rename;
 
     std::string status_text = "Looking for the Trigger Finger\u2026";
     StatusTone status_tone = StatusTone::Neutral;

@@ -1,0 +1,67 @@
+#include "editor/slot_names.h"
+
+#include "editor/worker_events.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace padloom {
+
+std::string clean_slot_name(std::string_view typed) {
+    std::string name(typed);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    if (name.size() > SLOT_NAME_LIMIT) {
+        std::size_t end = SLOT_NAME_LIMIT;
+        // Never inside a character: back over UTF-8 continuation bytes.
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+        name.resize(end);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+    }
+    return name;
+}
+
+std::string slot_title(const EditorApp& app, std::size_t slot) {
+    std::string title = "Preset " + std::to_string(slot + 1);
+    if (slot < PRESET_COUNT && !app.slot_names[slot].empty())
+        title += " \u00B7 " + app.slot_names[slot];
+    return title;
+}
+
+bool rename_slot(EditorApp& app, std::size_t slot, std::string_view typed) {
+    if (slot >= PRESET_COUNT) return false;
+    std::string name = clean_slot_name(typed);
+    if (name == app.slot_names[slot]) return false;
+    const std::string preset = "preset " + std::to_string(slot + 1);
+    std::string label = name.empty() ? "Clear the name of " + preset
+                                     : "Name " + preset + " \"" + name + "\"";
+    push_log(app, label);
+    name_next_step(app, std::move(label));
+    app.slot_names[slot] = std::move(name);
+    return true;
+}
+
+void begin_slot_rename(EditorApp& app, std::size_t slot, bool in_header) {
+    if (slot >= PRESET_COUNT) return;
+    SlotRename& rename = app.slot_rename.emplace();
+    rename.slot = slot;
+    rename.in_header = in_header;
+    const std::string& name = app.slot_names[slot];
+    std::memcpy(rename.text.data(), name.data(), std::min(name.size(), rename.text.size() - 1));
+}
+
+void finish_slot_rename(EditorApp& app) {
+    if (!app.slot_rename) return;
+    const SlotRename rename = *app.slot_rename;
+    app.slot_rename.reset();
+    rename_slot(app, rename.slot, std::string_view(rename.text.data()));
+}
+
+void cancel_slot_rename(EditorApp& app) {
+    app.slot_rename.reset();
+}
+
+} // namespace padloom
