@@ -8,6 +8,8 @@ bench=$1 padloom=$2 unit=$3
 shift 3
 export PADLOOM_MIDI_API=jack JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="padloom-bench-cli-$$"
 export PADLOOM_PROGRAM=$padloom XDG_CONFIG_HOME=$(mktemp -d)
+# The reads land in a library of their own, not the user's.
+export XDG_DATA_HOME="$XDG_CONFIG_HOME/data"
 unset DISPLAY WAYLAND_DISPLAY
 jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >/dev/null 2>&1 &
 jack_pid=$!

@@ -23,6 +23,7 @@ for _ in $(seq 300); do grep -q '^[0-9]' "$work/display" && break; sleep 0.05; d
 export DISPLAY=":$(head -n 1 "$work/display")"
 export LIBGL_ALWAYS_SOFTWARE=1
 export XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data"
 export JACK_NO_START_SERVER=1
 export JACK_DEFAULT_SERVER="padloom-startup-none-$$"
 

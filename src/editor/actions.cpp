@@ -44,6 +44,16 @@ bool send_write(EditorApp& app, const std::vector<std::size_t>& indices) {
         app.pending_copies.push_back(app.bank[index]);
     }
     app.pending_write = indices;
+    // What the write replaces is kept in the library's history first; when
+    // the unit's copy is not known, the worker reads it before writing.
+    if (library_can_keep(app)) {
+        const bool unit_known = std::all_of(app.unit.known.begin(), app.unit.known.end(),
+                                            [](bool known) { return known; });
+        if (unit_known)
+            keep_before_write(app, app.unit.bank, indices);
+        else
+            write.read_first = true;
+    }
     app.busy = true;
     app.awaiting.push_back(PendingCommand::Write);
     app.command_sender.send(std::move(write));

@@ -2,6 +2,7 @@
 // every panel. Only the queues reach other threads.
 #pragma once
 
+#include "editor/library_state.h"
 #include "editor/midi_activity.h"
 #include "editor/selection.h"
 #include "editor/undo_history.h"
@@ -105,6 +106,8 @@ struct EditorApp {
     // takes no input meanwhile.
     std::optional<FileQuestion> file_question;
     WorkerThread worker; // absent in tests that hold the queues themselves
+    // The library's thread and what the window knows of it.
+    LibraryState library;
     // Earliest time the GUI loop must draw again without input (pad flashes).
     std::optional<Instant> repaint_at;
     // Width of the right panel, chosen by the user with its splitter; kept between runs.

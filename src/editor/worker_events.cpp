@@ -1,6 +1,7 @@
 #include "editor/worker_events.h"
 
 #include "editor/difference_text.h"
+#include "editor/library_state.h"
 #include "editor/syx_io.h"
 #include "editor/unplugged.h"
 
@@ -263,6 +264,13 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                 push_log(app, "Read all presets");
                 remember_unit_bank(app.unit, e.presets);
                 record_step(app, before, "Read from unit");
+                keep_read_in_history(app, *e.presets);
+            } else if constexpr (std::is_same_v<E, event::ReadBeforeWrite>) {
+                // The write asked for it: the unit's copy was not known.
+                if (app.awaiting.empty() || app.awaiting.front() != PendingCommand::Write) return;
+                remember_unit_bank(app.unit, *e.presets);
+                settle_marks(app);
+                keep_before_write(app, *e.presets, app.pending_write);
             } else if constexpr (std::is_same_v<E, event::VerifyResult>) {
                 if (!take_awaited(app, PendingCommand::Write)) {
                     push_log(app, "Ignored a write result that no write asked for");
@@ -310,6 +318,7 @@ void apply_waiting_events(EditorApp& app) {
         if (!received) break; // empty, or the worker is gone
         apply_event(app, std::move(*received));
     }
+    apply_library_replies(app);
     take_file_answer(app);
     retire_stale_hint(app);
 }

@@ -17,8 +17,12 @@ struct WriteEntry {
     Preset preset;
 };
 // Writes the entries in list order, then reads everything back and compares.
+// With read_first, the worker reads all 16 presets before writing anything
+// and sends them as ReadBeforeWrite, so that what the write replaces can be
+// kept; a failed read stops the write before it starts.
 struct Write {
     std::vector<WriteEntry> presets;
+    bool read_first = false;
 };
 } // namespace command
 

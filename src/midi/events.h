@@ -43,6 +43,10 @@ struct Status {
 struct PresetsRead {
     SharedBank presets;
 };
+// The unit's bank as it was just before a write that asked to read first.
+struct ReadBeforeWrite {
+    SharedBank presets;
+};
 struct VerifyResult {
     SharedBank presets;
     std::vector<std::size_t> differing; // written indices whose read-back differs, in write order
@@ -83,7 +87,7 @@ struct Progress {
 
 using WorkerEvent =
     std::variant<event::Connected, event::NotFound, event::Firmware, event::Status,
-                 event::PresetsRead, event::VerifyResult, event::Error, event::NoteOn,
+                 event::PresetsRead, event::ReadBeforeWrite, event::VerifyResult, event::Error, event::NoteOn,
                  event::ControlChange, event::Log, event::Incoming, event::Progress,
                  event::Unplugged>;
 

@@ -70,6 +70,16 @@ void run_command(MidiWorker& worker, WorkerCommand& command) {
                 else
                     emit(worker, event::Error{"Read failed: " + bank.error()});
             } else {
+                if (c.read_first) {
+                    auto bank = read_all_presets(worker);
+                    if (!bank) {
+                        emit(worker, event::Error{"Write stopped before it began: reading the "
+                                                  "unit's presets first failed: " +
+                                                  bank.error()});
+                        return;
+                    }
+                    emit(worker, event::ReadBeforeWrite{*bank});
+                }
                 write_presets(worker, c.presets);
             }
         },

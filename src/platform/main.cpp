@@ -450,6 +450,8 @@ int main(int argc, char** argv) {
         if (stored.right_panel_width) app.right_panel_width = *stored.right_panel_width;
         app.select_by_touch = select_by_touch_from(stored.select_by_touch);
         app.files = native_file_chooser({x11_window_of(window), [] { glfwPostEmptyEvent(); }});
+        // Opened on the library's own thread: the first frame does not wait for it.
+        start_library(app, chosen_library_path(), [] { glfwPostEmptyEvent(); });
         InputCallbacks input_while_dialog;
         bool dialog_input_off = false; // while a file dialog is open
         std::optional<ExposedItemsFile> accessibility;

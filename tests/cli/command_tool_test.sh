@@ -53,6 +53,7 @@ same() { cmp -s "$1" "$2"; }
 
 unset DISPLAY WAYLAND_DISPLAY
 export XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data"
 export PADLOOM_MIDI_API=jack
 export JACK_NO_START_SERVER=1
 export JACK_DEFAULT_SERVER="padloom-commands-$$"

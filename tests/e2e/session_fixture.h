@@ -138,6 +138,7 @@ class Session : public ::testing::Test {
         const std::vector<std::string> display = desktop_->environment();
         env.insert(env.end(), display.begin(), display.end());
         env.push_back("XDG_CONFIG_HOME=" + (dir_.path() / "config").string());
+        env.push_back("XDG_DATA_HOME=" + (dir_.path() / "data").string());
         env.push_back("PADLOOM_ACCESSIBILITY_FILE=" + layout_file().string());
         env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
         std::filesystem::remove(layout_file());

@@ -32,6 +32,7 @@ std::string describe(const WorkerEvent& event) {
             if constexpr (std::is_same_v<E, event::Firmware>) return "Firmware: " + e.version;
             if constexpr (std::is_same_v<E, event::Status>) return "Status: " + e.text;
             if constexpr (std::is_same_v<E, event::PresetsRead>) return "PresetsRead";
+            if constexpr (std::is_same_v<E, event::ReadBeforeWrite>) return "ReadBeforeWrite";
             if constexpr (std::is_same_v<E, event::VerifyResult>) {
                 std::string text = "VerifyResult [";
                 // Appended piece by piece: GCC 12 at -O2 and above warns falsely

@@ -121,6 +121,42 @@ TEST(Write, RefusesAnIndexOutOfRangeBeforeSendingAnything) {
     for (const auto& message : harness.received()) EXPECT_FALSE(is_parameter_block(message));
 }
 
+// Asked to read first, the worker sends the unit's bank as it was before
+// anything is written, then writes as always.
+TEST(Write, ReadFirstSendsTheUnitsBankBeforeWriting) {
+    VirtualUnit unit;
+    unit.memory = distinct_bank();
+    WorkerHarness harness(unit);
+    harness.started();
+    harness.send(command::Write{{{6, edited(60)}}, true});
+    auto events = without_live(harness.until_closing());
+    std::vector<std::string> expected = reading_lines();
+    expected.push_back("ReadBeforeWrite");
+    const auto written = successful_write({7}, "VerifyResult []");
+    expected.insert(expected.end(), written.begin(), written.end());
+    EXPECT_THAT(describe(events), ElementsAreArray(expected));
+    const auto before = std::find_if(events.begin(), events.end(), [](const WorkerEvent& e) {
+        return std::holds_alternative<event::ReadBeforeWrite>(e);
+    });
+    ASSERT_NE(before, events.end());
+    EXPECT_EQ(std::get<event::ReadBeforeWrite>(*before).presets, distinct_bank());
+    EXPECT_EQ(std::get<event::VerifyResult>(events.back()).presets[6], edited(60));
+}
+
+// Nothing is written when what it would replace could not be read.
+TEST(Write, ReadFirstThatFailsWritesNothing) {
+    VirtualUnit unit;
+    unit.faults.stop_after_blocks = 3;
+    WorkerHarness harness(unit);
+    harness.started();
+    harness.send(command::Write{{{6, edited(60)}}, true});
+    auto events = without_live(harness.until_closing());
+    EXPECT_EQ(describe(events.back()), "Error: Write stopped before it began: reading the "
+                                       "unit's presets first failed: timed out after 3 of 160 "
+                                       "messages");
+    for (const auto& message : harness.received()) EXPECT_FALSE(is_parameter_block(message));
+}
+
 struct FaultCase {
     const char* what;
     UnitFaults faults;

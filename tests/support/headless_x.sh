@@ -22,5 +22,6 @@ start_private_x() {
     export DISPLAY=":$(head -n 1 "$work/display")"
     export LIBGL_ALWAYS_SOFTWARE=1
     export XDG_CONFIG_HOME="$work/config"
+    export XDG_DATA_HOME="$work/data"
     export PADLOOM_ACCESSIBILITY_FILE="$work/a11y.txt"
 }

@@ -1,0 +1,318 @@
+#include "editor/library_service.h"
+
+#include "editor/atomic_file.h"
+#include "editor/bank_files.h"
+#include "protocol/sysex.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+#include <type_traits>
+
+namespace padloom {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
+    return text;
+}
+
+library_reply::Failed failed(std::string text) { return {std::move(text)}; }
+
+template <class T> LibraryResult done_or_failed(const tl::expected<T, std::string>& result,
+                                                LibraryResult done) {
+    if (!result) return failed(result.error());
+    return done;
+}
+
+// The files an import looks at, in a stable order: a folder gives its .syx
+// files by name, a file is taken as given.
+std::vector<fs::path> import_files(const std::vector<fs::path>& paths,
+                                   std::vector<ImportedFile>& unreadable) {
+    std::vector<fs::path> files;
+    for (const fs::path& path : paths) {
+        std::error_code error;
+        if (!fs::is_directory(path, error)) {
+            files.push_back(path);
+            continue;
+        }
+        std::vector<fs::path> found;
+        fs::directory_iterator folder(path, error);
+        if (error) {
+            unreadable.push_back({path, ImportOutcome::NotABank, 0,
+                                  "Could not read the folder: " + error.message() + "."});
+            continue;
+        }
+        for (const fs::directory_entry& entry : folder) {
+            std::error_code kind_error;
+            if (lower(entry.path().extension().string()) == ".syx" &&
+                !entry.is_directory(kind_error))
+                found.push_back(entry.path());
+        }
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
+}
+
+tl::expected<NamedBank, std::string> bank_in_file(const fs::path& path) {
+    const auto format = bank_format_of(path);
+    if (!format) return tl::unexpected(std::string("Not a .syx or .json file."));
+    const auto bytes = read_whole_file(path);
+    if (!bytes) return tl::unexpected(bytes.error());
+    return bank_from_bytes(*bytes, *format);
+}
+
+// A kept preset on its own: its ten messages, or its object in a bank's JSON.
+std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, BankFormat format,
+                                            bool c3_is_60) {
+    if (format == BankFormat::Syx) {
+        std::vector<std::uint8_t> bytes;
+        append_preset(bytes, preset, 1);
+        return bytes;
+    }
+    NamedBank bank;
+    bank.presets[0] = preset;
+    std::string text = preset_to_json(bank, 0, c3_is_60);
+    if (text.empty() || text.back() != '\n') text += '\n';
+    return {text.begin(), text.end()};
+}
+
+} // namespace
+
+fs::path chosen_library_path() {
+    if (const char* given = std::getenv("PADLOOM_LIBRARY"); given != nullptr && *given != 0)
+        return given;
+    return default_library_path();
+}
+
+LibraryTime library_now() {
+    return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+fs::path dated_old_path(const fs::path& path, LibraryTime at) {
+    const std::time_t time = static_cast<std::time_t>(at.time_since_epoch().count());
+    std::tm local{};
+    char stamp[32] = "undated";
+    if (localtime_r(&time, &local) != nullptr)
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M", &local);
+    const fs::path first = path.string() + ".old-" + stamp;
+    fs::path candidate = first;
+    std::error_code error;
+    for (int n = 2; fs::exists(fs::symlink_status(candidate, error)); ++n)
+        candidate = first.string() + "-" + std::to_string(n);
+    return candidate;
+}
+
+LibraryRunner::LibraryRunner(fs::path path, LibraryClock clock)
+    : path_(std::move(path)), clock_(clock) {
+    open();
+}
+
+void LibraryRunner::open() {
+    store_.reset();
+    opened_ = {};
+    opened_.path = path_;
+    auto opened = open_library(path_);
+    if (!opened) {
+        opened_.health = LibraryHealth::Failed;
+        opened_.problem = std::move(opened.error());
+        return;
+    }
+    store_ = std::move(*opened);
+    if (store_->read_only) {
+        opened_.health = LibraryHealth::ReadOnly;
+        opened_.problem = *store_->read_only;
+    }
+}
+
+LibraryResult LibraryRunner::start_new() {
+    // The old file (and its log, which may hold its latest changes) is moved
+    // aside whole, never deleted: it may still be rescued.
+    store_.reset();
+    const fs::path old = dated_old_path(path_, clock_());
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path_, error))) {
+        fs::rename(path_, old, error);
+        if (error) {
+            open();
+            return failed("Could not keep the old library as " + old.string() + ": " +
+                          error.message() + ".");
+        }
+        for (const char* side : {"-wal", "-shm"}) {
+            const fs::path from = path_.string() + side;
+            std::error_code side_error;
+            if (fs::exists(fs::symlink_status(from, side_error)))
+                fs::rename(from, old.string() + side, side_error);
+        }
+    }
+    open();
+    library_reply::Opened reply = opened_;
+    reply.kept_old_as = old;
+    return reply;
+}
+
+LibraryResult LibraryRunner::import(const library_request::Import& request,
+                                    const ImportProgressFn& progress) {
+    library_reply::Imported imported;
+    const std::vector<fs::path> files = import_files(request.paths, imported.files);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (progress && !progress({k, files.size()})) break;
+        ImportedFile file{files[k], ImportOutcome::Added, 0, {}};
+        const auto bank = bank_in_file(files[k]);
+        if (!bank) {
+            file.outcome = ImportOutcome::NotABank;
+            file.why = bank.error();
+        } else {
+            const auto kept = keep_bank(*store_, *bank, files[k].stem().string(), clock_());
+            if (!kept) {
+                file.outcome = ImportOutcome::NotKept;
+                file.why = kept.error();
+            } else {
+                file.id = kept->id;
+                file.outcome = kept->is_new ? ImportOutcome::Added : ImportOutcome::AlreadyKept;
+            }
+        }
+        imported.files.push_back(std::move(file));
+    }
+    if (progress) progress({files.size(), files.size()});
+    return imported;
+}
+
+LibraryResult LibraryRunner::run(LibraryAction action, const ImportProgressFn& progress) {
+    namespace rq = library_request;
+    namespace rp = library_reply;
+    if (std::holds_alternative<rq::Open>(action)) {
+        open();
+        return opened_;
+    }
+    if (std::holds_alternative<rq::StartNew>(action)) return start_new();
+    if (!store_) return failed("The library is not open: " + opened_.problem);
+    LibraryStore& store = *store_;
+    const auto at = [&](const std::optional<LibraryTime>& given) { return given.value_or(clock_()); };
+    return std::visit(
+        [&](auto& r) -> LibraryResult {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, rq::Open> || std::is_same_v<R, rq::StartNew>) {
+                return failed("unreachable");
+            } else if constexpr (std::is_same_v<R, rq::List>) {
+                auto entries = list_entries(store, r.query);
+                if (!entries) return failed(entries.error());
+                return rp::Listed{std::move(r.query), std::move(*entries)};
+            } else if constexpr (std::is_same_v<R, rq::KeepBank>) {
+                const auto kept = keep_bank(store, r.bank, r.name, at(r.at));
+                if (!kept) return failed(kept.error());
+                return rp::Kept{EntryKind::Bank, *kept};
+            } else if constexpr (std::is_same_v<R, rq::KeepPreset>) {
+                const auto kept = keep_preset(store, r.preset, r.name, at(r.at));
+                if (!kept) return failed(kept.error());
+                return rp::Kept{EntryKind::Preset, *kept};
+            } else if constexpr (std::is_same_v<R, rq::AddHistory>) {
+                const auto kept = add_history(store, r.bank, r.label, at(r.at));
+                if (!kept) return failed(kept.error());
+                return rp::Kept{EntryKind::History, *kept};
+            } else if constexpr (std::is_same_v<R, rq::Rename>) {
+                return done_or_failed(rename_entry(store, r.id, r.name), rp::Changed{r.id});
+            } else if constexpr (std::is_same_v<R, rq::SetTags>) {
+                return done_or_failed(set_tags(store, r.id, r.tags), rp::Changed{r.id});
+            } else if constexpr (std::is_same_v<R, rq::SetNote>) {
+                return done_or_failed(set_note(store, r.id, r.note), rp::Changed{r.id});
+            } else if constexpr (std::is_same_v<R, rq::SetSlotNames>) {
+                return done_or_failed(set_slot_names(store, r.id, r.names), rp::Changed{r.id});
+            } else if constexpr (std::is_same_v<R, rq::Delete>) {
+                return done_or_failed(delete_entry(store, r.id), rp::Changed{r.id});
+            } else if constexpr (std::is_same_v<R, rq::Restore>) {
+                return done_or_failed(restore_entry(store, r.id), rp::Changed{r.id});
+            } else if constexpr (std::is_same_v<R, rq::LoadBank>) {
+                auto bank = load_bank(store, r.id);
+                if (!bank) return failed(bank.error());
+                const auto entry = find_entry(store, r.id);
+                return rp::BankLoaded{r.id, r.target,
+                                      std::make_shared<const NamedBank>(std::move(*bank)),
+                                      entry ? entry->name : std::string()};
+            } else if constexpr (std::is_same_v<R, rq::LoadPreset>) {
+                auto preset = load_preset(store, r.id);
+                if (!preset) return failed(preset.error());
+                const auto entry = find_entry(store, r.id);
+                return rp::PresetLoaded{r.id, r.target,
+                                        std::make_shared<const Preset>(std::move(*preset)),
+                                        entry ? entry->name : std::string()};
+            } else if constexpr (std::is_same_v<R, rq::Dates>) {
+                auto dates = kept_dates(store, r.id);
+                if (!dates) return failed(dates.error());
+                return rp::Dates{r.id, std::move(*dates)};
+            } else if constexpr (std::is_same_v<R, rq::Import>) {
+                if (store.read_only) return failed(*store.read_only);
+                return import(r, progress);
+            } else {
+                static_assert(std::is_same_v<R, rq::Export>);
+                const auto bytes = entry_file_bytes(store, r.id, r.to, r.c3_is_60);
+                if (!bytes) return failed(bytes.error());
+                const auto written = replace_file(r.to, *bytes);
+                if (!written)
+                    return failed("Could not save " + r.to.string() + ": " + written.error());
+                return rp::Exported{r.to};
+            }
+        },
+        action);
+}
+
+tl::expected<std::vector<std::uint8_t>, std::string>
+entry_file_bytes(LibraryStore& store, EntryId id, const fs::path& to, bool c3_is_60) {
+    const auto format = bank_format_of(to);
+    if (!format) return tl::unexpected(format.error());
+    const auto entry = find_entry(store, id);
+    if (!entry) return tl::unexpected(entry.error());
+    if (entry->kind == EntryKind::Preset) {
+        const auto preset = load_preset(store, id);
+        if (!preset) return tl::unexpected(preset.error());
+        return preset_file_bytes(*preset, *format, c3_is_60);
+    }
+    const auto bank = load_bank(store, id);
+    if (!bank) return tl::unexpected(bank.error());
+    return bank_bytes(*bank, *format, c3_is_60);
+}
+
+LibraryEnds spawn_library(fs::path path, RepaintFn wake, LibraryClock clock) {
+    auto [request_sender, request_receiver] = make_queue<LibraryRequest>();
+    auto [reply_sender, reply_receiver] = make_queue<LibraryReply>();
+    LibraryEnds ends;
+    ends.requests = std::move(request_sender);
+    ends.replies = std::move(reply_receiver);
+    ends.thread = std::jthread([path = std::move(path), wake = std::move(wake), clock,
+                                requests = std::move(request_receiver),
+                                replies = std::move(reply_sender)]() mutable {
+        const auto reply = [&](LibraryRequestId id, LibraryResult result) {
+            replies.send({id, std::move(result)});
+            if (wake) wake();
+        };
+        // Opening may wait for another program's lock or update the file:
+        // it happens here, never on the window's first frame.
+        LibraryRunner runner(path, clock);
+        reply(0, runner.opened());
+        for (;;) {
+            auto request = requests.recv_for(std::chrono::hours(1));
+            if (!request) {
+                if (request.error() == RecvError::Closed) return;
+                continue;
+            }
+            const LibraryRequestId id = request->id;
+            const ImportProgressFn progress = [&](const library_reply::ImportProgress& p) {
+                reply(id, p);
+                // The window closed: the rest of the import is not waited for.
+                return !requests.senders_gone();
+            };
+            reply(id, runner.run(std::move(request->action), progress));
+        }
+    });
+    return ends;
+}
+
+} // namespace padloom

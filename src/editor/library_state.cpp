@@ -1,0 +1,164 @@
+#include "editor/library_state.h"
+
+#include "editor/editor_app.h"
+#include "editor/worker_events.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace padloom {
+
+namespace {
+
+void refresh_listing(EditorApp& app) {
+    if (app.library.listing_wanted) list_library(app, app.library.query);
+}
+
+void report(EditorApp& app, std::string text, StatusTone tone) {
+    push_log(app, text);
+    app.status_text = std::move(text);
+    app.status_tone = tone;
+}
+
+// The bank must not change under a running read or write: its result would
+// be taken for the new bank's.
+bool bank_may_change(EditorApp& app) {
+    if (!app.busy) return true;
+    app.library.last_error = "Wait until the unit's read or write is done, then try again.";
+    report(app, app.library.last_error, StatusTone::Failure);
+    return false;
+}
+
+std::string entry_title(const std::string& name) {
+    return name.empty() ? std::string("the library's bank") : "\u201c" + name + "\u201d";
+}
+
+void open_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded) {
+    if (!bank_may_change(app)) return;
+    const EditorSnapshot before = snapshot(app);
+    app.bank = loaded.bank->presets;
+    app.bank_loaded = true;
+    // Every preset counts as changed here; those the unit holds as they are lose the mark.
+    app.unwritten.fill(true);
+    settle_marks(app);
+    record_step(app, before, "Open " + entry_title(loaded.name) + " from the library");
+    report(app, "Opened " + entry_title(loaded.name) + " from the library. Write all to send it to the unit.",
+           StatusTone::Success);
+}
+
+void put_preset_in_slot(EditorApp& app, const library_reply::PresetLoaded& loaded,
+                        std::size_t index) {
+    if (index >= PRESET_COUNT || !bank_may_change(app)) return;
+    const EditorSnapshot before = snapshot(app);
+    app.bank[index] = *loaded.preset;
+    app.bank_loaded = true;
+    app.unwritten[index] = true;
+    settle_marks(app);
+    const std::string what = loaded.name.empty() ? std::string("a library preset")
+                                                 : "\u201c" + loaded.name + "\u201d";
+    record_step(app, before, "Put " + what + " into preset " + std::to_string(index + 1));
+    report(app, "Put " + what + " into preset " + std::to_string(index + 1) + ".",
+           StatusTone::Success);
+}
+
+} // namespace
+
+void start_library(EditorApp& app, std::filesystem::path path, RepaintFn wake) {
+    app.library.path = path;
+    app.library.health = LibraryHealth::Opening;
+    app.library.ends = spawn_library(std::move(path), std::move(wake));
+}
+
+bool library_can_keep(const EditorApp& app) {
+    return app.library.ends.requests.is_open() &&
+           (app.library.health == LibraryHealth::Opening || app.library.health == LibraryHealth::Open);
+}
+
+LibraryRequestId send_library(EditorApp& app, LibraryAction action) {
+    const LibraryRequestId id = app.library.next_id++;
+    if (!app.library.ends.requests.send({id, std::move(action)})) return 0;
+    return id;
+}
+
+LibraryRequestId list_library(EditorApp& app, EntryQuery query) {
+    app.library.query = query;
+    app.library.listing_wanted = true;
+    const LibraryRequestId id = send_library(app, library_request::List{std::move(query)});
+    if (id != 0) app.library.listing_request = id;
+    return id;
+}
+
+void apply_library_reply(EditorApp& app, LibraryReply reply) {
+    LibraryState& library = app.library;
+    // An import's progress is not its answer.
+    if (!std::holds_alternative<library_reply::ImportProgress>(reply.result))
+        library.answered = std::max(library.answered, reply.id);
+    std::visit(
+        [&](auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            namespace rp = library_reply;
+            if constexpr (std::is_same_v<R, rp::Opened>) {
+                library.health = r.health;
+                library.path = std::move(r.path);
+                library.problem = std::move(r.problem);
+                if (r.kept_old_as) library.kept_old_as = std::move(r.kept_old_as);
+                if (r.health == LibraryHealth::Failed) library.listing.clear();
+                refresh_listing(app);
+            } else if constexpr (std::is_same_v<R, rp::Listed>) {
+                if (reply.id != library.listing_request) return; // an older search
+                library.listing = std::move(r.entries);
+            } else if constexpr (std::is_same_v<R, rp::Kept> || std::is_same_v<R, rp::Changed>) {
+                refresh_listing(app);
+            } else if constexpr (std::is_same_v<R, rp::BankLoaded>) {
+                if (std::holds_alternative<load_into::Editor>(r.target)) open_bank_in_editor(app, r);
+                library.loaded_bank = std::move(r);
+            } else if constexpr (std::is_same_v<R, rp::PresetLoaded>) {
+                if (std::holds_alternative<load_into::Editor>(r.target))
+                    put_preset_in_slot(app, r, app.selected_preset);
+                else if (const auto* slot = std::get_if<load_into::Slot>(&r.target))
+                    put_preset_in_slot(app, r, slot->index);
+                library.loaded_preset = std::move(r);
+            } else if constexpr (std::is_same_v<R, rp::Dates>) {
+                library.dates = std::move(r);
+            } else if constexpr (std::is_same_v<R, rp::ImportProgress>) {
+                library.import_progress = r;
+            } else if constexpr (std::is_same_v<R, rp::Imported>) {
+                library.import_progress.reset();
+                library.imported = std::move(r);
+                refresh_listing(app);
+            } else if constexpr (std::is_same_v<R, rp::Exported>) {
+                library.exported = std::move(r.to);
+            } else {
+                static_assert(std::is_same_v<R, rp::Failed>);
+                push_log(app, "Library: " + r.text);
+                library.last_error = std::move(r.text);
+            }
+        },
+        reply.result);
+}
+
+void apply_library_replies(EditorApp& app) {
+    for (;;) {
+        auto received = app.library.ends.replies.try_recv();
+        if (!received) break; // empty, or no library thread
+        apply_library_reply(app, std::move(*received));
+    }
+}
+
+std::string before_writing_label(const std::vector<std::size_t>& indices) {
+    if (indices.size() == 1) return before_write_label(indices.front());
+    if (indices.size() == PRESET_COUNT) return "Before writing all presets";
+    return "Before writing " + presets_in_few_words(indices);
+}
+
+void keep_read_in_history(EditorApp& app, const PresetBank& presets) {
+    send_library(app, library_request::AddHistory{NamedBank{presets, {}}, read_label(), std::nullopt});
+}
+
+void keep_before_write(EditorApp& app, const PresetBank& unit_bank,
+                       const std::vector<std::size_t>& indices) {
+    send_library(app, library_request::AddHistory{NamedBank{unit_bank, {}},
+                                                  before_writing_label(indices), std::nullopt});
+}
+
+} // namespace padloom

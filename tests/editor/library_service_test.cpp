@@ -1,0 +1,243 @@
+// The library's thread and the window's side of it: replies by request id, a
+// late answer to an old search dropped, loads into the editor as one undo
+// step, and the unit's history kept by reads and writes on their own.
+#include "editor/actions.h"
+#include "editor/app_state.h"
+#include "editor/library_state.h"
+#include "editor/undo_history.h"
+#include "editor/worker_events.h"
+#include "protocol/drumkit.h"
+#include "protocol/syx_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace padloom {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr LibraryTime DEC_16{std::chrono::seconds{1797429720}};
+
+PresetBank bank_from(std::uint8_t first_note) {
+    PresetBank bank = default_bank();
+    for (std::size_t index = 0; index < PRESET_COUNT; ++index)
+        bank[index] = drumkit_preset(static_cast<std::uint8_t>(first_note + index));
+    return bank;
+}
+
+class LibraryService : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "padloom-service-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        path = folder / "Padloom" / "library.sqlite3";
+        auto [commands, command_receiver] = make_queue<WorkerCommand>();
+        auto [event_sender, events] = make_queue<WorkerEvent>();
+        worker_commands = std::move(command_receiver);
+        worker_events = std::move(event_sender);
+        app.emplace(app_with_queues(std::move(commands), std::move(events), std::nullopt));
+    }
+    void TearDown() override {
+        app.reset(); // ends the library's thread before its folder goes
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // Applies replies until `done` holds; false after 10 s.
+    bool settle_until(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            apply_library_replies(*app);
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    void start() {
+        start_library(*app, path);
+        ASSERT_TRUE(settle_until([&] { return app->library.health != LibraryHealth::Opening; }));
+        ASSERT_EQ(app->library.health, LibraryHealth::Open) << app->library.problem;
+    }
+    // The history as the store holds it, through a connection of the test's own.
+    std::vector<LibraryEntry> history() {
+        LibraryRunner runner(path);
+        auto listed = runner.run(library_request::List{{EntryKind::History, "", {}, false}});
+        EXPECT_TRUE(std::holds_alternative<library_reply::Listed>(listed));
+        return std::get<library_reply::Listed>(listed).entries;
+    }
+    // Waits for the library to have taken everything sent so far.
+    void flush() {
+        const LibraryRequestId id = list_library(*app, {});
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(settle_until([&] { return app->library.answered >= id; }));
+    }
+
+#pragma GCC diagnostic push
+    // GCC 12 wrongly sees the moved-out Write's vector as uninitialised here.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    // Whether the write just sent asks the worker to read the unit first.
+    std::optional<bool> sent_read_first() {
+        tl::expected<WorkerCommand, RecvError> command = worker_commands.try_recv();
+        if (!command) return std::nullopt;
+        const auto* write = std::get_if<command::Write>(&*command);
+        if (write == nullptr) return std::nullopt;
+        return write->read_first;
+    }
+#pragma GCC diagnostic pop
+
+    fs::path folder;
+    fs::path path;
+    Receiver<WorkerCommand> worker_commands;
+    Sender<WorkerEvent> worker_events;
+    std::optional<EditorApp> app;
+};
+
+TEST_F(LibraryService, OpensOnItsOwnThreadAndAnswersInOrder) {
+    start();
+    send_library(*app, library_request::KeepBank{NamedBank{bank_from(36), {}}, "Live set", DEC_16});
+    const LibraryRequestId listing = list_library(*app, {});
+    ASSERT_TRUE(settle_until([&] { return !app->library.listing.empty(); }));
+    EXPECT_GE(app->library.answered, listing);
+    ASSERT_EQ(app->library.listing.size(), 1u);
+    EXPECT_EQ(app->library.listing[0].name, "Live set");
+}
+
+TEST_F(LibraryService, AnAnswerToAnOlderSearchIsDropped) {
+    start();
+    app->library.listing_request = 7;
+    LibraryEntry old_entry;
+    old_entry.name = "old search";
+    LibraryEntry new_entry;
+    new_entry.name = "new search";
+    apply_library_reply(*app, {7, library_reply::Listed{{}, {new_entry}}});
+    apply_library_reply(*app, {6, library_reply::Listed{{}, {old_entry}}});
+    ASSERT_EQ(app->library.listing.size(), 1u);
+    EXPECT_EQ(app->library.listing[0].name, "new search");
+}
+
+TEST_F(LibraryService, ChangesRefreshTheListingShown) {
+    start();
+    list_library(*app, {});
+    send_library(*app, library_request::KeepBank{NamedBank{bank_from(36), {}}, "One", DEC_16});
+    ASSERT_TRUE(settle_until([&] { return app->library.listing.size() == 1; }));
+    send_library(*app, library_request::Rename{app->library.listing[0].id, "Renamed"});
+    ASSERT_TRUE(settle_until(
+        [&] { return app->library.listing.size() == 1 && app->library.listing[0].name == "Renamed"; }));
+}
+
+TEST_F(LibraryService, OpeningABankIntoTheEditorIsOneUndoStep) {
+    start();
+    const PresetBank before = app->bank;
+    send_library(*app, library_request::KeepBank{NamedBank{bank_from(40), {}}, "Kit", DEC_16});
+    list_library(*app, {});
+    ASSERT_TRUE(settle_until([&] { return app->library.listing.size() == 1; }));
+    send_library(*app, library_request::LoadBank{app->library.listing[0].id, load_into::Editor{}});
+    ASSERT_TRUE(settle_until([&] { return app->library.loaded_bank.has_value(); }));
+    EXPECT_EQ(app->bank, bank_from(40));
+    EXPECT_EQ(undo_label(*app), "Open \u201cKit\u201d from the library");
+    EXPECT_TRUE(app->unwritten[0]);
+    ASSERT_TRUE(undo(*app));
+    EXPECT_EQ(app->bank, before);
+}
+
+TEST_F(LibraryService, APresetGoesIntoTheSlotAskedForAsOneUndoStep) {
+    start();
+    app->bank = bank_from(36);
+    app->bank_loaded = true;
+    send_library(*app, library_request::KeepPreset{drumkit_preset(70), "Bells", DEC_16});
+    list_library(*app, {EntryKind::Preset, "", {}, false});
+    ASSERT_TRUE(settle_until([&] { return app->library.listing.size() == 1; }));
+    send_library(*app, library_request::LoadPreset{app->library.listing[0].id, load_into::Slot{6}});
+    ASSERT_TRUE(settle_until([&] { return app->library.loaded_preset.has_value(); }));
+    EXPECT_EQ(app->bank[6], drumkit_preset(70));
+    EXPECT_EQ(app->bank[5], bank_from(36)[5]);
+    EXPECT_TRUE(app->unwritten[6]);
+    EXPECT_FALSE(app->unwritten[5]);
+    EXPECT_EQ(undo_label(*app), "Put \u201cBells\u201d into preset 7");
+    ASSERT_TRUE(undo(*app));
+    EXPECT_EQ(app->bank[6], bank_from(36)[6]);
+}
+
+TEST_F(LibraryService, AFailedRequestSaysWhyAndChangesNothing) {
+    start();
+    send_library(*app, library_request::LoadBank{4242, load_into::Editor{}});
+    ASSERT_TRUE(settle_until([&] { return !app->library.last_error.empty(); }));
+    EXPECT_EQ(app->library.last_error, "No library entry 4242.");
+    EXPECT_FALSE(app->bank_loaded);
+}
+
+// ---- The unit's history ----------------------------------------------------
+
+TEST_F(LibraryService, EveryReadOfTheUnitIsKeptOnceWithADatePerRead) {
+    start();
+    app->awaiting.push_back(PendingCommand::Read);
+    apply_event(*app, event::PresetsRead{bank_from(36)});
+    app->awaiting.push_back(PendingCommand::Read);
+    apply_event(*app, event::PresetsRead{bank_from(36)});
+    flush();
+    const auto entries = history();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Read from the unit");
+    EXPECT_EQ(entries[0].times_kept, 2);
+}
+
+TEST_F(LibraryService, AWriteKeepsTheUnitsKnownBankFromBeforeIt) {
+    start();
+    app->awaiting.push_back(PendingCommand::Read);
+    apply_event(*app, event::PresetsRead{bank_from(36)});
+    app->bank[6] = drumkit_preset(90);
+    ASSERT_TRUE(send_write(*app, {6}));
+    EXPECT_EQ(sent_read_first(), false); // the unit's copy is known
+    flush();
+    const auto entries = history();
+    ASSERT_EQ(entries.size(), 1u) << "the unit's bank before the write is the read's bytes";
+    EXPECT_EQ(entries[0].name, "Before writing preset 7");
+    EXPECT_EQ(entries[0].times_kept, 2);
+}
+
+TEST_F(LibraryService, AWriteWithoutAKnownUnitCopyReadsFirstAndKeepsWhatItRead) {
+    start();
+    app->bank = bank_from(50);
+    app->bank_loaded = true;
+    app->unwritten.fill(true);
+    ASSERT_TRUE(send_write(*app, {0, 1, 2, 4}));
+    EXPECT_EQ(sent_read_first(), true);
+    apply_event(*app, event::ReadBeforeWrite{bank_from(36)});
+    EXPECT_TRUE(on_unit(app->unit, bank_from(36)[3], 3)); // the editor's unit copy too
+    flush();
+    const auto entries = history();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Before writing presets 1\u20133, 5");
+    LibraryRunner runner(path);
+    const auto loaded = runner.run(library_request::LoadBank{entries[0].id, load_into::Nowhere{}});
+    ASSERT_TRUE(std::holds_alternative<library_reply::BankLoaded>(loaded));
+    EXPECT_EQ(std::get<library_reply::BankLoaded>(loaded).bank->presets, bank_from(36));
+}
+
+TEST_F(LibraryService, WithoutALibraryAWriteDoesNotReadFirst) {
+    app->bank_loaded = true;
+    ASSERT_TRUE(send_write(*app, {0}));
+    EXPECT_EQ(sent_read_first(), false);
+}
+
+TEST(HistoryLabels, NameThePresetsAWriteReplaces) {
+    struct Case {
+        std::vector<std::size_t> indices;
+        std::string label;
+    };
+    const std::vector<Case> cases{
+        {{6}, "Before writing preset 7"},
+        {{1, 4}, "Before writing presets 2, 5"},
+        {{1, 4, 8, 9, 10, 11}, "Before writing presets 2, 5, 9\u201312"},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "Before writing all presets"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(before_writing_label(c.indices), c.label);
+}
+
+} // namespace
+} // namespace padloom
