@@ -37,6 +37,14 @@ enum class FileQuestion;
 
 inline constexpr std::size_t LOG_LIMIT = 200;
 
+struct SlotNamesInLibrary {
+    std::optional<EntryId> entry;   // the history entry that holds them
+    SlotNames sent{};               // as last sent to it
+    LibraryRequestId lookup = 0;    // at start: the newest history entry…
+    LibraryRequestId load = 0;      // …and its names
+    bool asked = false;
+};
+
 // A slot's name being typed in place, over its row or over the header.
 struct SlotRename {
     std::size_t slot = 0;
@@ -59,6 +67,9 @@ struct EditorApp {
     // JSON files. Empty for a slot without a name.
     SlotNames slot_names{};
     std::optional<SlotRename> slot_rename;
+    // The slots' names are kept as those of the unit's latest history entry,
+    // so they come back at the next start.
+    SlotNamesInLibrary names_kept;
 
     std::string status_text = "Looking for the Trigger Finger\u2026";
     StatusTone status_tone = StatusTone::Neutral;

@@ -1,6 +1,7 @@
 #include "editor/library_state.h"
 
 #include "editor/editor_app.h"
+#include "editor/slot_names.h"
 #include "editor/worker_events.h"
 
 #include <algorithm>
@@ -37,6 +38,8 @@ void open_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded
     if (!bank_may_change(app)) return;
     const EditorSnapshot before = snapshot(app);
     app.bank = loaded.bank->presets;
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+        app.slot_names[i] = clean_slot_name(loaded.bank->names[i]);
     app.bank_loaded = true;
     // Every preset counts as changed here; those the unit holds as they are lose the mark.
     app.unwritten.fill(true);
@@ -51,6 +54,7 @@ void put_preset_in_slot(EditorApp& app, const library_reply::PresetLoaded& loade
     if (index >= PRESET_COUNT || !bank_may_change(app)) return;
     const EditorSnapshot before = snapshot(app);
     app.bank[index] = *loaded.preset;
+    app.slot_names[index] = clean_slot_name(loaded.name);
     app.bank_loaded = true;
     app.unwritten[index] = true;
     settle_marks(app);
@@ -90,6 +94,10 @@ LibraryRequestId list_library(EditorApp& app, EntryQuery query) {
 
 void apply_library_reply(EditorApp& app, LibraryReply reply) {
     LibraryState& library = app.library;
+    if (take_names_reply(app, reply)) {
+        library.answered = std::max(library.answered, reply.id);
+        return;
+    }
     // An import's progress is not its answer.
     if (!std::holds_alternative<library_reply::ImportProgress>(reply.result))
         library.answered = std::max(library.answered, reply.id);

@@ -1,5 +1,6 @@
 #include "editor/slot_names.h"
 
+#include "editor/library_state.h"
 #include "editor/worker_events.h"
 
 #include <algorithm>
@@ -62,6 +63,59 @@ void finish_slot_rename(EditorApp& app) {
 
 void cancel_slot_rename(EditorApp& app) {
     app.slot_rename.reset();
+}
+
+bool take_names_reply(EditorApp& app, const LibraryReply& reply) {
+    SlotNamesInLibrary& kept = app.names_kept;
+    if (reply.id != 0 && reply.id == kept.lookup) {
+        kept.lookup = 0;
+        const auto* listed = std::get_if<library_reply::Listed>(&reply.result);
+        if (listed && !listed->entries.empty())
+            kept.load = send_library(app, library_request::LoadBank{listed->entries.front().id,
+                                                                     load_into::Nowhere{}});
+        return true;
+    }
+    if (reply.id != 0 && reply.id == kept.load) {
+        kept.load = 0;
+        const auto* loaded = std::get_if<library_reply::BankLoaded>(&reply.result);
+        if (!loaded || !loaded->bank) return true;
+        kept.entry = loaded->id;
+        // Names given meanwhile win; they go to the entry at the next change.
+        if (app.slot_names == SlotNames{}) {
+            for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+                app.slot_names[i] = clean_slot_name(loaded->bank->names[i]);
+            kept.sent = app.slot_names;
+        }
+        return true;
+    }
+    if (const auto* k = std::get_if<library_reply::Kept>(&reply.result);
+        k && k->kind == EntryKind::History) {
+        // The unit's newest history entry takes the names as they are now.
+        kept.entry = k->kept.id;
+        kept.sent = {};
+        if (app.slot_names != SlotNames{}) {
+            send_library(app, library_request::SetSlotNames{k->kept.id, app.slot_names});
+            kept.sent = app.slot_names;
+        }
+    }
+    return false;
+}
+
+void keep_slot_names(EditorApp& app) {
+    SlotNamesInLibrary& kept = app.names_kept;
+    const bool open = app.library.health == LibraryHealth::Open ||
+                      app.library.health == LibraryHealth::ReadOnly;
+    if (!kept.asked && open) {
+        kept.asked = true;
+        EntryQuery newest;
+        newest.kind = EntryKind::History;
+        newest.order = EntryOrder::NewestFirst;
+        kept.lookup = send_library(app, library_request::List{newest});
+        return;
+    }
+    if (!kept.entry || kept.sent == app.slot_names || !library_can_keep(app)) return;
+    kept.sent = app.slot_names;
+    send_library(app, library_request::SetSlotNames{*kept.entry, app.slot_names});
 }
 
 } // namespace padloom

@@ -28,4 +28,15 @@ void begin_slot_rename(EditorApp& app, std::size_t slot, bool in_header = false)
 void finish_slot_rename(EditorApp& app);
 void cancel_slot_rename(EditorApp& app);
 
+// ---- Kept in the library ---------------------------------------------------
+// The names live with the unit's latest history entry: a new history entry
+// takes the names as they are, and a change of name is sent to it.
+
+// Takes a library reply that concerns the names; true when it was one of the
+// requests asked for them alone (the caller then ignores it).
+bool take_names_reply(EditorApp& app, const LibraryReply& reply);
+// Between frames: once the library is open, asks for the names kept at the
+// last run; after a change of name, sends the names to their entry.
+void keep_slot_names(EditorApp& app);
+
 } // namespace padloom
