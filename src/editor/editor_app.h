@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/library_state.h"
+#include "editor/library_view.h"
 #include "editor/midi_activity.h"
 #include "editor/selection.h"
 #include "editor/undo_history.h"
@@ -119,6 +120,8 @@ struct EditorApp {
     WorkerThread worker; // absent in tests that hold the queues themselves
     // The library's thread and what the window knows of it.
     LibraryState library;
+    // The library panel: what it shows and what is typed into it.
+    LibraryView library_view;
     // Earliest time the GUI loop must draw again without input (pad flashes).
     std::optional<Instant> repaint_at;
     // Width of the right panel, chosen by the user with its splitter; kept between runs.

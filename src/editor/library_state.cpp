@@ -1,6 +1,7 @@
 #include "editor/library_state.h"
 
 #include "editor/editor_app.h"
+#include "editor/library_actions.h"
 #include "editor/slot_names.h"
 #include "editor/worker_events.h"
 
@@ -94,7 +95,7 @@ LibraryRequestId list_library(EditorApp& app, EntryQuery query) {
 
 void apply_library_reply(EditorApp& app, LibraryReply reply) {
     LibraryState& library = app.library;
-    if (take_names_reply(app, reply)) {
+    if (take_names_reply(app, reply) || take_compare_reply(app, reply)) {
         library.answered = std::max(library.answered, reply.id);
         return;
     }
