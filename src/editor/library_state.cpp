@@ -32,7 +32,7 @@ bool bank_may_change(EditorApp& app) {
 }
 
 std::string entry_title(const std::string& name) {
-    return name.empty() ? std::string("the library's bank") : "\u201c" + name + "\u201d";
+    return name.empty() ? std::string("the library's bank") : "\"" + name + "\"";
 }
 
 void open_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded) {
@@ -60,7 +60,7 @@ void put_preset_in_slot(EditorApp& app, const library_reply::PresetLoaded& loade
     app.unwritten[index] = true;
     settle_marks(app);
     const std::string what = loaded.name.empty() ? std::string("a library preset")
-                                                 : "\u201c" + loaded.name + "\u201d";
+                                                 : "\"" + loaded.name + "\"";
     record_step(app, before, "Put " + what + " into preset " + std::to_string(index + 1));
     report(app, "Put " + what + " into preset " + std::to_string(index + 1) + ".",
            StatusTone::Success);
