@@ -14,6 +14,7 @@ enum class RightTab { Inspector, Library, Compare };
 
 struct LibraryView {
     RightTab tab = RightTab::Inspector;
+    RightTab drawn_tab = RightTab::Inspector; // the tab drawn last frame
     std::array<char, 128> search{};
     std::array<char, 64> tag{};    // shows only entries with this tag; empty: all
     std::optional<EntryKind> kind; // none: all kinds

@@ -31,4 +31,8 @@ void inspector_panel(EditorApp& app); // inspector, then quick edits, then log
 void quick_edits(EditorApp& app);
 void log_panel(const EditorApp& app);
 
+// Beside the inspector, each on its own tab.
+void library_panel(EditorApp& app);
+void compare_panel(EditorApp& app);
+
 } // namespace padloom
