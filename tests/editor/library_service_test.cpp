@@ -139,7 +139,7 @@ TEST_F(LibraryService, OpeningABankIntoTheEditorIsOneUndoStep) {
     send_library(*app, library_request::LoadBank{app->library.listing[0].id, load_into::Editor{}});
     ASSERT_TRUE(settle_until([&] { return app->library.loaded_bank.has_value(); }));
     EXPECT_EQ(app->bank, bank_from(40));
-    EXPECT_EQ(undo_label(*app), "Open \u201cKit\u201d from the library");
+    EXPECT_EQ(undo_label(*app), "Open \"Kit\" from the library");
     EXPECT_TRUE(app->unwritten[0]);
     ASSERT_TRUE(undo(*app));
     EXPECT_EQ(app->bank, before);
@@ -158,7 +158,7 @@ TEST_F(LibraryService, APresetGoesIntoTheSlotAskedForAsOneUndoStep) {
     EXPECT_EQ(app->bank[5], bank_from(36)[5]);
     EXPECT_TRUE(app->unwritten[6]);
     EXPECT_FALSE(app->unwritten[5]);
-    EXPECT_EQ(undo_label(*app), "Put \u201cBells\u201d into preset 7");
+    EXPECT_EQ(undo_label(*app), "Put \"Bells\" into preset 7");
     ASSERT_TRUE(undo(*app));
     EXPECT_EQ(app->bank[6], bank_from(36)[6]);
 }
