@@ -34,7 +34,10 @@ class ButtonRow {
         }
         first_ = false;
         ImGui::BeginDisabled(!enabled);
-        const bool clicked = ImGui::Button(label);
+        // A panel narrower than the label cuts it rather than overflow.
+        const float room = right_ - ImGui::GetCursorScreenPos().x;
+        const bool clicked = ImGui::Button(label, ImVec2(std::min(width, std::max(room, 1.0f)), 0));
+        if (width > room) hover_text(label, last_item_box());
         expose_last_item("button", label);
         ImGui::EndDisabled();
         return clicked && enabled;
@@ -119,7 +122,7 @@ void entry_rows(EditorApp& app, float height) {
         std::snprintf(id.data(), id.size(), "##entry %lld", static_cast<long long>(entry->id));
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const bool selected = app.library_view.selected == entry->id;
-        if (ImGui::Selectable(id.data(), selected, 0, ImVec2(width, ROW_HEIGHT)))
+        if (ImGui::Selectable(id.data(), selected, 0, ImVec2(0, ROW_HEIGHT)))
             select_entry(app, *entry);
         const std::string title = entry_title(*entry);
         expose_last_item("entry", title, kind_label(entry->kind));
