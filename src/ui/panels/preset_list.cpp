@@ -65,9 +65,13 @@ void preset_list_panel(EditorApp& app) {
             continue;
         }
         // The slot's name, or its note range while it has none.
-        const std::string range = !app.slot_names[i].empty() ? app.slot_names[i]
-                                  : app.bank_loaded ? note_range_label(app.bank[i], app.c3_is_60)
-                                                    : std::string();
+        // Not copied: a long name would cost an allocation every frame.
+        std::string note_range;
+        std::string_view range = app.slot_names[i];
+        if (range.empty() && app.bank_loaded) {
+            note_range = note_range_label(app.bank[i], app.c3_is_60);
+            range = note_range;
+        }
         const bool clicked = ImGui::InvisibleButton(name.data(), ImVec2(width, ROW_HEIGHT));
         expose_last_item("row", name.data(), range);
         const bool hovered = ImGui::IsItemHovered();
