@@ -48,7 +48,34 @@ CREATE TABLE slot_names (
 ) WITHOUT ROWID;
 )sql";
 
-constexpr std::array<Migration, 1> MIGRATIONS{{{1, SCHEMA_V1}}};
+// Listing and searching read one row per entry: its tags and the number of
+// times it was kept live beside it, kept up to date by the file itself.
+constexpr std::string_view SCHEMA_V2 = R"sql(
+ALTER TABLE entries ADD COLUMN tag_text TEXT NOT NULL DEFAULT '';
+ALTER TABLE entries ADD COLUMN times_kept INTEGER NOT NULL DEFAULT 0;
+UPDATE entries SET
+  tag_text = coalesce((SELECT group_concat(tag, char(31)) FROM
+    (SELECT tag FROM entry_tags WHERE entry_id = entries.id ORDER BY tag)), ''),
+  times_kept = (SELECT count(*) FROM kept_dates WHERE entry_id = entries.id);
+CREATE TRIGGER kept_dates_counted AFTER INSERT ON kept_dates BEGIN
+  UPDATE entries SET times_kept = times_kept + 1 WHERE id = NEW.entry_id;
+END;
+CREATE TRIGGER kept_dates_uncounted AFTER DELETE ON kept_dates BEGIN
+  UPDATE entries SET times_kept = times_kept - 1 WHERE id = OLD.entry_id;
+END;
+CREATE TRIGGER tags_added AFTER INSERT ON entry_tags BEGIN
+  UPDATE entries SET tag_text = coalesce((SELECT group_concat(tag, char(31)) FROM
+    (SELECT tag FROM entry_tags WHERE entry_id = NEW.entry_id ORDER BY tag)), '')
+  WHERE id = NEW.entry_id;
+END;
+CREATE TRIGGER tags_removed AFTER DELETE ON entry_tags BEGIN
+  UPDATE entries SET tag_text = coalesce((SELECT group_concat(tag, char(31)) FROM
+    (SELECT tag FROM entry_tags WHERE entry_id = OLD.entry_id ORDER BY tag)), '')
+  WHERE id = OLD.entry_id;
+END;
+)sql";
+
+constexpr std::array<Migration, 2> MIGRATIONS{{{1, SCHEMA_V1}, {2, SCHEMA_V2}}};
 
 tl::expected<int, std::string> user_version(sqlite::Database& db) {
     const auto version = db.integer("PRAGMA user_version");
@@ -81,13 +108,16 @@ tl::expected<SchemaState, std::string> migrate_library(sqlite::Database& db,
                                                        const std::filesystem::path& path,
                                                        std::span<const Migration> migrations) {
     const int known = migrations.empty() ? 0 : migrations.back().version;
+    const auto at_start = user_version(db);
+    if (!at_start) return tl::unexpected(at_start.error());
     for (const Migration& migration : migrations) {
         const auto before = user_version(db);
         if (!before) return tl::unexpected(before.error());
         if (*before > known) return SchemaState::Newer;
         if (*before >= migration.version) continue;
-        // Version 0 is a file without a library yet: nothing to keep.
-        if (*before > 0) {
+        // Version 0 is a file without a library yet: nothing to keep, also
+        // after the steps that just made it.
+        if (*at_start > 0) {
             const auto copied = keep_copy(db, before_migration_path(path, migration.version));
             if (!copied)
                 return tl::unexpected("Could not keep a copy of the library before updating it: " +

@@ -67,7 +67,7 @@ tl::expected<NamedBank, std::string> bank_in_file(const fs::path& path) {
     if (!format) return tl::unexpected(std::string("Not a .syx or .json file."));
     const auto bytes = read_whole_file(path);
     if (!bytes) return tl::unexpected(bytes.error());
-    return bank_from_bytes(*bytes, *format);
+    return importable_bank(*bytes, *format);
 }
 
 // A kept preset on its own: its ten messages, or its object in a bank's JSON.

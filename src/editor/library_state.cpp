@@ -161,11 +161,14 @@ std::string before_writing_label(const std::vector<std::size_t>& indices) {
 }
 
 void keep_read_in_history(EditorApp& app, const PresetBank& presets) {
+    // A library that cannot keep it has said why once, when it opened.
+    if (!library_can_keep(app)) return;
     send_library(app, library_request::AddHistory{NamedBank{presets, {}}, read_label(), std::nullopt});
 }
 
 void keep_before_write(EditorApp& app, const PresetBank& unit_bank,
                        const std::vector<std::size_t>& indices) {
+    if (!library_can_keep(app)) return;
     send_library(app, library_request::AddHistory{NamedBank{unit_bank, {}},
                                                   before_writing_label(indices), std::nullopt});
 }

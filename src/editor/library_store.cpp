@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace padloom {
 
@@ -244,10 +248,55 @@ LibraryEntry entry_from_row(const sqlite::Statement& row) {
 }
 
 constexpr std::string_view ENTRY_COLUMNS =
-    "SELECT e.id, e.kind, e.name, e.note, e.created, e.updated, e.deleted, "
-    "(SELECT group_concat(tag, char(31)) FROM "
-    "(SELECT tag FROM entry_tags WHERE entry_id = e.id ORDER BY tag)), "
-    "(SELECT count(*) FROM kept_dates WHERE entry_id = e.id) FROM entries e ";
+    "SELECT e.id, e.kind, e.name, e.note, e.created, e.updated, e.deleted, e.tag_text, "
+    "e.times_kept FROM entries e ";
+
+// What is wrong with the file, judged from its header before SQLite opens
+// it: SQLite, given a file that is not its own, may tidy away the files
+// beside it. A file cut short (a copy that stopped, a full disk) would open
+// and fail only later, entry by entry, so its pages are counted against its
+// size; with a log beside it, the file may rightly be shorter than its pages.
+std::optional<std::string> file_problem(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size == 0) return std::nullopt; // none yet, or empty: a new library
+    std::array<unsigned char, 100> header{};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::nullopt; // SQLite will say why
+    const std::size_t read = std::fread(header.data(), 1, header.size(), file);
+    std::fclose(file);
+    static constexpr std::string_view MAGIC{"SQLite format 3\0", 16};
+    if (read < header.size() ||
+        std::string_view(reinterpret_cast<const char*>(header.data()), MAGIC.size()) != MAGIC)
+        return "is not a Padloom library (not an SQLite file).";
+    const auto log_size = std::filesystem::file_size(path.string() + "-wal", error);
+    if (!error && log_size > 0) return std::nullopt;
+    const auto big_endian = [&](std::size_t at, std::size_t count) {
+        std::uint64_t value = 0;
+        for (std::size_t k = 0; k < count; ++k) value = value << 8 | header[at + k];
+        return value;
+    };
+    std::uint64_t page_size = big_endian(16, 2);
+    if (page_size == 1) page_size = 65536;
+    const std::uint64_t pages = big_endian(28, 4);
+    // The count is valid only when its change counter matches the file's.
+    if (big_endian(24, 4) != big_endian(92, 4) || page_size < 512) return std::nullopt;
+    if (pages * page_size > size)
+        return "is damaged: it is shorter than its own records say (" + std::to_string(size) +
+               " of " + std::to_string(pages * page_size) + " bytes).";
+    return std::nullopt;
+}
+
+// Why this user may not write the library's file or its folder; none when it may.
+std::optional<std::string> unwritable(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return std::nullopt;
+    if (::access(path.c_str(), W_OK) != 0) return std::string(std::strerror(errno));
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (::access(folder.c_str(), W_OK) != 0)
+        return "its folder: " + std::string(std::strerror(errno));
+    return std::nullopt;
+}
 
 bool is_not_a_database(const std::string& error) {
     return error.find("not a database") != std::string::npos;
@@ -293,7 +342,20 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
             return tl::unexpected("Could not create the library's folder " +
                                   path.parent_path().string() + ": " + error.message() + ".");
     }
-    auto db = sqlite::Database::open(path, sqlite::OpenMode::ReadWriteCreate);
+    // A file (or folder, where the log goes) this user may not write is read
+    // only: opened for writing, SQLite would fail at the first change instead.
+    if (const auto problem = file_problem(path))
+        return tl::unexpected(where + " " + *problem + " It was left as it is.");
+    const std::optional<std::string> not_writable = unwritable(path);
+    sqlite::OpenMode mode = sqlite::OpenMode::ReadWriteCreate;
+    if (not_writable) {
+        // Without a writable folder, SQLite cannot make the files a shared
+        // reader needs beside the library.
+        const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+        mode = ::access(folder.c_str(), W_OK) == 0 ? sqlite::OpenMode::ReadOnly
+                                                   : sqlite::OpenMode::Immutable;
+    }
+    auto db = sqlite::Database::open(path, mode);
     if (!db) return tl::unexpected("Could not open the library " + where + ": " + db.error() + ".");
     LibraryStore store{std::move(*db), path, std::nullopt};
 
@@ -320,6 +382,18 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
         return left_alone("holds another program's data, not a Padloom library.");
 
     const int known = migrations.empty() ? 0 : migrations.back().version;
+    if (not_writable) {
+        if (*version == 0)
+            return left_alone("cannot be written (" + *not_writable + "), and it is not a library yet.");
+        if (*version < known)
+            return left_alone("is from an older Padloom and cannot be written (" + *not_writable +
+                              ") to bring it up to date.");
+        store.read_only = "The library " + where + " cannot be written (" + *not_writable +
+                          "): it is open read-only.";
+        if (*version > known)
+            *store.read_only += " It was also written by a newer Padloom.";
+        return store;
+    }
     if (*version > known) {
         store.read_only = "This library was written by a newer Padloom (format " +
                           std::to_string(*version) + "; this one knows up to " +
@@ -380,12 +454,11 @@ tl::expected<std::vector<LibraryEntry>, std::string> list_entries(LibraryStore& 
     for (std::size_t index = 0; index < words.size(); ++index) {
         const std::string p = "?" + std::to_string(index + 3);
         sql += " AND (e.name LIKE " + p + " ESCAPE '\\' OR e.note LIKE " + p +
-               " ESCAPE '\\' OR EXISTS (SELECT 1 FROM entry_tags t WHERE t.entry_id = e.id AND "
-               "t.tag LIKE " +
-               p + " ESCAPE '\\'))";
+               " ESCAPE '\\' OR e.tag_text LIKE " + p + " ESCAPE '\\')";
     }
     sql += query.order == EntryOrder::ByName ? " ORDER BY e.name COLLATE NOCASE, e.id"
                                              : " ORDER BY e.updated DESC, e.id DESC";
+    if (query.limit > 0) sql += " LIMIT " + std::to_string(query.limit);
     auto statement = store.db.prepare(sql);
     if (!statement) return tl::unexpected(statement.error());
     statement->bind(1, std::int64_t{query.deleted});
@@ -510,6 +583,20 @@ tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id) 
         const auto slot = names->integer(0);
         if (slot >= 0 && slot < static_cast<std::int64_t>(PRESET_COUNT))
             bank.names[static_cast<std::size_t>(slot)] = names->text(1);
+    }
+    return bank;
+}
+
+tl::expected<NamedBank, std::string> importable_bank(const std::vector<std::uint8_t>& bytes,
+                                                     BankFormat format) {
+    auto bank = bank_from_bytes(bytes, format);
+    if (!bank) return bank;
+    const SyxContents kept = parse_syx(bank_to_syx(bank->presets));
+    for (std::size_t index = 0; index < PRESET_COUNT; ++index) {
+        if (!(kept.presets[index] == bank->presets[index]))
+            return tl::unexpected("Preset " + std::to_string(index + 1) +
+                                  " holds values the unit's messages cannot carry (a data byte "
+                                  "above 127): not a bank as the unit sends it.");
     }
     return bank;
 }

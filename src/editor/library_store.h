@@ -4,6 +4,7 @@
 // kept once, and keeping them again only adds a date.
 #pragma once
 
+#include "editor/bank_files.h"
 #include "editor/library_schema.h"
 #include "editor/sqlite_db.h"
 #include "protocol/bank_json.h"
@@ -65,6 +66,9 @@ struct EntryQuery {
     std::string search;
     EntryOrder order = EntryOrder::NewestFirst;
     bool deleted = false; // list the deleted entries instead of the others
+    // At most this many, the first in the order asked for; 0: all. A panel
+    // showing a screenful asks for a few hundred, however large the library.
+    std::size_t limit = 0;
 };
 
 // $XDG_DATA_HOME/Padloom/library.sqlite3, or ~/.local/share/… when unset.
@@ -116,6 +120,12 @@ tl::expected<void, std::string> restore_entry(LibraryStore& store, EntryId id);
 // against their hash and parsed: a damaged row is an error naming the entry.
 tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id);
 tl::expected<Preset, std::string> load_preset(LibraryStore& store, EntryId id);
+
+// A bank from a file's bytes (bank_from_bytes), as the library can keep it:
+// one whose values its messages cannot carry (a data byte above 127 in a
+// file) is refused, since the library would give back another bank.
+tl::expected<NamedBank, std::string> importable_bank(const std::vector<std::uint8_t>& bytes,
+                                                     BankFormat format);
 
 // 64-bit FNV-1a of the bytes as kept.
 std::uint64_t content_hash(std::span<const std::uint8_t> bytes);

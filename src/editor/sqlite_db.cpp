@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace padloom::sqlite {
 
 namespace {
@@ -94,9 +96,24 @@ tl::expected<Database, Error> Database::open(const std::filesystem::path& path, 
     case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::Immutable: flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI; break;
+    }
+    std::string name = path.string();
+    if (mode == OpenMode::Immutable) {
+        std::string uri = "file:";
+        for (const char c : name) {
+            if (c == '%' || c == '?' || c == '#') {
+                char escaped[4];
+                std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+                uri += escaped;
+            } else {
+                uri += c;
+            }
+        }
+        name = uri + "?immutable=1";
     }
     sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    const int result = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     Database db(raw); // closed on every path, also when opening failed
     if (result != SQLITE_OK) return tl::unexpected(message_of(raw));
     sqlite3_extended_result_codes(raw, 1);

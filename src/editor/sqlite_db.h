@@ -57,7 +57,9 @@ private:
     std::optional<Error> bind_error_;
 };
 
-enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
+// Immutable: read-only, without the shared-memory file beside it, for a file
+// in a folder this user cannot write (nothing else may change it meanwhile).
+enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly, Immutable };
 
 class Database {
 public:

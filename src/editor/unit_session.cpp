@@ -115,8 +115,10 @@ tl::expected<PresetBank, UnitProblem> UnitSession::read_all(const ProgressFn& pr
 tl::expected<PresetBank, UnitProblem> UnitSession::write(const PresetBank& bank,
                                                          const std::vector<std::size_t>& indices,
                                                          bool c3_is_60,
-                                                         const ProgressFn& progress) {
+                                                         const ProgressFn& progress,
+                                                         const std::function<void(const PresetBank&)>& before) {
     command::Write write;
+    write.read_first = before != nullptr;
     std::vector<SentPreset> sent;
     for (std::size_t index : indices) {
         if (index >= PRESET_COUNT) continue;
@@ -126,7 +128,11 @@ tl::expected<PresetBank, UnitProblem> UnitSession::write(const PresetBank& bank,
     ends_.command_sender.send(std::move(write));
     auto outcome = wait_for(
         ends_.event_receiver,
-        [](const WorkerEvent& e) { return std::holds_alternative<event::VerifyResult>(e); },
+        [&](const WorkerEvent& e) {
+            if (const auto* read = std::get_if<event::ReadBeforeWrite>(&e); read && before)
+                before(*read->presets);
+            return std::holds_alternative<event::VerifyResult>(e);
+        },
         progress, COMMAND_LIMIT, log_);
     if (!outcome) return tl::unexpected(std::move(outcome.error()));
     const auto& result = std::get<event::VerifyResult>(*outcome);

@@ -45,10 +45,13 @@ class UnitSession {
 
     tl::expected<PresetBank, UnitProblem> read_all(const ProgressFn& progress);
     // Writes the listed presets of `bank`, every message confirmed, then reads
-    // everything back and compares; the unit's read-back on success.
-    tl::expected<PresetBank, UnitProblem> write(const PresetBank& bank,
-                                                const std::vector<std::size_t>& indices,
-                                                bool c3_is_60, const ProgressFn& progress);
+    // everything back and compares; the unit's read-back on success. With
+    // `before`, the unit is read first and `before` given its bank before
+    // anything is written; a failed read writes nothing.
+    tl::expected<PresetBank, UnitProblem>
+    write(const PresetBank& bank, const std::vector<std::size_t>& indices, bool c3_is_60,
+          const ProgressFn& progress,
+          const std::function<void(const PresetBank&)>& before = nullptr);
 
   private:
     explicit UnitSession(WorkerEnds ends) : ends_(std::move(ends)) {}

@@ -1,8 +1,11 @@
 #include "platform/command_tool.h"
 
 #include "editor/app_state.h"
+#include "editor/atomic_file.h"
 #include "editor/bank_files.h"
 #include "editor/difference_text.h"
+#include "editor/library_service.h"
+#include "editor/library_state.h"
 #include "editor/unit_session.h"
 #include "editor/worker_events.h"
 #include "midi/midi_backend.h"
@@ -16,6 +19,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -44,6 +49,12 @@ struct Options {
     std::string output;
     std::string first;
     std::string second;
+    // The library's file; empty: PADLOOM_LIBRARY or the usual place.
+    std::string library;
+    bool history = false;
+    std::string search;
+    std::int64_t entry = 0;
+    std::vector<std::string> files;
 };
 
 void say(const std::string& text) {
@@ -137,23 +148,160 @@ tl::expected<NamedBank, int> bank_from(const std::string& source, const Options&
     return *bank;
 }
 
-// Writes the bytes to standard output, or replaces the file whole.
-int put(const std::string& target, const NamedBank& bank, bool c3, bool quiet,
-        std::optional<BankFormat> standard_output_format) {
+// Writes the bytes to standard output ("-"), or replaces the file whole.
+int put_bytes(const std::string& target, const std::vector<std::uint8_t>& bytes, bool quiet) {
     if (target == "-") {
-        const auto bytes = bank_bytes(bank, standard_output_format.value_or(BankFormat::Syx), c3);
         const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
                              std::fflush(stdout) == 0;
         if (!written) say("Could not write to standard output.");
         return written ? EXIT_DONE : EXIT_FAILED;
     }
-    const auto written = write_bank_file(target, bank, c3);
+    const auto written = replace_file(target, bytes);
     if (!written) {
-        say(written.error());
+        say("Could not save " + target + ": " + written.error());
         return EXIT_FAILED;
     }
     if (!quiet) say("Saved " + target);
     return EXIT_DONE;
+}
+
+// A bank in the target's format; standard output takes `standard_output_format`.
+int put(const std::string& target, const NamedBank& bank, bool c3, bool quiet,
+        std::optional<BankFormat> standard_output_format) {
+    const auto format = target == "-"
+                            ? tl::expected<BankFormat, std::string>(
+                                  standard_output_format.value_or(BankFormat::Syx))
+                            : bank_format_of(target);
+    if (!format) return say(format.error()), EXIT_USAGE;
+    return put_bytes(target, bank_bytes(bank, *format, c3), quiet);
+}
+
+// ---- The library -------------------------------------------------------------
+
+std::filesystem::path library_path(const Options& options) {
+    return options.library.empty() ? chosen_library_path() : std::filesystem::path(options.library);
+}
+
+// The library for a command about it: refused in words when it cannot be opened.
+std::optional<LibraryRunner> open_library_for(const Options& options) {
+    LibraryRunner runner(library_path(options));
+    if (runner.opened().health == LibraryHealth::Failed) {
+        say(runner.opened().problem);
+        return std::nullopt;
+    }
+    return runner;
+}
+
+// The unit's history beside a read or a write: a library that cannot keep it
+// is reported, and the command goes on.
+class UnitHistory {
+  public:
+    explicit UnitHistory(const Options& options) : runner_(library_path(options)) {
+        if (runner_.opened().health != LibraryHealth::Open)
+            say("The unit's history is not kept: " + runner_.opened().problem);
+    }
+    bool can_keep() const { return runner_.opened().health == LibraryHealth::Open; }
+    void keep(const PresetBank& bank, const std::string& label) {
+        if (!can_keep()) return;
+        const LibraryResult kept =
+            runner_.run(library_request::AddHistory{NamedBank{bank, {}}, label, std::nullopt});
+        if (const auto* failed = std::get_if<library_reply::Failed>(&kept))
+            say("The unit's history is not kept: " + failed->text);
+    }
+
+  private:
+    LibraryRunner runner_;
+};
+
+// "2026-12-16 14:02", in local time.
+std::string entry_date(LibraryTime at) {
+    const std::time_t time = static_cast<std::time_t>(at.time_since_epoch().count());
+    std::tm local{};
+    char text[32] = "?";
+    if (localtime_r(&time, &local) != nullptr)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+const char* kind_word(EntryKind kind) {
+    switch (kind) {
+    case EntryKind::Bank: return "bank";
+    case EntryKind::Preset: return "preset";
+    case EntryKind::History: return "history";
+    }
+    return "bank";
+}
+
+int library_list(const Options& options) {
+    auto runner = open_library_for(options);
+    if (!runner) return EXIT_FAILED;
+    EntryQuery query;
+    if (options.history) query.kind = EntryKind::History;
+    query.search = options.search;
+    const LibraryResult result = runner->run(library_request::List{query});
+    if (const auto* failed = std::get_if<library_reply::Failed>(&result))
+        return say(failed->text), EXIT_FAILED;
+    for (const LibraryEntry& entry : std::get<library_reply::Listed>(result).entries) {
+        // Without --history, the banks and presets the user kept.
+        if (!options.history && entry.kind == EntryKind::History) continue;
+        std::printf("%lld\t%s\t%s\t%s\n", static_cast<long long>(entry.id), kind_word(entry.kind),
+                    entry_date(entry.updated).c_str(), entry.name.c_str());
+    }
+    return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
+}
+
+int library_export(const Options& options) {
+    const bool to_standard_output = options.output == "-";
+    if (!to_standard_output) {
+        const auto format = bank_format_of(options.output);
+        if (!format) return say(format.error()), EXIT_USAGE;
+    }
+    auto runner = open_library_for(options);
+    if (!runner) return EXIT_FAILED;
+    const std::filesystem::path named =
+        to_standard_output ? std::filesystem::path(options.json ? "-.json" : "-.syx")
+                           : std::filesystem::path(options.output);
+    const auto bytes = entry_file_bytes(*runner->store(), options.entry, named, c3_is_60(options));
+    if (!bytes) return say(bytes.error()), EXIT_USAGE;
+    return put_bytes(options.output, *bytes, options.quiet);
+}
+
+int library_import(const Options& options) {
+    auto runner = open_library_for(options);
+    if (!runner) return EXIT_FAILED;
+    library_request::Import request;
+    for (const std::string& file : options.files) request.paths.emplace_back(file);
+    ProgressLine line("Importing", options.quiet);
+    const ProgressFn shown = line.callback();
+    const LibraryResult result =
+        runner->run(std::move(request), [&](const library_reply::ImportProgress& p) {
+            if (shown) shown(p.done, p.total);
+            return true;
+        });
+    line.finish();
+    if (const auto* failed = std::get_if<library_reply::Failed>(&result))
+        return say(failed->text), EXIT_FAILED;
+    int status = EXIT_DONE;
+    std::size_t added = 0;
+    std::size_t known = 0;
+    for (const ImportedFile& file : std::get<library_reply::Imported>(result).files) {
+        switch (file.outcome) {
+        case ImportOutcome::Added: ++added; break;
+        case ImportOutcome::AlreadyKept: ++known; break;
+        case ImportOutcome::NotABank:
+            say(file.path.string() + ": " + file.why);
+            status = std::max(status, EXIT_USAGE);
+            break;
+        case ImportOutcome::NotKept:
+            say(file.path.string() + ": " + file.why);
+            status = EXIT_FAILED;
+            break;
+        }
+    }
+    if (!options.quiet)
+        say("Imported " + std::to_string(added) + (added == 1 ? " bank" : " banks") + ", " +
+            std::to_string(known) + " already in the library.");
+    return status;
 }
 
 // ---- The commands ----------------------------------------------------------
@@ -189,6 +337,7 @@ int read(const Options& options) {
     auto bank = read_unit(*session, options);
     if (!bank) return bank.error();
     if (!options.quiet) say("Read all 16 presets.");
+    UnitHistory(options).keep(*bank, read_label());
     return put(options.output, NamedBank{*bank, {}}, c3, options.quiet, BankFormat::Syx);
 }
 
@@ -205,8 +354,13 @@ int write(const Options& options) {
     const bool c3 = c3_is_60(options);
     auto session = open_unit(options);
     if (!session) return session.error();
+    // What the write replaces is read first and kept in the history.
+    UnitHistory history(options);
+    std::function<void(const PresetBank&)> before;
+    if (history.can_keep())
+        before = [&](const PresetBank& unit) { history.keep(unit, before_writing_label(indices)); };
     ProgressLine line("Writing", options.quiet);
-    const auto written = session->write(file->presets, indices, c3, line.callback());
+    const auto written = session->write(file->presets, indices, c3, line.callback(), before);
     line.finish();
     if (!written) return unit_problem(written.error(), options);
     if (!options.quiet)
@@ -289,10 +443,19 @@ void preset_option(CLI::App& command, Options& options) {
         ->type_name("N");
 }
 
-constexpr std::array<std::string_view, 6> COMMANDS{"ports", "read", "write",
-                                                   "diff",  "show", "convert"};
+void library_option(CLI::App& command, Options& options) {
+    command
+        .add_option("--library", options.library,
+                    "the library file (default: $PADLOOM_LIBRARY, or "
+                    "$XDG_DATA_HOME/Padloom/library.sqlite3)")
+        ->type_name("PATH");
+}
+
+constexpr std::array<std::string_view, 7> COMMANDS{"ports", "read",    "write",  "diff",
+                                                   "show",  "convert", "library"};
 constexpr const char* USAGE =
-    "usage: padloom [--help] [--version] [ports | read | write | diff | show | convert] ...\n"
+    "usage: padloom [--help] [--version] [ports | read | write | diff | show | convert | library] "
+    "...\n"
     "Run 'padloom --help' for the commands, 'padloom COMMAND --help' for one of them.\n";
 
 } // namespace
@@ -321,6 +484,7 @@ int run_command_tool(int argc, char** argv) {
     device_options(*read_command, options);
     quiet_flag(*read_command, options);
     naming_flags(*read_command, options);
+    library_option(*read_command, options);
     read_command->callback([&] { chosen = read; });
 
     auto* write_command = app.add_subcommand(
@@ -332,6 +496,7 @@ int run_command_tool(int argc, char** argv) {
     device_options(*write_command, options);
     quiet_flag(*write_command, options);
     naming_flags(*write_command, options);
+    library_option(*write_command, options);
     write_command->callback([&] { chosen = write; });
 
     auto* diff_command = app.add_subcommand(
@@ -363,6 +528,40 @@ int run_command_tool(int argc, char** argv) {
     quiet_flag(*convert_command, options);
     naming_flags(*convert_command, options);
     convert_command->callback([&] { chosen = convert; });
+
+    auto* library_command = app.add_subcommand(
+        "library", "the library: banks, presets and the unit's history, kept by Padloom");
+    library_command->require_subcommand(1);
+    auto* list_command = library_command->add_subcommand(
+        "list", "one line per entry: id, kind, date, name (newest first)");
+    list_command->add_flag("--history", options.history, "the unit's history instead");
+    list_command->add_option("--search", options.search, "entries whose name, tags or note hold "
+                                                         "every word of TEXT")
+        ->type_name("TEXT");
+    library_option(*list_command, options);
+    list_command->callback([&] { chosen = library_list; });
+    auto* export_command =
+        library_command->add_subcommand("export", "an entry into a .syx or .json file");
+    export_command->add_option("id", options.entry, "the entry's id, as listed")
+        ->required()
+        ->type_name("ID");
+    export_command
+        ->add_option("-o,--output", options.output, "the file to write (- for standard output)")
+        ->required()
+        ->type_name("FILE");
+    export_command->add_flag("--json", options.json, "JSON on standard output");
+    library_option(*export_command, options);
+    quiet_flag(*export_command, options);
+    naming_flags(*export_command, options);
+    export_command->callback([&] { chosen = library_export; });
+    auto* import_command = library_command->add_subcommand(
+        "import", "banks from .syx or .json files; a folder gives every .syx in it");
+    import_command->add_option("files", options.files, "files and folders")
+        ->required()
+        ->type_name("FILE");
+    library_option(*import_command, options);
+    quiet_flag(*import_command, options);
+    import_command->callback([&] { chosen = library_import; });
 
     try {
         app.parse(argc, argv);

@@ -75,8 +75,8 @@ start_unit() {
 # --- Files alone -------------------------------------------------------------
 run --help
 check "--help lists the commands" status_is 0
-for command in ports read write diff show convert; do check "--help names $command" out_has "  $command"; done
-for command in ports read write diff show convert; do
+for command in ports read write diff show convert library; do check "--help names $command" out_has "  $command"; done
+for command in ports read write diff show convert library; do
     run "$command" --help
     check "$command --help" status_is 0
 done
@@ -136,6 +136,70 @@ check "the dump holds it" within 10 bash -c "'$padloom' diff '$work/edited.json'
 run write "$work/bank.syx"
 check "write all ends well" status_is 0
 check "write all says so" err_has "Written and verified: presets 1$(printf '\u2013')16."
+
+# --- The library ---------------------------------------------------------------
+# The reads and writes above kept the unit's history on their own: the same
+# bank is kept once, under its latest event's label.
+tab=$(printf '\t')
+run library list --history
+check "library list --history ends well" status_is 0
+check "one line per entry: id, kind, date, name" \
+    grep -qP '^\d+\thistory\t\d{4}-\d\d-\d\d \d\d:\d\d\tBefore writing preset 1$' "$work/out"
+check "the write of all kept what it replaced" out_has "${tab}Before writing all presets"
+check "the same bank is kept once" test "$(wc -l <"$work/out")" -eq 2
+all_id=$(grep -P '\tBefore writing all presets$' "$work/out" | cut -f1)
+run convert "$work/edited.json" "$work/edited.syx"
+run library export "$all_id" -o "$work/before-all.syx"
+check "export a history entry" status_is 0
+check "what the write replaced was the edited bank" same "$work/before-all.syx" "$work/edited.syx"
+run library list
+check "the history is not among the kept banks" out_empty
+
+mkdir -p "$work/imports"
+cp "$work/bank.syx" "$work/imports/back.syx"
+cp "$work/bank.syx" "$work/imports/bank.syx"
+head -c 3000 "$work/bank.syx" >"$work/imports/cut.syx"
+head -c 4096 /dev/urandom >"$work/imports/random.syx"
+echo "not looked at" >"$work/imports/notes.txt"
+run library import "$work/imports"
+check "an import with files that are not banks is an input error" status_is 2
+check "the import says what it did" err_has "Imported 1 bank, 1 already in the library."
+check "a cut file is named with why" err_has "$work/imports/cut.syx: Only "
+check "random bytes are named with why" err_has "$work/imports/random.syx: "
+check "a folder gives only its .syx files" bash -c "! grep -q notes.txt '$work/err'"
+run library import "$work/bank.syx" --quiet
+check "importing a bank again ends well" status_is 0
+check "--quiet says nothing" test ! -s "$work/err"
+run library list --search BACK
+check "search by name, in any case" grep -qP '^\d+\tbank\t.*\tback$' "$work/out"
+bank_id=$(cut -f1 "$work/out")
+run library list --search "no such words"
+check "a search that matches nothing lists nothing" out_empty
+run library export "$bank_id" -o "$work/exported.syx"
+check "export .syx is byte-exact" same "$work/exported.syx" "$work/bank.syx"
+run library export "$bank_id" -o - --json
+check "export JSON to standard output" same "$work/out" "$work/bank.json"
+run library export 9999 -o "$work/none.syx"
+check "an unknown id is an input error" status_is 2
+check "an unknown id is said" err_has "No library entry 9999."
+run library export "$bank_id" -o "$work/bank.txt"
+check "export wants .syx or .json" status_is 2
+
+# A damaged library: refused in words and left as it was; reads still work.
+cp "$work/imports/random.syx" "$work/random-library"
+run library list --library "$work/random-library"
+check "a library of random bytes fails" status_is 1
+check "it says why" err_has "is not a Padloom library"
+check "it is left as it was" same "$work/random-library" "$work/imports/random.syx"
+run read -o "$work/again.syx" --library "$work/random-library"
+check "a read goes on without a library" status_is 0
+check "it says the history is not kept" err_has "The unit's history is not kept:"
+check "still left as it was" same "$work/random-library" "$work/imports/random.syx"
+run library list --library "$work/bank.syx/library.sqlite3"
+check "a folder that cannot be created fails" status_is 1
+check "it says so" err_has "Could not create the library's folder"
+PADLOOM_LIBRARY="$work/env-library.sqlite3" "$padloom" library import "$work/bank.syx" -q 2>"$work/err"
+check "PADLOOM_LIBRARY chooses the library" test -s "$work/env-library.sqlite3"
 
 # --- A unit that stops answering, then none --------------------------------------
 # On a server of its own: a client gone without a goodbye (a unit stopped, a

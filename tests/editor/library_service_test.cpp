@@ -2,8 +2,7 @@
 // late answer to an old search dropped, loads into the editor as one undo
 // step, and the unit's history kept by reads and writes on their own.
 #include "editor/actions.h"
-#include "editor/app_state.h"
-#include "editor/library_state.h"
+#include "editor_with_library.h"
 #include "editor/undo_history.h"
 #include "editor/worker_events.h"
 #include "protocol/drumkit.h"
@@ -29,38 +28,10 @@ PresetBank bank_from(std::uint8_t first_note) {
     return bank;
 }
 
-class LibraryService : public ::testing::Test {
+class LibraryService : public testing::EditorWithLibrary {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "padloom-service-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        path = folder / "Padloom" / "library.sqlite3";
-        auto [commands, command_receiver] = make_queue<WorkerCommand>();
-        auto [event_sender, events] = make_queue<WorkerEvent>();
-        worker_commands = std::move(command_receiver);
-        worker_events = std::move(event_sender);
-        app.emplace(app_with_queues(std::move(commands), std::move(events), std::nullopt));
-    }
-    void TearDown() override {
-        app.reset(); // ends the library's thread before its folder goes
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
-    // Applies replies until `done` holds; false after 10 s.
-    bool settle_until(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            apply_library_replies(*app);
-            std::this_thread::yield();
-        }
-        return true;
-    }
     void start() {
-        start_library(*app, path);
-        ASSERT_TRUE(settle_until([&] { return app->library.health != LibraryHealth::Opening; }));
+        start_library_at(path);
         ASSERT_EQ(app->library.health, LibraryHealth::Open) << app->library.problem;
     }
     // The history as the store holds it, through a connection of the test's own.
@@ -90,11 +61,6 @@ class LibraryService : public ::testing::Test {
     }
 #pragma GCC diagnostic pop
 
-    fs::path folder;
-    fs::path path;
-    Receiver<WorkerCommand> worker_commands;
-    Sender<WorkerEvent> worker_events;
-    std::optional<EditorApp> app;
 };
 
 TEST_F(LibraryService, OpensOnItsOwnThreadAndAnswersInOrder) {

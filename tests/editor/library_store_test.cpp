@@ -388,7 +388,9 @@ TEST_F(Library, NewerVersionOpensReadOnlyAndRefusesWritesWithTheSameMessage) {
     ASSERT_TRUE(store.read_only);
     const std::string message = *store.read_only;
     EXPECT_EQ(message, "This library was written by a newer Padloom (format 99; this one knows "
-                       "up to 1): it is open read-only.");
+                       "up to " +
+                           std::to_string(library_migrations().back().version) +
+                           "): it is open read-only.");
     EXPECT_EQ(names_of(*list_entries(store, {})), (std::vector<std::string>{"Set"}));
     EXPECT_TRUE(load_bank(store, id));
     EXPECT_EQ(keep_bank(store, bank_with(40), "New", DEC_16).error(), message);
@@ -444,7 +446,7 @@ TEST_F(Library, FailedUpdateLeavesTheLibraryAsItWas) {
                            "ADD COLUMN x;"});
     const auto failed = open_library(path, steps);
     ASSERT_FALSE(failed);
-    EXPECT_NE(failed.error().find("Could not update the library to version 2"),
+    EXPECT_NE(failed.error().find("Could not update the library to version " + std::to_string(next)),
               std::string::npos)
         << failed.error();
     LibraryStore store = open();
@@ -507,8 +509,8 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignFileCase{"a bank file", bank_to_syx(default_bank()),
                         "is not a Padloom library (not an SQLite file). It was left as it is."},
         ForeignFileCase{"truncated SQLite", sqlite_header_only(),
-                        "cannot be read as a library: database disk image is malformed. It was "
-                        "left as it is."}),
+                        "is damaged: it is shorter than its own records say (100 of 36864 "
+                        "bytes). It was left as it is."}),
     [](const ::testing::TestParamInfo<ForeignFileCase>& info) {
         std::string name;
         for (const char c : std::string(info.param.what)) name += c == ' ' ? '_' : c;
@@ -560,6 +562,42 @@ TEST_F(Library, ReadOnlyFolderIsAClearMessage) {
     EXPECT_EQ(opened.error().rfind("Could not open the library " + path.string() + ": ", 0), 0u)
         << opened.error();
     EXPECT_FALSE(fs::exists(path));
+}
+
+// A library of the first format gains its tags and counts beside each entry,
+// and keeps them up to date from then on.
+TEST_F(Library, AFirstFormatLibraryIsBroughtUpToDateWithItsTagsAndCounts) {
+    EntryId id = 0;
+    {
+        auto first = open_library(path, library_migrations().first(1));
+        ASSERT_TRUE(first) << first.error();
+        id = keep_bank(*first, bank_with(36), "Set", DEC_16)->id;
+        ASSERT_TRUE(keep_bank(*first, bank_with(36), "Set", DEC_16 + 1h));
+        ASSERT_TRUE(set_tags(*first, id, {"live", "drums"}));
+    }
+    LibraryStore store = open();
+    EXPECT_TRUE(fs::exists(before_migration_path(path, 2)));
+    auto entry = find_entry(store, id);
+    ASSERT_TRUE(entry) << entry.error();
+    EXPECT_EQ(entry->tags, (std::vector<std::string>{"drums", "live"}));
+    EXPECT_EQ(entry->times_kept, 2);
+    ASSERT_TRUE(set_tags(store, id, {"studio"}));
+    ASSERT_TRUE(keep_bank(store, bank_with(36), "Set", DEC_16 + 2h));
+    entry = find_entry(store, id);
+    EXPECT_EQ(entry->tags, (std::vector<std::string>{"studio"}));
+    EXPECT_EQ(entry->times_kept, 3);
+    EXPECT_EQ(list_entries(store, {std::nullopt, "stud", {}, false})->size(), 1u);
+    EXPECT_TRUE(list_entries(store, {std::nullopt, "live", {}, false})->empty());
+}
+
+TEST_F(Library, AListingCanStopAfterTheFirstEntries) {
+    LibraryStore store = open();
+    for (std::uint8_t n = 0; n < 5; ++n)
+        ASSERT_TRUE(keep_bank(store, bank_with(static_cast<std::uint8_t>(30 + n)), "Set " + std::to_string(n),
+                              DEC_16 + std::chrono::hours(n)));
+    EntryQuery query;
+    query.limit = 2;
+    EXPECT_EQ(names_of(*list_entries(store, query)), (std::vector<std::string>{"Set 4", "Set 3"}));
 }
 
 struct PathCase {

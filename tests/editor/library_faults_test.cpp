@@ -1,0 +1,334 @@
+// Library files that are damaged, foreign, newer, read-only or busy: the
+// window still starts and works, says in words what is wrong, and never
+// changes the file; "Start a new library" keeps the old one aside. Other
+// processes share the library, and one killed while keeping loses at most
+// that entry.
+#include "editor/atomic_file.h"
+#include "editor_with_library.h"
+#include "editor/worker_events.h"
+#include "protocol/drumkit.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace padloom {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+NamedBank numbered_bank(int number) {
+    NamedBank bank;
+    bank.presets[0] = drumkit_preset(static_cast<std::uint8_t>(number % 112));
+    bank.presets[1] = drumkit_preset(static_cast<std::uint8_t>((number / 112) % 112));
+    bank.presets[2].channel = static_cast<std::uint8_t>(number / (112 * 112) % 16);
+    return bank;
+}
+
+std::vector<std::uint8_t> bytes_of(const fs::path& file) {
+    auto bytes = read_whole_file(file);
+    return bytes ? *bytes : std::vector<std::uint8_t>{};
+}
+
+void write_bytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+    ASSERT_TRUE(replace_file(file, bytes));
+}
+
+// A library holding `count` banks, closed, its log folded into the file.
+void make_library(const fs::path& file, int count) {
+    LibraryRunner runner(file);
+    ASSERT_EQ(runner.opened().health, LibraryHealth::Open) << runner.opened().problem;
+    for (int n = 0; n < count; ++n)
+        ASSERT_TRUE(keep_bank(*runner.store(), numbered_bank(n), "Bank " + std::to_string(n),
+                              library_now()));
+}
+
+// Runs `child` in a process of its own; its exit status.
+int in_child(const std::function<int()>& child) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(child());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class LibraryFaults : public testing::EditorWithLibrary {
+  protected:
+    void SetUp() override {
+        EditorWithLibrary::SetUp();
+        fs::create_directories(path.parent_path());
+    }
+    // A fresh editor with the library at `at`, once it has opened or failed to.
+    EditorApp& start(const fs::path& at) {
+        if (!app) {
+            auto [commands, command_receiver] = make_queue<WorkerCommand>();
+            auto [event_sender, events] = make_queue<WorkerEvent>();
+            worker_commands = std::move(command_receiver);
+            worker_events = std::move(event_sender);
+            app.emplace(app_with_queues(std::move(commands), std::move(events), std::nullopt));
+        }
+        start_library_at(at);
+        return *app;
+    }
+};
+
+struct Damage {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    LibraryHealth health;
+    std::string words; // in the problem's text
+};
+
+TEST_F(LibraryFaults, TheEditorWorksAndTheFileIsLeftAsItWas) {
+    const std::vector<Damage> damages{
+        {"zero-length", [](const fs::path& file) { write_bytes(file, {}); }, LibraryHealth::Open,
+         ""},
+        {"cut in half",
+         [](const fs::path& file) {
+             make_library(file, 300);
+             fs::resize_file(file, fs::file_size(file) / 2);
+         },
+         LibraryHealth::Failed, "is damaged: it is shorter than its own records say"},
+        {"cut by a page",
+         [](const fs::path& file) {
+             make_library(file, 300);
+             fs::resize_file(file, fs::file_size(file) - 4096);
+         },
+         LibraryHealth::Failed, "is damaged: it is shorter than its own records say"},
+        {"random bytes",
+         [](const fs::path& file) {
+             std::vector<std::uint8_t> noise(50000);
+             std::uint32_t x = 12345;
+             for (auto& byte : noise) byte = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
+             write_bytes(file, noise);
+         },
+         LibraryHealth::Failed, "is not a Padloom library (not an SQLite file)"},
+        {"another program's SQLite",
+         [](const fs::path& file) {
+             auto db = sqlite::Database::open(file, sqlite::OpenMode::ReadWriteCreate);
+             ASSERT_TRUE(db->execute("CREATE TABLE songs (title TEXT); INSERT INTO songs VALUES ('x')"));
+         },
+         LibraryHealth::Failed, "holds another program's data"},
+        {"a newer Padloom's",
+         [](const fs::path& file) {
+             make_library(file, 3);
+             auto db = sqlite::Database::open(file, sqlite::OpenMode::ReadWrite);
+             ASSERT_TRUE(db->execute("PRAGMA user_version = 99"));
+         },
+         LibraryHealth::ReadOnly, "written by a newer Padloom"},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::error_code ignored;
+        fs::remove_all(path.parent_path(), ignored);
+        fs::create_directories(path.parent_path());
+        damage.make(path);
+        const auto before = bytes_of(path);
+
+        EditorApp& editor = start(path);
+        EXPECT_EQ(editor.library.health, damage.health) << editor.library.problem;
+        EXPECT_NE(editor.library.problem.find(damage.words), std::string::npos)
+            << editor.library.problem;
+        // The editor reads the unit as ever; the history is simply not kept.
+        editor.awaiting.push_back(PendingCommand::Read);
+        apply_event(editor, event::PresetsRead{numbered_bank(7).presets});
+        EXPECT_EQ(editor.bank, numbered_bank(7).presets);
+        EXPECT_EQ(editor.status_text, "Read all 16 presets.");
+        app.reset();
+
+        if (!before.empty()) {
+            EXPECT_EQ(bytes_of(path), before) << "the file was changed";
+        }
+    }
+}
+
+TEST_F(LibraryFaults, AFolderThatCannotBeCreatedIsSaidInWords) {
+    write_bytes(folder / "a file", {'x'});
+    EditorApp& editor = start(folder / "a file" / "Padloom" / "library.sqlite3");
+    EXPECT_EQ(editor.library.health, LibraryHealth::Failed);
+    EXPECT_NE(editor.library.problem.find("Could not create the library's folder"),
+              std::string::npos)
+        << editor.library.problem;
+}
+
+// The file belongs to another user: opened read-only, saying so.
+TEST_F(LibraryFaults, AFileThatCannotBeWrittenOpensReadOnly) {
+    make_library(path, 2);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(path.parent_path(), fs::perms::owner_all | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto before = bytes_of(path);
+    // Root may write anything: the check runs as nobody.
+    const fs::path said = folder / "said.txt";
+    write_bytes(said, {});
+    fs::permissions(said, fs::perms::all);
+    const int status = in_child([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+        LibraryRunner runner(path);
+        if (FILE* out = std::fopen(said.c_str(), "w")) {
+            std::fputs(runner.opened().problem.c_str(), out);
+            std::fclose(out);
+        }
+        if (runner.opened().health != LibraryHealth::ReadOnly) return 11;
+        if (runner.opened().problem.find("cannot be written") == std::string::npos) return 12;
+        const auto listed = runner.run(library_request::List{});
+        if (!std::holds_alternative<library_reply::Listed>(listed)) return 13;
+        if (std::get<library_reply::Listed>(listed).entries.size() != 2) return 14;
+        const auto kept = runner.run(library_request::KeepBank{numbered_bank(9), "x", std::nullopt});
+        if (!std::holds_alternative<library_reply::Failed>(kept)) return 15;
+        return 0;
+    });
+    const auto problem = bytes_of(said);
+    EXPECT_EQ(status, 0) << std::string(problem.begin(), problem.end());
+    EXPECT_EQ(bytes_of(path), before);
+}
+
+TEST_F(LibraryFaults, StartingANewLibraryKeepsTheOldFileUnderADatedName) {
+    const std::vector<std::uint8_t> noise(3000, 0x5a);
+    write_bytes(path, noise);
+    write_bytes(fs::path(path.string() + "-wal"), {1, 2, 3});
+    EditorApp& editor = start(path);
+    ASSERT_EQ(editor.library.health, LibraryHealth::Failed);
+    EXPECT_EQ(bytes_of(path.string() + "-wal"), (std::vector<std::uint8_t>{1, 2, 3}));
+    send_library(editor, library_request::StartNew{});
+    ASSERT_TRUE(settle_until([&] { return editor.library.kept_old_as.has_value(); }));
+    EXPECT_EQ(editor.library.health, LibraryHealth::Open) << editor.library.problem;
+    const fs::path old = *editor.library.kept_old_as;
+    EXPECT_EQ(old.parent_path(), path.parent_path());
+    EXPECT_EQ(old.filename().string().rfind("library.sqlite3.old-", 0), 0u) << old;
+    EXPECT_EQ(bytes_of(old), noise);
+    EXPECT_EQ(bytes_of(old.string() + "-wal"), (std::vector<std::uint8_t>{1, 2, 3}));
+    // The new library works.
+    send_library(editor, library_request::KeepBank{numbered_bank(1), "New", std::nullopt});
+    list_library(editor, {});
+    ASSERT_TRUE(settle_until([&] { return editor.library.listing.size() == 1; }));
+    // A second new library keeps the first under another name.
+    app.reset();
+    LibraryRunner runner(path);
+    const auto again = runner.run(library_request::StartNew{});
+    ASSERT_TRUE(std::holds_alternative<library_reply::Opened>(again));
+    const auto second = *std::get<library_reply::Opened>(again).kept_old_as;
+    EXPECT_NE(second, old);
+    EXPECT_TRUE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(second));
+}
+
+// A second program holding the library's write lock for a moment: keeping
+// waits for it instead of failing.
+TEST_F(LibraryFaults, KeepingWaitsForAnotherProgramsWrite) {
+    make_library(path, 1);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        auto store = open_library(path);
+        if (!store || !store->db.execute("BEGIN IMMEDIATE")) ::_exit(1);
+        (void)keep_bank(*store, numbered_bank(50), "Held", library_now()); // fails: nested
+        auto insert = store->db.execute("UPDATE entries SET note = 'held' WHERE id = 1");
+        const char byte = insert ? 'y' : 'n';
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+        // The lock is the point of this process: it holds it, then lets go.
+        std::this_thread::sleep_for(700ms);
+        ::_exit(store->db.execute("COMMIT") ? 0 : 3);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'y');
+    LibraryRunner runner(path);
+    ASSERT_EQ(runner.opened().health, LibraryHealth::Open) << runner.opened().problem;
+    const auto kept = runner.run(library_request::KeepBank{numbered_bank(51), "Mine", std::nullopt});
+    EXPECT_TRUE(std::holds_alternative<library_reply::Kept>(kept))
+        << std::get<library_reply::Failed>(kept).text;
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto entry = find_entry(*runner.store(), 1);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->note, "held");
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+// Two programs keep at once: no "database is locked", and each sees the other's entries.
+TEST_F(LibraryFaults, TwoProgramsShareTheLibrary) {
+    make_library(path, 0);
+    constexpr int EACH = 60;
+    std::fflush(nullptr);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        LibraryRunner runner(path);
+        for (int n = 0; n < EACH; ++n) {
+            const auto kept = runner.run(
+                library_request::KeepBank{numbered_bank(1000 + n), "Other", std::nullopt});
+            if (!std::holds_alternative<library_reply::Kept>(kept)) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    LibraryRunner runner(path);
+    for (int n = 0; n < EACH; ++n) {
+        const auto kept =
+            runner.run(library_request::AddHistory{numbered_bank(n), read_label(), std::nullopt});
+        ASSERT_TRUE(std::holds_alternative<library_reply::Kept>(kept))
+            << std::get<library_reply::Failed>(kept).text;
+    }
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program failed";
+    const auto listed = runner.run(library_request::List{});
+    ASSERT_TRUE(std::holds_alternative<library_reply::Listed>(listed));
+    EXPECT_EQ(std::get<library_reply::Listed>(listed).entries.size(), 2u * EACH);
+}
+
+// Killed in the middle of keeping: every entry it had kept is there and
+// whole, the one under way at most is lost, and the file passes SQLite's check.
+TEST_F(LibraryFaults, AProgramKilledWhileKeepingLosesAtMostThatEntry) {
+    make_library(path, 0);
+    int kept_pipe[2];
+    ASSERT_EQ(::pipe(kept_pipe), 0);
+    std::fflush(nullptr);
+    const pid_t keeper = ::fork();
+    if (keeper == 0) {
+        ::close(kept_pipe[0]);
+        auto store = open_library(path);
+        if (!store) ::_exit(1);
+        for (int n = 0;; ++n) {
+            if (!add_history(*store, numbered_bank(n), read_label(), library_now())) ::_exit(2);
+            const char byte = 'k';
+            if (::write(kept_pipe[1], &byte, 1) != 1) ::_exit(3);
+        }
+    }
+    ::close(kept_pipe[1]);
+    int acknowledged = 0;
+    char byte = 0;
+    while (acknowledged < 150 && ::read(kept_pipe[0], &byte, 1) == 1) ++acknowledged;
+    ::kill(keeper, SIGKILL);
+    int status = 0;
+    ::waitpid(keeper, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the keeper ended by itself: " << status;
+    while (::read(kept_pipe[0], &byte, 1) == 1) ++acknowledged; // written before it died
+    ::close(kept_pipe[0]);
+
+    auto store = open_library(path);
+    ASSERT_TRUE(store) << store.error();
+    EXPECT_EQ(*store->db.text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(*store->db.integer("PRAGMA foreign_key_check"), 0);
+    const auto entries = list_entries(*store, {EntryKind::History, "", {}, false});
+    ASSERT_TRUE(entries);
+    EXPECT_GE(static_cast<int>(entries->size()), acknowledged);
+    EXPECT_LE(static_cast<int>(entries->size()), acknowledged + 1);
+    for (const LibraryEntry& entry : *entries)
+        EXPECT_TRUE(load_bank(*store, entry.id)) << "entry " << entry.id;
+}
+
+} // namespace
+} // namespace padloom
