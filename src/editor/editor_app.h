@@ -41,7 +41,9 @@ inline constexpr std::size_t LOG_LIMIT = 200;
 struct SlotNamesInLibrary {
     std::optional<EntryId> entry;   // the history entry that holds them
     SlotNames sent{};               // as last sent to it
-    LibraryRequestId lookup = 0;    // at start: the newest history entry…
+    SlotNames kept{};               // as last kept as the editor's own
+    LibraryRequestId own = 0;       // at start: the editor's own names…
+    LibraryRequestId lookup = 0;    // …else the newest history entry…
     LibraryRequestId load = 0;      // …and its names
     bool asked = false;
 };

@@ -122,6 +122,13 @@ void open_entry(EditorApp& app, const LibraryEntry& entry) {
         send_library(app, library_request::LoadBank{entry.id, load_into::Editor{}});
 }
 
+void restore_history(EditorApp& app, const LibraryEntry& entry) {
+    if (!can_take_from_library(app)) return;
+    app.library_view.restore_request =
+        send_library(app, library_request::LoadBank{entry.id, load_into::Editor{}});
+    app.library_view.restore_title = entry_title(entry);
+}
+
 void rename_selected(EditorApp& app) {
     const LibraryEntry* entry = selected_entry(app);
     if (!entry) return;

@@ -38,6 +38,11 @@ void keep_whole_bank(EditorApp& app);
 bool can_take_from_library(const EditorApp& app);
 void open_entry(EditorApp& app, const LibraryEntry& entry);
 
+// "Restore": a history entry's whole bank back into the editor, one undo step;
+// what differs from the unit is marked "not written". Slots the entry has no
+// name for keep theirs.
+void restore_history(EditorApp& app, const LibraryEntry& entry);
+
 // The typed name, tags or note go to the selected entry.
 void rename_selected(EditorApp& app);
 void tag_selected(EditorApp& app);

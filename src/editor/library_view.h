@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 namespace padloom {
 
@@ -29,6 +30,9 @@ struct LibraryView {
     // The comparison shown, and a library load asked for one.
     std::optional<Comparison> comparison;
     LibraryRequestId compare_request = 0;
+    // A history entry being put back into the editor, and its row's title.
+    LibraryRequestId restore_request = 0;
+    std::string restore_title;
     // The slot a library preset is compared with or put into.
     std::size_t target_slot = 0;
 };

@@ -67,6 +67,23 @@ void cancel_slot_rename(EditorApp& app) {
 
 bool take_names_reply(EditorApp& app, const LibraryReply& reply) {
     SlotNamesInLibrary& kept = app.names_kept;
+    if (reply.id != 0 && reply.id == kept.own) {
+        kept.own = 0;
+        const auto* own = std::get_if<library_reply::EditorNames>(&reply.result);
+        if (own && own->names != SlotNames{}) {
+            kept.kept = own->names;
+            // Names given meanwhile win; they are kept at the next change.
+            if (app.slot_names == SlotNames{})
+                for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+                    app.slot_names[i] = clean_slot_name(own->names[i]);
+        }
+        // The newest history entry is still looked up: later changes go to it too.
+        EntryQuery newest;
+        newest.kind = EntryKind::History;
+        newest.order = EntryOrder::NewestFirst;
+        kept.lookup = send_library(app, library_request::List{newest});
+        return true;
+    }
     if (reply.id != 0 && reply.id == kept.lookup) {
         kept.lookup = 0;
         const auto* listed = std::get_if<library_reply::Listed>(&reply.result);
@@ -81,11 +98,10 @@ bool take_names_reply(EditorApp& app, const LibraryReply& reply) {
         if (!loaded || !loaded->bank) return true;
         kept.entry = loaded->id;
         // Names given meanwhile win; they go to the entry at the next change.
-        if (app.slot_names == SlotNames{}) {
+        kept.sent = loaded->bank->names;
+        if (app.slot_names == SlotNames{} && kept.kept == SlotNames{})
             for (std::size_t i = 0; i < PRESET_COUNT; ++i)
                 app.slot_names[i] = clean_slot_name(loaded->bank->names[i]);
-            kept.sent = app.slot_names;
-        }
         return true;
     }
     if (const auto* k = std::get_if<library_reply::Kept>(&reply.result);
@@ -107,13 +123,16 @@ void keep_slot_names(EditorApp& app) {
                       app.library.health == LibraryHealth::ReadOnly;
     if (!kept.asked && open) {
         kept.asked = true;
-        EntryQuery newest;
-        newest.kind = EntryKind::History;
-        newest.order = EntryOrder::NewestFirst;
-        kept.lookup = send_library(app, library_request::List{newest});
+        kept.own = send_library(app, library_request::LoadEditorNames{});
         return;
     }
-    if (!kept.entry || kept.sent == app.slot_names || !library_can_keep(app)) return;
+    // Until the names kept at the last run are in, nothing is kept over them.
+    if (kept.own != 0 || kept.lookup != 0 || kept.load != 0 || !library_can_keep(app)) return;
+    if (kept.kept != app.slot_names) {
+        kept.kept = app.slot_names;
+        send_library(app, library_request::SetEditorNames{app.slot_names});
+    }
+    if (!kept.entry || kept.sent == app.slot_names) return;
     kept.sent = app.slot_names;
     send_library(app, library_request::SetSlotNames{*kept.entry, app.slot_names});
 }

@@ -29,8 +29,10 @@ void finish_slot_rename(EditorApp& app);
 void cancel_slot_rename(EditorApp& app);
 
 // ---- Kept in the library ---------------------------------------------------
-// The names live with the unit's latest history entry: a new history entry
-// takes the names as they are, and a change of name is sent to it.
+// The editor's names are kept in the library on their own, named slots or
+// not, read or not; the unit's latest history entry also takes them, and a
+// change of name is sent to it. A library from before the editor kept its
+// own names gives those of its latest history entry.
 
 // Takes a library reply that concerns the names; true when it was one of the
 // requests asked for them alone (the caller then ignores it).

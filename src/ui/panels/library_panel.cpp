@@ -1,6 +1,7 @@
 // The library beside the inspector: search, filters, the entries, and what
 // can be done with the selected one; and the comparison it asked for.
 #include "editor/library_actions.h"
+#include "editor/library_state.h"
 #include "editor/slot_names.h"
 #include "ui/accessibility.h"
 #include "ui/editor_colours.h"
@@ -14,6 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace padloom {
 
@@ -112,30 +116,53 @@ void filters(EditorApp& app) {
     if (changed || !app.library.listing_wanted) refresh_library_listing(app);
 }
 
+// Only the rows in view are drawn, and their titles were made when the listing
+// came: the frame costs the same whatever the library holds.
 void entry_rows(EditorApp& app, float height) {
     ImGui::BeginChild("##library entries", ImVec2(0, height), true);
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     ImDrawList& draw_list = *ImGui::GetWindowDrawList();
+    const LibraryState& library = app.library;
+    // With a tag typed, the rows are those carrying it; otherwise the whole listing.
+    const bool filtered = app.library_view.tag[0] != '\0';
+    std::vector<const LibraryEntry*> tagged;
+    if (filtered) tagged = visible_entries(app);
+    const std::size_t count = filtered ? tagged.size() : library.listing.size();
     std::array<char, 32> id{};
     std::array<char, 160> cut{};
-    for (const LibraryEntry* entry : visible_entries(app)) {
-        std::snprintf(id.data(), id.size(), "##entry %lld", static_cast<long long>(entry->id));
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        const bool selected = app.library_view.selected == entry->id;
-        if (ImGui::Selectable(id.data(), selected, 0, ImVec2(0, ROW_HEIGHT)))
-            select_entry(app, *entry);
-        const std::string title = entry_title(*entry);
-        expose_last_item("entry", title, kind_label(entry->kind));
-        const Elided line = elide(title, width - 8, [](std::string_view t) {
-            return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
-        });
-        draw_list.AddText(ImVec2(at.x + 4, at.y + (ROW_HEIGHT - ImGui::GetFontSize()) / 2),
-                          packed(selected ? colour::INK : colour::TEXT),
-                          shown_line(line, cut).data(),
-                          shown_line(line, cut).data() + shown_line(line, cut).size());
-        if (line.cut) hover_text(title, last_item_box());
+    std::string made; // a title not made with the listing (a listing set by hand)
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(count), ROW_HEIGHT + ImGui::GetStyle().ItemSpacing.y);
+    while (clipper.Step()) {
+        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+            const LibraryEntry& entry = filtered ? *tagged[static_cast<std::size_t>(row)]
+                                                 : library.listing[static_cast<std::size_t>(row)];
+            const auto at_index = static_cast<std::size_t>(&entry - library.listing.data());
+            const std::string* title = nullptr;
+            if (at_index < library.listing_titles.size()) {
+                title = &library.listing_titles[at_index];
+            } else {
+                made = entry_title(entry);
+                title = &made;
+            }
+            std::snprintf(id.data(), id.size(), "##entry %lld", static_cast<long long>(entry.id));
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            const bool selected = app.library_view.selected == entry.id;
+            if (ImGui::Selectable(id.data(), selected, 0, ImVec2(0, ROW_HEIGHT)))
+                select_entry(app, entry);
+            expose_last_item("entry", *title, kind_label(entry.kind));
+            const Elided line = elide(*title, width - 8, [](std::string_view t) {
+                return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
+            });
+            const std::string_view shown = shown_line(line, cut);
+            draw_list.AddText(ImVec2(at.x + 4, at.y + (ROW_HEIGHT - ImGui::GetFontSize()) / 2),
+                              packed(selected ? colour::INK : colour::TEXT), shown.data(),
+                              shown.data() + shown.size());
+            if (line.cut) hover_text(*title, last_item_box());
+        }
     }
-    if (app.library.listing.empty()) ImGui::TextDisabled("Nothing kept yet.");
+    clipper.End();
+    if (library.listing.empty()) ImGui::TextDisabled("Nothing kept yet.");
     ImGui::EndChild();
 }
 
@@ -164,6 +191,8 @@ void selected_details(EditorApp& app, const LibraryEntry& entry) {
     const bool take = can_take_from_library(app);
     if (entry.kind == EntryKind::Preset) {
         if (row.button("Put into the preset", take)) open_entry(app, entry);
+    } else if (entry.kind == EntryKind::History) {
+        if (row.button("Restore", take)) restore_history(app, entry);
     } else if (row.button("Open in the editor", take)) {
         open_entry(app, entry);
     }
