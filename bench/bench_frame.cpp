@@ -5,6 +5,7 @@
 // Besides time it reports the heap allocations per frame, counted by replacing
 // the global operator new and the toolkit's allocator.
 #include "editor/library_actions.h"
+#include "editor/library_state.h"
 #include "../tests/app/headless_gui.h"
 #include "protocol/drumkit.h"
 #include "ui/accessibility.h"
@@ -92,14 +93,17 @@ void differ_everywhere(EditorApp& app) {
 void show_library(EditorApp& app, std::size_t entries) {
     app.library.health = LibraryHealth::Open;
     app.library.listing_wanted = true;
+    library_reply::Listed listed;
     for (std::size_t i = 0; i < entries; ++i) {
         LibraryEntry entry;
         entry.id = static_cast<EntryId>(i + 1);
         entry.kind = i % 3 == 0 ? EntryKind::History : i % 3 == 1 ? EntryKind::Bank : EntryKind::Preset;
         entry.name = "Kept bank number " + std::to_string(i);
         entry.tags = {"drums"};
-        app.library.listing.push_back(entry);
+        listed.entries.push_back(entry);
     }
+    // As the library's answer arrives: the rows' titles are made once, here.
+    apply_library_reply(app, LibraryReply{app.library.listing_request, std::move(listed)});
     app.library_view.tab = RightTab::Library;
     select_entry(app, app.library.listing[1]);
 }
@@ -148,13 +152,14 @@ void BM_FullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Bounded, not free: the listing's rows are titled each frame.
+// Bounded whatever the library holds: only the rows in view are drawn.
 void BM_FullFrameWithLibraryOpen(benchmark::State& state) {
     measure_frames(state, false, static_cast<std::size_t>(state.range(0)));
 }
 BENCHMARK(BM_FullFrameWithLibraryOpen)
     ->Arg(50)
     ->Arg(1000)
+    ->Arg(10000)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -42,6 +42,7 @@ struct SlotNamesInLibrary {
     std::optional<EntryId> entry;   // the history entry that holds them
     SlotNames sent{};               // as last sent to it
     SlotNames kept{};               // as last kept as the editor's own
+    bool own_known = false;         // the library holds the editor's own names
     LibraryRequestId own = 0;       // at start: the editor's own names…
     LibraryRequestId lookup = 0;    // …else the newest history entry…
     LibraryRequestId load = 0;      // …and its names

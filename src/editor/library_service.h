@@ -178,8 +178,9 @@ struct Dates {
     EntryId id = 0;
     std::vector<KeptDate> dates;
 };
+// None: never kept on their own.
 struct EditorNames {
-    std::array<std::string, PRESET_COUNT> names{};
+    std::optional<std::array<std::string, PRESET_COUNT>> names;
 };
 // Sent while an import runs: files looked at of all files found.
 struct ImportProgress {

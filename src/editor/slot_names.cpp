@@ -70,12 +70,13 @@ bool take_names_reply(EditorApp& app, const LibraryReply& reply) {
     if (reply.id != 0 && reply.id == kept.own) {
         kept.own = 0;
         const auto* own = std::get_if<library_reply::EditorNames>(&reply.result);
-        if (own && own->names != SlotNames{}) {
-            kept.kept = own->names;
+        if (own && own->names) {
+            kept.own_known = true;
+            kept.kept = *own->names;
             // Names given meanwhile win; they are kept at the next change.
             if (app.slot_names == SlotNames{})
                 for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-                    app.slot_names[i] = clean_slot_name(own->names[i]);
+                    app.slot_names[i] = clean_slot_name((*own->names)[i]);
         }
         // The newest history entry is still looked up: later changes go to it too.
         EntryQuery newest;
@@ -99,7 +100,7 @@ bool take_names_reply(EditorApp& app, const LibraryReply& reply) {
         kept.entry = loaded->id;
         // Names given meanwhile win; they go to the entry at the next change.
         kept.sent = loaded->bank->names;
-        if (app.slot_names == SlotNames{} && kept.kept == SlotNames{})
+        if (app.slot_names == SlotNames{} && !kept.own_known)
             for (std::size_t i = 0; i < PRESET_COUNT; ++i)
                 app.slot_names[i] = clean_slot_name(loaded->bank->names[i]);
         return true;
@@ -128,7 +129,8 @@ void keep_slot_names(EditorApp& app) {
     }
     // Until the names kept at the last run are in, nothing is kept over them.
     if (kept.own != 0 || kept.lookup != 0 || kept.load != 0 || !library_can_keep(app)) return;
-    if (kept.kept != app.slot_names) {
+    if (!kept.own_known || kept.kept != app.slot_names) {
+        kept.own_known = true;
         kept.kept = app.slot_names;
         send_library(app, library_request::SetEditorNames{app.slot_names});
     }

@@ -1,5 +1,5 @@
-// The slots' names kept in the library with the unit's latest history entry,
-// and given back at the next start.
+// The slots' names kept in the library, on their own and with the unit's
+// latest history entry, and given back at the next start.
 #include "editor/app_state.h"
 #include "editor/library_state.h"
 #include "editor/slot_names.h"
@@ -95,6 +95,36 @@ TEST_F(NamesInLibrary, ANameGivenAfterAReadComesBackAtTheNextStart) {
     start();
     ASSERT_TRUE(settle_until([&] { return app->slot_names[4] == "Toms"; }));
     EXPECT_EQ(app->slot_names[2], "");
+}
+
+// Named before the unit was ever read: no history entry holds them, the
+// library keeps them on their own.
+TEST_F(NamesInLibrary, ANameGivenBeforeAnyReadComesBackAtTheNextStart) {
+    start();
+    const auto names_settled = [&] {
+        const SlotNamesInLibrary& kept = app->names_kept;
+        return kept.asked && kept.own == 0 && kept.lookup == 0 && kept.load == 0;
+    };
+    ASSERT_TRUE(settle_until(names_settled));
+    rename_slot(*app, 0, "Intro");
+    rename_slot(*app, 15, "Encore");
+    apply_waiting_events(*app);
+    flush();
+
+    start();
+    ASSERT_TRUE(settle_until(names_settled));
+    EXPECT_EQ(app->slot_names[0], "Intro");
+    EXPECT_EQ(app->slot_names[15], "Encore");
+    EXPECT_EQ(app->slot_names[1], "");
+
+    // Cleared names stay cleared.
+    rename_slot(*app, 0, "");
+    apply_waiting_events(*app);
+    flush();
+    start();
+    ASSERT_TRUE(settle_until(names_settled));
+    EXPECT_EQ(app->slot_names[0], "");
+    EXPECT_EQ(app->slot_names[15], "Encore");
 }
 
 // Names typed before the library answered are not replaced by the kept ones.
