@@ -131,8 +131,7 @@ void keep_slot_names(EditorApp& app) {
     if (!kept.asked || kept.own != 0 || !library_can_keep(app)) return;
     // A library without the editor's own names may still give a history entry's.
     const bool history_pending = kept.lookup != 0 || kept.load != 0;
-    if ((kept.own_known || !history_pending) &&
-        (!kept.own_known || kept.kept != app.slot_names)) {
+    if ((kept.own_known || !history_pending) && (!kept.own_known || kept.kept != app.slot_names)) {
         kept.own_known = true;
         kept.kept = app.slot_names;
         send_library(app, library_request::SetEditorNames{app.slot_names});
