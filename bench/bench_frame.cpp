@@ -4,6 +4,8 @@
 // every field of the inspector carries its mark. Also undoing a read.
 // Besides time it reports the heap allocations per frame, counted by replacing
 // the global operator new and the toolkit's allocator.
+#include "editor/library_actions.h"
+#include "editor/library_state.h"
 #include "../tests/app/headless_gui.h"
 #include "protocol/drumkit.h"
 #include "ui/accessibility.h"
@@ -87,12 +89,35 @@ void differ_everywhere(EditorApp& app) {
     remember_unit_bank(app.unit, unit);
 }
 
-void measure_frames(benchmark::State& state, bool marks) {
+// An open library tab listing `entries` entries, one of them selected, and every slot named.
+void show_library(EditorApp& app, std::size_t entries) {
+    app.library.health = LibraryHealth::Open;
+    app.library.listing_wanted = true;
+    library_reply::Listed listed;
+    for (std::size_t i = 0; i < entries; ++i) {
+        LibraryEntry entry;
+        entry.id = static_cast<EntryId>(i + 1);
+        entry.kind = i % 3 == 0 ? EntryKind::History : i % 3 == 1 ? EntryKind::Bank : EntryKind::Preset;
+        entry.name = "Kept bank number " + std::to_string(i);
+        entry.tags = {"drums"};
+        listed.entries.push_back(entry);
+    }
+    // As the library's answer arrives: the rows' titles are made once, here.
+    apply_library_reply(app, LibraryReply{app.library.listing_request, std::move(listed)});
+    app.library_view.tab = RightTab::Library;
+    select_entry(app, app.library.listing[1]);
+}
+
+void measure_frames(benchmark::State& state, bool marks, std::size_t library_entries = 0) {
     ImGui::SetAllocatorFunctions(toolkit_alloc, toolkit_free);
     HeadlessGui gui;
     EditorApp app;
     prepare(app);
+    // Long names: they must not cost an allocation per frame either.
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+        app.slot_names[i] = "A slot name longer than the short-string room " + std::to_string(i);
     if (marks) differ_everywhere(app);
+    if (library_entries > 0) show_library(app, library_entries);
     gui.frame(app);
     if (marks && !find_exposed("Pad 16 differs from the unit"))
         state.SkipWithError("the marks are not drawn");
@@ -126,6 +151,18 @@ void BM_FullFrame(benchmark::State& state) {
     measure_frames(state, false);
 }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Bounded whatever the library holds: only the rows in view are drawn.
+void BM_FullFrameWithLibraryOpen(benchmark::State& state) {
+    measure_frames(state, false, static_cast<std::size_t>(state.range(0)));
+}
+BENCHMARK(BM_FullFrameWithLibraryOpen)
+    ->Arg(50)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_FullFrameWithUnitMarks(benchmark::State& state) {
     measure_frames(state, true);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/library_state.h"
+#include "editor/library_view.h"
 #include "editor/midi_activity.h"
 #include "editor/selection.h"
 #include "editor/undo_history.h"
@@ -36,6 +37,25 @@ class FileChooser; // native file dialogs, behind an interface so tests can supp
 enum class FileQuestion;
 
 inline constexpr std::size_t LOG_LIMIT = 200;
+
+struct SlotNamesInLibrary {
+    std::optional<EntryId> entry;   // the history entry that holds them
+    SlotNames sent{};               // as last sent to it
+    SlotNames kept{};               // as last kept as the editor's own
+    bool own_known = false;         // the library holds the editor's own names
+    LibraryRequestId own = 0;       // at start: the editor's own names…
+    LibraryRequestId lookup = 0;    // …else the newest history entry…
+    LibraryRequestId load = 0;      // …and its names
+    bool asked = false;
+};
+
+// A slot's name being typed in place, over its row or over the header.
+struct SlotRename {
+    std::size_t slot = 0;
+    bool in_header = false;
+    bool focus = true; // the box takes the keys from its first frame
+    std::array<char, SLOT_NAME_LIMIT + 1> text{};
+};
 inline constexpr std::size_t LIVE_VALUE_COUNT = 12; // faders 1-4, then knobs 1-8
 
 struct EditorApp {
@@ -47,6 +67,13 @@ struct EditorApp {
     std::array<bool, PRESET_COUNT> unwritten{};
     std::size_t selected_preset = 0;
     std::optional<SelectedControl> selected_control;
+    // The slots' names: the unit keeps none, so they live in the library and in
+    // JSON files. Empty for a slot without a name.
+    SlotNames slot_names{};
+    std::optional<SlotRename> slot_rename;
+    // The slots' names are kept as those of the unit's latest history entry,
+    // so they come back at the next start.
+    SlotNamesInLibrary names_kept;
 
     std::string status_text = "Looking for the Trigger Finger\u2026";
     StatusTone status_tone = StatusTone::Neutral;
@@ -96,6 +123,8 @@ struct EditorApp {
     WorkerThread worker; // absent in tests that hold the queues themselves
     // The library's thread and what the window knows of it.
     LibraryState library;
+    // The library panel: what it shows and what is typed into it.
+    LibraryView library_view;
     // Earliest time the GUI loop must draw again without input (pad flashes).
     std::optional<Instant> repaint_at;
     // Width of the right panel, chosen by the user with its splitter; kept between runs.

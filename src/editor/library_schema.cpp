@@ -75,7 +75,16 @@ CREATE TRIGGER tags_removed AFTER DELETE ON entry_tags BEGIN
 END;
 )sql";
 
-constexpr std::array<Migration, 2> MIGRATIONS{{{1, SCHEMA_V1}, {2, SCHEMA_V2}}};
+// The editor's own slot names, kept apart from any entry: a slot named before
+// the unit was ever read keeps its name across a restart.
+constexpr std::string_view SCHEMA_V3 = R"sql(
+CREATE TABLE editor_slot_names (
+  slot INTEGER PRIMARY KEY CHECK (slot BETWEEN 0 AND 15),
+  name TEXT NOT NULL
+);
+)sql";
+
+constexpr std::array<Migration, 3> MIGRATIONS{{{1, SCHEMA_V1}, {2, SCHEMA_V2}, {3, SCHEMA_V3}}};
 
 tl::expected<int, std::string> user_version(sqlite::Database& db) {
     const auto version = db.integer("PRAGMA user_version");

@@ -226,6 +226,12 @@ LibraryResult LibraryRunner::run(LibraryAction action, const ImportProgressFn& p
                 return done_or_failed(set_note(store, r.id, r.note), rp::Changed{r.id});
             } else if constexpr (std::is_same_v<R, rq::SetSlotNames>) {
                 return done_or_failed(set_slot_names(store, r.id, r.names), rp::Changed{r.id});
+            } else if constexpr (std::is_same_v<R, rq::SetEditorNames>) {
+                return done_or_failed(set_editor_slot_names(store, r.names), rp::Changed{0});
+            } else if constexpr (std::is_same_v<R, rq::LoadEditorNames>) {
+                auto names = editor_slot_names(store);
+                if (!names) return failed(names.error());
+                return rp::EditorNames{std::move(*names)};
             } else if constexpr (std::is_same_v<R, rq::Delete>) {
                 return done_or_failed(delete_entry(store, r.id), rp::Changed{r.id});
             } else if constexpr (std::is_same_v<R, rq::Restore>) {

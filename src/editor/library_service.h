@@ -70,6 +70,11 @@ struct SetSlotNames {
     EntryId id = 0;
     std::array<std::string, PRESET_COUNT> names{};
 };
+// The editor's slot names, kept apart from any entry.
+struct SetEditorNames {
+    std::array<std::string, PRESET_COUNT> names{};
+};
+struct LoadEditorNames {};
 struct Delete {
     EntryId id = 0;
 };
@@ -105,6 +110,7 @@ using LibraryAction =
     std::variant<library_request::Open, library_request::List, library_request::KeepBank,
                  library_request::KeepPreset, library_request::AddHistory, library_request::Rename,
                  library_request::SetTags, library_request::SetNote, library_request::SetSlotNames,
+                 library_request::SetEditorNames, library_request::LoadEditorNames,
                  library_request::Delete, library_request::Restore, library_request::LoadBank,
                  library_request::LoadPreset, library_request::Dates, library_request::Import,
                  library_request::Export, library_request::StartNew>;
@@ -172,6 +178,10 @@ struct Dates {
     EntryId id = 0;
     std::vector<KeptDate> dates;
 };
+// None: never kept on their own.
+struct EditorNames {
+    std::optional<std::array<std::string, PRESET_COUNT>> names;
+};
 // Sent while an import runs: files looked at of all files found.
 struct ImportProgress {
     std::size_t done = 0;
@@ -192,8 +202,8 @@ struct Failed {
 using LibraryResult =
     std::variant<library_reply::Opened, library_reply::Listed, library_reply::Kept,
                  library_reply::Changed, library_reply::BankLoaded, library_reply::PresetLoaded,
-                 library_reply::Dates, library_reply::ImportProgress, library_reply::Imported,
-                 library_reply::Exported, library_reply::Failed>;
+                 library_reply::Dates, library_reply::EditorNames, library_reply::ImportProgress,
+                 library_reply::Imported, library_reply::Exported, library_reply::Failed>;
 
 struct LibraryReply {
     LibraryRequestId id = 0; // the request's; 0 for the opening the service does by itself

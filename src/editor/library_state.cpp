@@ -1,6 +1,8 @@
 #include "editor/library_state.h"
 
 #include "editor/editor_app.h"
+#include "editor/library_actions.h"
+#include "editor/slot_names.h"
 #include "editor/worker_events.h"
 
 #include <algorithm>
@@ -37,6 +39,8 @@ void open_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded
     if (!bank_may_change(app)) return;
     const EditorSnapshot before = snapshot(app);
     app.bank = loaded.bank->presets;
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+        app.slot_names[i] = clean_slot_name(loaded.bank->names[i]);
     app.bank_loaded = true;
     // Every preset counts as changed here; those the unit holds as they are lose the mark.
     app.unwritten.fill(true);
@@ -46,11 +50,28 @@ void open_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded
            StatusTone::Success);
 }
 
+void restore_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded,
+                            const std::string& title) {
+    if (!bank_may_change(app)) return;
+    const EditorSnapshot before = snapshot(app);
+    app.bank = loaded.bank->presets;
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+        if (std::string name = clean_slot_name(loaded.bank->names[i]); !name.empty())
+            app.slot_names[i] = std::move(name);
+    app.bank_loaded = true;
+    app.unwritten.fill(true);
+    settle_marks(app);
+    record_step(app, before, "Restore \"" + title + "\"");
+    report(app, "Restored \"" + title + "\". Write all to send it to the unit.",
+           StatusTone::Success);
+}
+
 void put_preset_in_slot(EditorApp& app, const library_reply::PresetLoaded& loaded,
                         std::size_t index) {
     if (index >= PRESET_COUNT || !bank_may_change(app)) return;
     const EditorSnapshot before = snapshot(app);
     app.bank[index] = *loaded.preset;
+    app.slot_names[index] = clean_slot_name(loaded.name);
     app.bank_loaded = true;
     app.unwritten[index] = true;
     settle_marks(app);
@@ -90,6 +111,10 @@ LibraryRequestId list_library(EditorApp& app, EntryQuery query) {
 
 void apply_library_reply(EditorApp& app, LibraryReply reply) {
     LibraryState& library = app.library;
+    if (take_names_reply(app, reply) || take_compare_reply(app, reply)) {
+        library.answered = std::max(library.answered, reply.id);
+        return;
+    }
     // An import's progress is not its answer.
     if (!std::holds_alternative<library_reply::ImportProgress>(reply.result))
         library.answered = std::max(library.answered, reply.id);
@@ -102,15 +127,28 @@ void apply_library_reply(EditorApp& app, LibraryReply reply) {
                 library.path = std::move(r.path);
                 library.problem = std::move(r.problem);
                 if (r.kept_old_as) library.kept_old_as = std::move(r.kept_old_as);
-                if (r.health == LibraryHealth::Failed) library.listing.clear();
+                if (r.health == LibraryHealth::Failed) {
+                    library.listing.clear();
+                    library.listing_titles.clear();
+                }
                 refresh_listing(app);
             } else if constexpr (std::is_same_v<R, rp::Listed>) {
                 if (reply.id != library.listing_request) return; // an older search
                 library.listing = std::move(r.entries);
+                library.listing_titles.clear();
+                library.listing_titles.reserve(library.listing.size());
+                for (const LibraryEntry& entry : library.listing)
+                    library.listing_titles.push_back(entry_title(entry));
             } else if constexpr (std::is_same_v<R, rp::Kept> || std::is_same_v<R, rp::Changed>) {
                 refresh_listing(app);
             } else if constexpr (std::is_same_v<R, rp::BankLoaded>) {
-                if (std::holds_alternative<load_into::Editor>(r.target)) open_bank_in_editor(app, r);
+                LibraryView& view = app.library_view;
+                if (reply.id != 0 && reply.id == view.restore_request) {
+                    view.restore_request = 0;
+                    restore_bank_in_editor(app, r, view.restore_title);
+                } else if (std::holds_alternative<load_into::Editor>(r.target)) {
+                    open_bank_in_editor(app, r);
+                }
                 library.loaded_bank = std::move(r);
             } else if constexpr (std::is_same_v<R, rp::PresetLoaded>) {
                 if (std::holds_alternative<load_into::Editor>(r.target))
@@ -126,6 +164,8 @@ void apply_library_reply(EditorApp& app, LibraryReply reply) {
                 library.import_progress.reset();
                 library.imported = std::move(r);
                 refresh_listing(app);
+            } else if constexpr (std::is_same_v<R, rp::EditorNames>) {
+                // Only asked for by the slot names, which take their answer first.
             } else if constexpr (std::is_same_v<R, rp::Exported>) {
                 library.exported = std::move(r.to);
             } else {

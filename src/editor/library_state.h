@@ -29,6 +29,8 @@ struct LibraryState {
     // answer is taken: one for an older search arriving late is dropped.
     EntryQuery query;
     std::vector<LibraryEntry> listing;
+    // Each listed entry's title, made once when the listing comes, not per frame.
+    std::vector<std::string> listing_titles;
     LibraryRequestId listing_request = 0;
     // A listing was asked for: changes to the library refresh it.
     bool listing_wanted = false;

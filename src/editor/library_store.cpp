@@ -562,6 +562,44 @@ tl::expected<void, std::string> set_slot_names(LibraryStore& store, EntryId id,
     return transaction->commit();
 }
 
+tl::expected<void, std::string>
+set_editor_slot_names(LibraryStore& store, const std::array<std::string, PRESET_COUNT>& names) {
+    if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
+    auto& db = store.db;
+    auto transaction = sqlite::Transaction::begin(db);
+    if (!transaction) return tl::unexpected(transaction.error());
+    if (auto cleared = db.execute("DELETE FROM editor_slot_names"); !cleared)
+        return tl::unexpected(cleared.error());
+    auto insert = db.prepare("INSERT INTO editor_slot_names (slot, name) VALUES (?1, ?2)");
+    if (!insert) return tl::unexpected(insert.error());
+    // Every slot has its row, named or not: no rows means none were ever kept.
+    for (std::size_t slot = 0; slot < names.size(); ++slot) {
+        insert->reset();
+        insert->bind(1, static_cast<std::int64_t>(slot)).bind(2, names[slot]);
+        if (auto done = insert->run(); !done) return tl::unexpected(done.error());
+    }
+    return transaction->commit();
+}
+
+tl::expected<std::optional<std::array<std::string, PRESET_COUNT>>, std::string>
+editor_slot_names(LibraryStore& store) {
+    std::array<std::string, PRESET_COUNT> names{};
+    bool any = false;
+    auto select = store.db.prepare("SELECT slot, name FROM editor_slot_names");
+    if (!select) return tl::unexpected(select.error());
+    for (;;) {
+        const auto row = select->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) break;
+        any = true;
+        const auto slot = select->integer(0);
+        if (slot >= 0 && slot < static_cast<std::int64_t>(PRESET_COUNT))
+            names[static_cast<std::size_t>(slot)] = select->text(1);
+    }
+    if (!any) return std::nullopt;
+    return names;
+}
+
 tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id) {
     const auto stored = stored_bytes(store, id);
     if (!stored) return tl::unexpected(stored.error());

@@ -112,6 +112,12 @@ tl::expected<void, std::string> set_tags(LibraryStore& store, EntryId id,
 tl::expected<void, std::string> set_note(LibraryStore& store, EntryId id, std::string_view note);
 tl::expected<void, std::string> set_slot_names(LibraryStore& store, EntryId id,
                                                const std::array<std::string, PRESET_COUNT>& names);
+// The editor's slot names as they are now, apart from any entry; none until
+// they were kept once (a library from before they were kept on their own).
+tl::expected<void, std::string>
+set_editor_slot_names(LibraryStore& store, const std::array<std::string, PRESET_COUNT>& names);
+tl::expected<std::optional<std::array<std::string, PRESET_COUNT>>, std::string>
+editor_slot_names(LibraryStore& store);
 // Deleting only hides the entry, so that it can be restored (undone).
 tl::expected<void, std::string> delete_entry(LibraryStore& store, EntryId id);
 tl::expected<void, std::string> restore_entry(LibraryStore& store, EntryId id);

@@ -1,7 +1,9 @@
 #include "editor/syx_io.h"
 
 #include "editor/atomic_file.h"
+#include "editor/bank_files.h"
 #include "editor/file_chooser.h"
+#include "editor/slot_names.h"
 #include "editor/worker_events.h"
 #include "protocol/syx_file.h"
 
@@ -20,12 +22,35 @@ void save_to_picked(EditorApp& app, const FilePick& pick) {
     if (!pick) return report(app, "Could not save: " + pick.error(), StatusTone::Failure);
     if (!*pick) return;
     const std::filesystem::path& path = **pick;
-    const std::vector<std::uint8_t> bytes = bank_to_syx(app.bank);
+    // A .json file keeps the slots' names too; any other name gets the unit's messages.
+    const bool json = bank_format_of(path) == BankFormat::Json;
+    const std::vector<std::uint8_t> bytes =
+        json ? bank_bytes(NamedBank{app.bank, app.slot_names}, BankFormat::Json, app.c3_is_60)
+             : bank_to_syx(app.bank);
     const auto saved = replace_file(path, bytes);
     if (!saved) return report(app, "Could not save: " + saved.error(), StatusTone::Failure);
     app.file_copy = app.bank;
     report(app, "Saved " + path.string(), StatusTone::Success);
     push_log(app, "Saved " + path.filename().string());
+}
+
+// A JSON bank is taken whole with its names, or not at all.
+void load_json(EditorApp& app, const std::filesystem::path& path,
+               const std::vector<std::uint8_t>& bytes) {
+    auto bank = bank_from_bytes(bytes, BankFormat::Json);
+    if (!bank)
+        return report(app, "Could not read " + path.filename().string() + ": " + bank.error(),
+                      StatusTone::Failure);
+    name_next_step(app, "Load " + path.filename().string());
+    app.bank = bank->presets;
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+        app.slot_names[i] = clean_slot_name(bank->names[i]);
+    app.file_copy = bank->presets;
+    app.bank_loaded = true;
+    app.unwritten.fill(true);
+    push_log(app, "Loaded " + path.filename().string());
+    report(app, "Loaded " + path.filename().string() + ". Write all to send it to the unit.",
+           StatusTone::Success);
 }
 
 void load_from_picked(EditorApp& app, const FilePick& pick) {
@@ -35,12 +60,15 @@ void load_from_picked(EditorApp& app, const FilePick& pick) {
     if (!bytes)
         return report(app, "Could not read the file: " + bytes.error(), StatusTone::Failure);
 
+    if (bank_format_of(**pick) == BankFormat::Json) return load_json(app, **pick, *bytes);
+
     SyxContents contents = parse_syx(*bytes);
     if (contents.accepted == 0)
         return report(app, "No Trigger Finger presets in that file.", StatusTone::Failure);
 
     name_next_step(app, "Load " + (**pick).filename().string());
     app.bank = contents.presets;
+    app.slot_names = {}; // names of the presets just replaced
     app.file_copy = contents.presets;
     app.bank_loaded = true;
     app.unwritten.fill(true);

@@ -23,6 +23,7 @@ void restore(EditorApp& app, const EditorSnapshot& state) {
     app.bank_loaded = state.bank_loaded;
     app.selected_preset = state.selected_preset < PRESET_COUNT ? state.selected_preset : 0;
     app.selected_control = state.selected_control;
+    app.slot_names = state.slot_names;
     settle_marks(app);
 }
 
@@ -41,7 +42,8 @@ bool swap_step(EditorApp& app, std::deque<UndoStep>& from, std::deque<UndoStep>&
 } // namespace
 
 EditorSnapshot snapshot(const EditorApp& app) {
-    return {app.bank, app.unwritten, app.bank_loaded, app.selected_preset, app.selected_control};
+    return {app.bank,           app.unwritten,        app.bank_loaded,
+            app.selected_preset, app.selected_control, app.slot_names};
 }
 
 void name_next_step(EditorApp& app, std::string label) {
@@ -50,13 +52,22 @@ void name_next_step(EditorApp& app, std::string label) {
 
 void record_step(EditorApp& app, const EditorSnapshot& before, std::string label) {
     app.history.next_label.clear();
-    if (before.bank_loaded == app.bank_loaded && before.bank == app.bank) return;
+    if (before.bank_loaded == app.bank_loaded && before.bank == app.bank &&
+        before.slot_names == app.slot_names)
+        return;
     app.history.coalesce_item = 0;
     push(app.history, {before, std::move(label)});
 }
 
 void begin_frame_edits(EditorApp& app) {
-    app.history.frame_start = snapshot(app);
+    // Field by field: the names' strings keep their room, so a frame allocates nothing.
+    EditorSnapshot& start = app.history.frame_start;
+    start.bank = app.bank;
+    start.unwritten = app.unwritten;
+    start.bank_loaded = app.bank_loaded;
+    start.selected_preset = app.selected_preset;
+    start.selected_control = app.selected_control;
+    start.slot_names = app.slot_names;
     app.history.next_label.clear();
 }
 
@@ -67,8 +78,12 @@ void end_frame_edits(EditorApp& app, unsigned active_item) {
     for (std::size_t i = 0; i < PRESET_COUNT; ++i)
         if (!(history.frame_start.bank[i] == app.bank[i])) app.unwritten[i] = true;
     settle_marks(app);
-    const EditorSnapshot now = snapshot(app);
-    if (!history.frame_start.same_edits(now)) {
+    const EditorSnapshot& start = history.frame_start;
+    // Compared in place: a snapshot copies the names, which may allocate.
+    const bool changed = start.bank_loaded != app.bank_loaded || start.unwritten != app.unwritten ||
+                         !(start.bank == app.bank) || start.slot_names != app.slot_names;
+    if (changed) {
+        const EditorSnapshot now = snapshot(app);
         if (settling) {
             // Fields moved values that came back out of range to their bounds:
             // that belongs to the state just restored, not to a new step.
@@ -127,7 +142,12 @@ std::string describe_change(const EditorSnapshot& before, const EditorSnapshot& 
         ++presets;
         last = i;
     }
-    if (presets == 0) return "Edit";
+    if (presets == 0) {
+        for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+            if (before.slot_names[i] != after.slot_names[i])
+                return "Name preset " + std::to_string(i + 1);
+        return "Edit";
+    }
     if (presets == 1) {
         const std::vector<FieldDifference> fields =
             list_differences(before.bank[last], after.bank[last]);

@@ -20,6 +20,10 @@
 
 namespace padloom {
 
+// A slot's name is at most this many bytes of UTF-8.
+inline constexpr std::size_t SLOT_NAME_LIMIT = 48;
+using SlotNames = std::array<std::string, PRESET_COUNT>;
+
 struct EditorApp;
 
 // What a step gives back.
@@ -29,11 +33,12 @@ struct EditorSnapshot {
     bool bank_loaded = false;
     std::size_t selected_preset = 0;
     std::optional<SelectedControl> selected_control;
+    SlotNames slot_names{};
 
     // Whether the bank side (not the selection) differs.
     bool same_edits(const EditorSnapshot& other) const {
         return bank_loaded == other.bank_loaded && unwritten == other.unwritten &&
-               bank == other.bank;
+               bank == other.bank && slot_names == other.slot_names;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "editor/difference_text.h"
 #include "editor/library_state.h"
+#include "editor/slot_names.h"
 #include "editor/syx_io.h"
 #include "editor/unplugged.h"
 
@@ -319,6 +320,7 @@ void apply_waiting_events(EditorApp& app) {
         apply_event(app, std::move(*received));
     }
     apply_library_replies(app);
+    keep_slot_names(app);
     take_file_answer(app);
     retire_stale_hint(app);
 }

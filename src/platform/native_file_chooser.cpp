@@ -129,6 +129,12 @@ class GtkFileChooserDialogs final : public FileChooser {
         gtk_file_filter_add_pattern(filter, "*.syx");
         gtk_file_filter_add_pattern(filter, "*.SYX");
         gtk_file_chooser_add_filter(chooser, filter); // the chooser takes the reference
+        // JSON keeps the slots' names beside the presets.
+        GtkFileFilter* json = gtk_file_filter_new();
+        gtk_file_filter_set_name(json, "Bank as JSON");
+        gtk_file_filter_add_pattern(json, "*.json");
+        gtk_file_filter_add_pattern(json, "*.JSON");
+        gtk_file_chooser_add_filter(chooser, json);
         if (save) {
             gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
             gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());

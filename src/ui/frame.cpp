@@ -106,11 +106,40 @@ void right_panel_splitter(EditorApp& app, ImVec2 pos, float height, float max_wi
     edge_line(ImVec2(pos.x, pos.y), ImVec2(pos.x, pos.y + height), line);
 }
 
+// The inspector, the library and a comparison share the right panel. A tab
+// chosen by an action (a comparison arriving) is selected once; the user's
+// clicks choose otherwise.
+void right_tabs(EditorApp& app) {
+    LibraryView& view = app.library_view;
+    if (!ImGui::BeginTabBar("##right_tabs", ImGuiTabBarFlags_FittingPolicyResizeDown)) return;
+    struct Tab {
+        const char* label;
+        RightTab tab;
+        void (*draw)(EditorApp&);
+    };
+    static constexpr Tab TABS[] = {{"Inspector", RightTab::Inspector, inspector_panel},
+                                   {"Library", RightTab::Library, library_panel},
+                                   {"Compare", RightTab::Compare, compare_panel}};
+    const bool chosen_by_action = view.tab != view.drawn_tab;
+    for (const Tab& tab : TABS) {
+        const ImGuiTabItemFlags flags =
+            chosen_by_action && tab.tab == view.tab ? ImGuiTabItemFlags_SetSelected : 0;
+        const bool open = ImGui::BeginTabItem(tab.label, nullptr, flags);
+        expose_last_item("tab", tab.label, open ? "1" : "0");
+        if (!open) continue;
+        if (!chosen_by_action) view.tab = tab.tab;
+        view.drawn_tab = tab.tab;
+        tab.draw(app);
+        ImGui::EndTabItem();
+    }
+    ImGui::EndTabBar();
+}
+
 void right_panel(EditorApp& app, ImVec2 pos, ImVec2 size, float max_width) {
     ImGui::SetNextWindowPos(pos);
     ImGui::SetNextWindowSize(size);
     begin_panel("##right_panel", {colour::PANEL, ImVec2(14, 10), false}, 0);
-    inspector_panel(app);
+    right_tabs(app);
     right_panel_splitter(app, pos, size.y, max_width);
     ImGui::End();
 }

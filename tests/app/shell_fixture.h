@@ -144,6 +144,14 @@ struct ShellHarness {
     bool enabled(std::string_view name) {
         return item(name).enabled;
     }
+    // Clicks one of the right panel's tabs.
+    bool click_tab(std::string_view label) {
+        const std::optional<ExposedItem> tab = find("tab", label);
+        if (!tab) return false;
+        gui.click_at(app, ImVec2((tab->x0 + tab->x1) / 2, (tab->y0 + tab->y1) / 2));
+        gui.frame(app);
+        return true;
+    }
     // The same, for a name that several roles share.
     std::optional<ExposedItem> find(std::string_view role, std::string_view name) {
         for (const ExposedItem& item : exposed_items())

@@ -1,3 +1,4 @@
+#include "editor/slot_names.h"
 #include "ui/accessibility.h"
 #include "ui/editor_colours.h"
 #include "ui/font_table.h"
@@ -78,11 +79,36 @@ void status_row(const EditorApp& app) {
     expose_last_item("firmware", firmware);
 }
 
-void preset_header(const EditorApp& app) {
-    const std::string title = "Preset " + std::to_string(app.selected_preset + 1);
+void preset_header(EditorApp& app) {
+    const std::size_t slot = app.selected_preset;
     const float height = HEADER_SIZE * 1.2f;
-    row_text(FontFace::Strong, HEADER_SIZE, colour::TEXT, title, height, "header");
-    if (!app.unwritten[app.selected_preset]) return;
+    const float mark_room = app.unwritten[slot]
+                                ? text_width(FontFace::Regular, MARK_SIZE, "not written") +
+                                      ImGui::GetStyle().ItemSpacing.x
+                                : 0.0f;
+    const float room = std::max(ImGui::GetContentRegionAvail().x - mark_room, 1.0f);
+    if (app.slot_rename && app.slot_rename->in_header && app.slot_rename->slot == slot) {
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (height - ImGui::GetFrameHeight()) / 2);
+        slot_name_box(app, std::min(room, 320.0f));
+    } else {
+        // Composed in place: the header is drawn every frame and allocates nothing.
+        char title[SLOT_NAME_LIMIT + 32];
+        if (app.slot_names[slot].empty())
+            std::snprintf(title, sizeof title, "Preset %zu", slot + 1);
+        else
+            std::snprintf(title, sizeof title, "Preset %zu \u00B7 %s", slot + 1,
+                          app.slot_names[slot].c_str());
+        const Elided line = elide(title, room, [](std::string_view t) {
+            return text_width(FontFace::Strong, HEADER_SIZE, t);
+        });
+        char cut[sizeof title + 4];
+        row_text(FontFace::Strong, HEADER_SIZE, colour::TEXT, shown_line(line, cut), height,
+                 "header");
+        if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+            begin_slot_rename(app, slot, true);
+        if (line.cut) hover_text(title, last_item_box());
+    }
+    if (!app.unwritten[slot]) return;
     ImGui::SameLine();
     row_text(FontFace::Regular, MARK_SIZE, colour::CORAL, "not written", height, "header");
 }

@@ -1,0 +1,232 @@
+#include "editor/library_actions.h"
+
+#include "editor/library_state.h"
+#include "editor/slot_names.h"
+#include "editor/worker_events.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace padloom {
+
+namespace {
+
+template <std::size_t N> void fill(std::array<char, N>& buffer, std::string_view text) {
+    buffer.fill('\0');
+    std::memcpy(buffer.data(), text.data(), std::min(text.size(), N - 1));
+}
+
+template <std::size_t N> std::string_view text_of(const std::array<char, N>& buffer) {
+    return std::string_view(buffer.data(), ::strnlen(buffer.data(), N));
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+NamedBank editor_bank(const EditorApp& app) {
+    return NamedBank{app.bank, app.slot_names};
+}
+
+} // namespace
+
+void refresh_library_listing(EditorApp& app) {
+    EntryQuery query;
+    query.kind = app.library_view.kind;
+    query.search = std::string(text_of(app.library_view.search));
+    query.order = app.library_view.order;
+    list_library(app, std::move(query));
+}
+
+std::vector<const LibraryEntry*> visible_entries(const EditorApp& app) {
+    const std::string tag = lower(clean_slot_name(text_of(app.library_view.tag)));
+    std::vector<const LibraryEntry*> shown;
+    for (const LibraryEntry& entry : app.library.listing) {
+        const bool tagged =
+            tag.empty() || std::any_of(entry.tags.begin(), entry.tags.end(),
+                                       [&](const std::string& t) { return lower(t) == tag; });
+        if (tagged) shown.push_back(&entry);
+    }
+    return shown;
+}
+
+std::vector<std::string> parse_tags(std::string_view typed) {
+    std::vector<std::string> tags;
+    while (!typed.empty()) {
+        const std::size_t comma = std::min(typed.find(','), typed.size());
+        std::string tag = clean_slot_name(typed.substr(0, comma));
+        if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end())
+            tags.push_back(std::move(tag));
+        typed.remove_prefix(std::min(comma + 1, typed.size()));
+    }
+    return tags;
+}
+
+std::string tags_text(const std::vector<std::string>& tags) {
+    std::string text;
+    for (const std::string& tag : tags) text += (text.empty() ? "" : ", ") + tag;
+    return text;
+}
+
+std::string entry_title(const LibraryEntry& entry) {
+    if (entry.kind == EntryKind::History) return history_title(entry.name, entry.updated);
+    if (!entry.name.empty()) return entry.name;
+    return (entry.kind == EntryKind::Bank ? "Bank " : "Preset ") + std::to_string(entry.id);
+}
+
+void select_entry(EditorApp& app, const LibraryEntry& entry) {
+    LibraryView& view = app.library_view;
+    view.selected = entry.id;
+    fill(view.name, entry.name);
+    fill(view.tags, tags_text(entry.tags));
+    fill(view.note, entry.note);
+}
+
+const LibraryEntry* selected_entry(const EditorApp& app) {
+    if (!app.library_view.selected) return nullptr;
+    for (const LibraryEntry& entry : app.library.listing)
+        if (entry.id == *app.library_view.selected) return &entry;
+    return nullptr;
+}
+
+bool can_keep_in_library(const EditorApp& app) {
+    return app.bank_loaded && library_can_keep(app);
+}
+
+void keep_selected_preset(EditorApp& app) {
+    if (!can_keep_in_library(app)) return;
+    const std::size_t slot = app.selected_preset;
+    send_library(app, library_request::KeepPreset{app.bank[slot], app.slot_names[slot], {}});
+    push_log(app, "Kept " + slot_title(app, slot) + " in the library");
+}
+
+void keep_whole_bank(EditorApp& app) {
+    if (!can_keep_in_library(app)) return;
+    send_library(app, library_request::KeepBank{editor_bank(app), "", {}});
+    push_log(app, "Kept the bank in the library");
+}
+
+bool can_take_from_library(const EditorApp& app) {
+    return !app.busy && app.library.ends.requests.is_open();
+}
+
+void open_entry(EditorApp& app, const LibraryEntry& entry) {
+    if (!can_take_from_library(app)) return;
+    if (entry.kind == EntryKind::Preset)
+        send_library(app, library_request::LoadPreset{
+                              entry.id, load_into::Slot{app.library_view.target_slot}});
+    else
+        send_library(app, library_request::LoadBank{entry.id, load_into::Editor{}});
+}
+
+void restore_history(EditorApp& app, const LibraryEntry& entry) {
+    if (!can_take_from_library(app)) return;
+    app.library_view.restore_request =
+        send_library(app, library_request::LoadBank{entry.id, load_into::Editor{}});
+    app.library_view.restore_title = entry_title(entry);
+}
+
+void rename_selected(EditorApp& app) {
+    const LibraryEntry* entry = selected_entry(app);
+    if (!entry) return;
+    const std::string name = clean_slot_name(text_of(app.library_view.name));
+    if (name != entry->name) send_library(app, library_request::Rename{entry->id, name});
+}
+
+void tag_selected(EditorApp& app) {
+    const LibraryEntry* entry = selected_entry(app);
+    if (!entry) return;
+    std::vector<std::string> tags = parse_tags(text_of(app.library_view.tags));
+    fill(app.library_view.tags, tags_text(tags));
+    send_library(app, library_request::SetTags{entry->id, std::move(tags)});
+}
+
+void note_selected(EditorApp& app) {
+    const LibraryEntry* entry = selected_entry(app);
+    if (!entry) return;
+    send_library(app, library_request::SetNote{entry->id, std::string(text_of(app.library_view.note))});
+}
+
+void delete_selected(EditorApp& app) {
+    const LibraryEntry* entry = selected_entry(app);
+    if (!entry) return;
+    const EntryId id = entry->id;
+    push_log(app, "Deleted " + entry_title(*entry) + " from the library");
+    send_library(app, library_request::Delete{id});
+    app.library_view.deleted = id;
+    app.library_view.selected.reset();
+}
+
+void undo_delete(EditorApp& app) {
+    if (!app.library_view.deleted) return;
+    send_library(app, library_request::Restore{*app.library_view.deleted});
+    app.library_view.selected = app.library_view.deleted;
+    app.library_view.deleted.reset();
+}
+
+void start_new_library(EditorApp& app) {
+    send_library(app, library_request::StartNew{});
+}
+
+void compare_slots(EditorApp& app, std::size_t left, std::size_t right) {
+    if (left >= PRESET_COUNT || right >= PRESET_COUNT) return;
+    app.library_view.comparison = compare_presets(slot_title(app, left), app.bank[left],
+                                                  slot_title(app, right), app.bank[right],
+                                                  app.c3_is_60);
+    app.library_view.tab = RightTab::Compare;
+}
+
+void compare_entry(EditorApp& app, const LibraryEntry& entry) {
+    LibraryView& view = app.library_view;
+    view.compare_request =
+        entry.kind == EntryKind::Preset
+            ? send_library(app, library_request::LoadPreset{entry.id, load_into::Nowhere{}})
+            : send_library(app, library_request::LoadBank{entry.id, load_into::Nowhere{}});
+}
+
+bool take_compare_reply(EditorApp& app, const LibraryReply& reply) {
+    LibraryView& view = app.library_view;
+    if (reply.id == 0 || reply.id != view.compare_request) return false;
+    view.compare_request = 0;
+    const LibraryEntry* entry = nullptr;
+    for (const LibraryEntry& e : app.library.listing)
+        if (const auto* bank = std::get_if<library_reply::BankLoaded>(&reply.result);
+            bank && e.id == bank->id)
+            entry = &e;
+    if (const auto* bank = std::get_if<library_reply::BankLoaded>(&reply.result); bank && bank->bank) {
+        const std::string title = entry ? entry_title(*entry) : "Bank " + std::to_string(bank->id);
+        view.comparison = compare_banks(title, *bank->bank, "Now", editor_bank(app), app.c3_is_60);
+    } else if (const auto* preset = std::get_if<library_reply::PresetLoaded>(&reply.result);
+               preset && preset->preset) {
+        const std::size_t slot = std::min(view.target_slot, PRESET_COUNT - 1);
+        const std::string title =
+            preset->name.empty() ? "Preset " + std::to_string(preset->id) : preset->name;
+        view.comparison = compare_presets(title, *preset->preset, slot_title(app, slot),
+                                          app.bank[slot], app.c3_is_60);
+    } else {
+        return false; // a failure: reported as any other
+    }
+    view.tab = RightTab::Compare;
+    return true;
+}
+
+std::string library_health_text(const EditorApp& app) {
+    const LibraryState& library = app.library;
+    switch (library.health) {
+    case LibraryHealth::Opening:
+        return library.ends.requests.is_open() ? "Opening the library\u2026"
+                                               : "No library in this window.";
+    case LibraryHealth::Open:
+        return {};
+    case LibraryHealth::ReadOnly:
+        return "The library can be read but not changed: " + library.problem;
+    case LibraryHealth::Failed:
+        break;
+    }
+    return "The library could not be opened: " + library.problem;
+}
+
+} // namespace padloom

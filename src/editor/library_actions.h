@@ -1,0 +1,65 @@
+// What the library panel asks of the library and of the editor. Every change
+// to the editor's bank is one undo step (taken when the library's answer
+// arrives); deleting an entry can be taken back with "Undo delete".
+#pragma once
+
+#include "editor/editor_app.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace padloom {
+
+// The listing for the view's search, kind and order; sent on every keystroke:
+// only the newest answer is shown.
+void refresh_library_listing(EditorApp& app);
+// Entries of the listing that carry the view's tag (all when no tag is typed).
+std::vector<const LibraryEntry*> visible_entries(const EditorApp& app);
+
+// "drums, Live ,drums" → {"drums", "Live"}; blanks dropped.
+std::vector<std::string> parse_tags(std::string_view typed);
+std::string tags_text(const std::vector<std::string>& tags);
+// A row's title: its name, or for a history entry "Read from the unit · 16 Dec 14:02";
+// an unnamed bank or preset is "Bank 12" or "Preset 40" by its id.
+std::string entry_title(const LibraryEntry& entry);
+
+// Selecting fills the typed fields with the entry's.
+void select_entry(EditorApp& app, const LibraryEntry& entry);
+const LibraryEntry* selected_entry(const EditorApp& app);
+
+// Keeps the selected preset, or the whole bank with its names.
+bool can_keep_in_library(const EditorApp& app);
+void keep_selected_preset(EditorApp& app);
+void keep_whole_bank(EditorApp& app);
+
+// A bank or history entry replaces the editor's bank; a preset entry replaces
+// the view's target slot. Refused while the unit is being read or written.
+bool can_take_from_library(const EditorApp& app);
+void open_entry(EditorApp& app, const LibraryEntry& entry);
+
+// "Restore": a history entry's whole bank back into the editor, one undo step;
+// what differs from the unit is marked "not written". Slots the entry has no
+// name for keep theirs.
+void restore_history(EditorApp& app, const LibraryEntry& entry);
+
+// The typed name, tags or note go to the selected entry.
+void rename_selected(EditorApp& app);
+void tag_selected(EditorApp& app);
+void note_selected(EditorApp& app);
+void delete_selected(EditorApp& app);
+void undo_delete(EditorApp& app);
+void start_new_library(EditorApp& app);
+
+// ---- Comparing ---------------------------------------------------------------
+void compare_slots(EditorApp& app, std::size_t left, std::size_t right);
+// A preset entry against the target slot; a bank or history entry against the
+// editor's bank now. Shown once the library's answer arrives.
+void compare_entry(EditorApp& app, const LibraryEntry& entry);
+// Takes the library's answer to a comparison asked for; true when it was one.
+bool take_compare_reply(EditorApp& app, const LibraryReply& reply);
+
+// The library panel's words for the library's health: empty when open.
+std::string library_health_text(const EditorApp& app);
+
+} // namespace padloom

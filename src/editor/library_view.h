@@ -1,0 +1,40 @@
+// What the library panel shows and what is typed into it: plain state the
+// panel draws and the library's actions change.
+#pragma once
+
+#include "editor/library_store.h"
+#include "editor/preset_compare.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace padloom {
+
+enum class RightTab { Inspector, Library, Compare };
+
+struct LibraryView {
+    RightTab tab = RightTab::Inspector;
+    RightTab drawn_tab = RightTab::Inspector; // the tab drawn last frame
+    std::array<char, 128> search{};
+    std::array<char, 64> tag{};    // shows only entries with this tag; empty: all
+    std::optional<EntryKind> kind; // none: all kinds
+    EntryOrder order = EntryOrder::NewestFirst;
+    std::optional<EntryId> selected;
+    // The selected entry's fields as typed, taken on Enter.
+    std::array<char, 128> name{};
+    std::array<char, 128> tags{}; // "drums, live"
+    std::array<char, 256> note{};
+    // The entry deleted last, which "Undo delete" brings back.
+    std::optional<EntryId> deleted;
+    // The comparison shown, and a library load asked for one.
+    std::optional<Comparison> comparison;
+    LibraryRequestId compare_request = 0;
+    // A history entry being put back into the editor, and its row's title.
+    LibraryRequestId restore_request = 0;
+    std::string restore_title;
+    // The slot a library preset is compared with or put into.
+    std::size_t target_slot = 0;
+};
+
+} // namespace padloom

@@ -1,0 +1,149 @@
+// The library in the real window: the unit's copy kept before a write comes
+// back with "Restore" as one undo step, and slot names outlive the window.
+#include "session_fixture.h"
+
+#include "ui/surface_geometry.h"
+#include "protocol/preset.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace padloom::e2e {
+namespace {
+
+class LibrarySession : public Session {
+  protected:
+    // A library row whose title starts with `prefix` (titles end with a date).
+    std::optional<Widget> entry_starting(const std::string& prefix) const {
+        for (const Widget& w : widgets())
+            if (w.role == "entry" && w.name.rfind(prefix, 0) == 0) return w;
+        return std::nullopt;
+    }
+
+    std::string row_value(const std::string& row) const {
+        const std::optional<Widget> shown = widget(row);
+        return shown ? shown->value : std::string();
+    }
+
+    ::testing::AssertionResult row_shows(const std::string& row, const std::string& value) {
+        if (wait_until([&] { return row_value(row) == value; }, seconds(10)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << row << " shows \"" << row_value(row) << "\", expected \"" << value << "\"";
+    }
+
+    // A double-click on the row opens its name in place; the name and Return
+    // then come as one burst of keys.
+    ::testing::AssertionResult name_slot(int slot, const std::string& name) {
+        const std::string row = "Preset " + std::to_string(slot);
+        const std::optional<Widget> target = settled(row, true);
+        if (!target) return ::testing::AssertionFailure() << "no row " << row;
+        desktop_->double_click(target->cx(), target->cy());
+        if (!wait_until([&] { return widget("name of preset " + std::to_string(slot)).has_value(); },
+                        seconds(5)))
+            return ::testing::AssertionFailure() << "no name box over " << row;
+        std::vector<std::string> steps{"key", "--delay", "0", "ctrl+a"};
+        for (char c : name) steps.push_back(c == ' ' ? "space" : std::string(1, c));
+        steps.push_back("Return");
+        desktop_->burst(steps);
+        return row_shows(row, name);
+    }
+
+    // Closes the window, answering "Quit" if the program asks first.
+    ::testing::AssertionResult quit() {
+        const std::optional<unsigned long> window = desktop_->find_window("Padloom");
+        if (!window) return ::testing::AssertionFailure() << "no Padloom window";
+        desktop_->close_window(*window);
+        std::optional<int> status;
+        const bool ended = wait_until(
+            [&] {
+                if (widget("Quit without writing?")) return true;
+                status = app_.wait_exit(milliseconds(50));
+                return status.has_value();
+            },
+            seconds(15));
+        if (!ended) return ::testing::AssertionFailure() << "padloom did not exit";
+        if (!status) {
+            if (auto clicked = click("Quit"); !clicked) return clicked;
+            status = app_.wait_exit(seconds(15));
+        }
+        if (!status || *status != 0) return ::testing::AssertionFailure() << "padloom failed to exit";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(LibrarySession, RestoreTheUnitsCopyFromBeforeAWriteAndKeepNamesAcrossARestart) {
+    start_unit(dir_.path() / "unit-start.syx");
+    start_app();
+    const PresetBank start = known_bank();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    ASSERT_TRUE(name_slot(2, "live kit"));
+
+    // Edit pad 5 of preset 3 and write it: the unit now holds note 77 there.
+    ASSERT_TRUE(click("Preset 3"));
+    ASSERT_TRUE(click("Pad 5"));
+    ASSERT_TRUE(enter_text("Pad 5: note/Note", "77", "77"));
+    PresetBank edited = start;
+    edited[2].controls[note_slot(4)].number = 77;
+    ASSERT_TRUE(click("Write preset"));
+    ASSERT_TRUE(
+        status_becomes("Written and verified: preset 3. Reselect it on the unit.", seconds(20)));
+    ASSERT_EQ(read_bank(unit_dump()), edited);
+    const std::string original_range = note_range_label(start[2], true);
+    const std::string edited_range = note_range_label(edited[2], true);
+    ASSERT_NE(original_range, edited_range);
+    ASSERT_TRUE(row_shows("Preset 3", edited_range));
+    EXPECT_FALSE(widget("not written"));
+
+    // The history holds the unit's preset 3 as it was before the write.
+    ASSERT_TRUE(click("Library"));
+    ASSERT_TRUE(wait_until([&] { return entry_starting("Before writing preset 3").has_value(); },
+                           seconds(10)))
+        << "no history entry from before the write";
+    ASSERT_TRUE(click(entry_starting("Before writing preset 3")->name));
+    ASSERT_TRUE(click("Restore"));
+    ASSERT_TRUE(status_starts("Restored \"Before writing preset 3", seconds(10)));
+    ASSERT_TRUE(row_shows("Preset 3", original_range));
+    EXPECT_TRUE(widget("not written")) << "the unit holds another preset 3 now";
+    EXPECT_EQ(row_value("Preset 2"), "live kit");
+    EXPECT_EQ(read_bank(unit_dump()), edited) << "restoring writes nothing";
+
+    // One undo step brings the edit back, unmarked: the unit holds it.
+    const std::optional<unsigned long> window = desktop_->find_window("Padloom");
+    ASSERT_TRUE(window);
+    desktop_->focus(*window);
+    desktop_->burst({"key", "--delay", "0", "ctrl+z"});
+    ASSERT_TRUE(row_shows("Preset 3", edited_range));
+    EXPECT_TRUE(wait_until([&] { return !widget("not written"); }, seconds(5)));
+
+    // The name comes back with the next window, before anything is read.
+    ASSERT_TRUE(quit());
+    start_app();
+    EXPECT_TRUE(row_shows("Preset 2", "live kit"));
+    ASSERT_TRUE(quit());
+}
+
+TEST_F(LibrarySession, ANameGivenBeforeAnyReadSurvivesARestart) {
+    start_app();
+    ASSERT_TRUE(wait_until([&] { return widget("Library").has_value(); }, seconds(10)));
+    // The library opens off the first frame: wait until its tab says nothing is wrong.
+    ASSERT_TRUE(click("Library"));
+    ASSERT_TRUE(wait_until([&] { return widget("kind").has_value(); }, seconds(10)))
+        << "the library did not open";
+    ASSERT_TRUE(name_slot(1, "intro"));
+    ASSERT_TRUE(name_slot(16, "encore"));
+    ASSERT_TRUE(quit());
+    start_app();
+    EXPECT_TRUE(row_shows("Preset 1", "intro"));
+    EXPECT_TRUE(row_shows("Preset 16", "encore"));
+    EXPECT_TRUE(row_shows("Preset 2", ""));
+    ASSERT_TRUE(quit());
+}
+
+} // namespace
+} // namespace padloom::e2e
