@@ -16,7 +16,8 @@ namespace padloom {
 // A chosen path; none when the user cancelled; an error text when no dialog could be shown.
 using FilePick = tl::expected<std::optional<std::filesystem::path>, std::string>;
 
-enum class FileQuestion { Save, Open };
+// Import asks for a folder; Export for a file to write, as Save does.
+enum class FileQuestion { Save, Open, ImportFolder, Export };
 
 class FileChooser {
   public:

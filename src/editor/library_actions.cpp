@@ -2,10 +2,12 @@
 
 #include "editor/library_state.h"
 #include "editor/slot_names.h"
+#include "editor/syx_io.h"
 #include "editor/worker_events.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace padloom {
 
@@ -169,6 +171,42 @@ void undo_delete(EditorApp& app) {
 
 void start_new_library(EditorApp& app) {
     send_library(app, library_request::StartNew{});
+}
+
+void ask_import_folder(EditorApp& app) {
+    if (!library_can_keep(app)) return;
+    ask_file(app, FileQuestion::ImportFolder, "");
+}
+
+void ask_export_selected(EditorApp& app) {
+    const LibraryEntry* entry = selected_entry(app);
+    if (entry == nullptr) return;
+    app.library.exporting = entry->id;
+    const std::string name = entry->name.empty() ? "padloom" : entry->name;
+    ask_file(app, FileQuestion::Export, name + (entry->kind == EntryKind::Preset ? ".syx" : ".json"));
+}
+
+void import_into_library(EditorApp& app, const std::filesystem::path& folder) {
+    app.library.imported.reset();
+    send_library(app, library_request::Import{{folder}});
+}
+
+void export_from_library(EditorApp& app, const std::filesystem::path& to) {
+    const std::optional<EntryId> id = std::exchange(app.library.exporting, std::nullopt);
+    if (!id) return;
+    app.library.exported.reset();
+    send_library(app, library_request::Export{*id, to, app.c3_is_60});
+}
+
+std::string import_summary(const library_reply::Imported& imported) {
+    std::size_t added = 0;
+    std::size_t known = 0;
+    for (const ImportedFile& file : imported.files) {
+        if (file.outcome == ImportOutcome::Added) ++added;
+        if (file.outcome == ImportOutcome::AlreadyKept) ++known;
+    }
+    return "Imported " + std::to_string(added) + (added == 1 ? " bank" : " banks") + ", " +
+           std::to_string(known) + " already in the library.";
 }
 
 void compare_slots(EditorApp& app, std::size_t left, std::size_t right) {

@@ -5,6 +5,7 @@
 
 #include "editor/editor_app.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,17 @@ void note_selected(EditorApp& app);
 void delete_selected(EditorApp& app);
 void undo_delete(EditorApp& app);
 void start_new_library(EditorApp& app);
+
+// ---- Files -------------------------------------------------------------------
+// Both ask for a file first (see syx_io.h); the library does the work on its
+// thread, and the panel shows the progress and what became of each file.
+void ask_import_folder(EditorApp& app);
+void ask_export_selected(EditorApp& app);
+// Once the dialog has answered.
+void import_into_library(EditorApp& app, const std::filesystem::path& folder);
+void export_from_library(EditorApp& app, const std::filesystem::path& to);
+// "Imported 3 banks, 1 already in the library."
+std::string import_summary(const library_reply::Imported& imported);
 
 // ---- Comparing ---------------------------------------------------------------
 void compare_slots(EditorApp& app, std::size_t left, std::size_t right);

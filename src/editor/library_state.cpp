@@ -162,11 +162,15 @@ void apply_library_reply(EditorApp& app, LibraryReply reply) {
                 library.import_progress = r;
             } else if constexpr (std::is_same_v<R, rp::Imported>) {
                 library.import_progress.reset();
+                report(app, import_summary(r), StatusTone::Success);
+                for (const ImportedFile& file : r.files)
+                    if (!file.why.empty()) push_log(app, file.path.string() + ": " + file.why);
                 library.imported = std::move(r);
                 refresh_listing(app);
             } else if constexpr (std::is_same_v<R, rp::EditorNames>) {
                 // Only asked for by the slot names, which take their answer first.
             } else if constexpr (std::is_same_v<R, rp::Exported>) {
+                report(app, "Exported to " + r.to.string(), StatusTone::Success);
                 library.exported = std::move(r.to);
             } else {
                 static_assert(std::is_same_v<R, rp::Failed>);

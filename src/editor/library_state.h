@@ -49,6 +49,8 @@ struct LibraryState {
     std::optional<library_reply::ImportProgress> import_progress; // while an import runs
     std::optional<library_reply::Imported> imported;
     std::optional<std::filesystem::path> exported;
+    // The entry whose export waits for its file dialog.
+    std::optional<EntryId> exporting;
 };
 
 // Starts the library's thread on the file at `path`; opening happens there.

@@ -3,6 +3,8 @@
 #include "editor/atomic_file.h"
 #include "editor/bank_files.h"
 #include "editor/file_chooser.h"
+#include "editor/library_actions.h"
+#include "editor/library_state.h"
 #include "editor/slot_names.h"
 #include "editor/worker_events.h"
 #include "protocol/syx_file.h"
@@ -84,22 +86,31 @@ void load_from_picked(EditorApp& app, const FilePick& pick) {
            contents.rejected == 0 ? StatusTone::Success : StatusTone::Failure);
 }
 
-// Opens the dialog unless one is open; a chooser that answers at once is taken at once.
-void ask(EditorApp& app, FileQuestion question) {
-    if (!app.files || app.file_question) return;
-    app.files->ask(question, SUGGESTED_SYX_NAME);
-    app.file_question = question;
-    take_file_answer(app);
+// A library question's answer: a path, or a word on the status line.
+std::optional<std::filesystem::path> picked_path(EditorApp& app, const FilePick& pick) {
+    if (!pick) {
+        report(app, "The file dialog could not be shown: " + pick.error(), StatusTone::Failure);
+        return std::nullopt;
+    }
+    return *pick;
 }
 
 } // namespace
 
+// A chooser that answers at once is taken at once.
+void ask_file(EditorApp& app, FileQuestion question, std::string_view suggested_name) {
+    if (!app.files || app.file_question) return;
+    app.files->ask(question, suggested_name);
+    app.file_question = question;
+    take_file_answer(app);
+}
+
 void save_syx(EditorApp& app) {
-    ask(app, FileQuestion::Save);
+    ask_file(app, FileQuestion::Save, SUGGESTED_SYX_NAME);
 }
 
 void load_syx(EditorApp& app) {
-    ask(app, FileQuestion::Open);
+    ask_file(app, FileQuestion::Open, SUGGESTED_SYX_NAME);
 }
 
 void take_file_answer(EditorApp& app) {
@@ -108,10 +119,19 @@ void take_file_answer(EditorApp& app) {
     if (!pick) return;
     const FileQuestion question = *app.file_question;
     app.file_question.reset();
-    if (question == FileQuestion::Save)
-        save_to_picked(app, *pick);
-    else
-        load_from_picked(app, *pick);
+    switch (question) {
+    case FileQuestion::Save: save_to_picked(app, *pick); break;
+    case FileQuestion::Open: load_from_picked(app, *pick); break;
+    case FileQuestion::ImportFolder:
+        if (const auto path = picked_path(app, *pick)) import_into_library(app, *path);
+        break;
+    case FileQuestion::Export:
+        if (const auto path = picked_path(app, *pick))
+            export_from_library(app, *path);
+        else
+            app.library.exporting.reset();
+        break;
+    }
 }
 
 } // namespace padloom

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "editor/editor_app.h"
+#include "editor/file_chooser.h"
+
+#include <string_view>
 
 namespace padloom {
 
@@ -14,7 +17,9 @@ void save_syx(EditorApp& app);
 // Loading: the bank changes only when the file holds at least one accepted
 // preset block, and then all 16 presets are replaced and marked.
 void load_syx(EditorApp& app);
-// Between frames: finishes the save or load whose dialog has answered.
+// Opens the dialog for `question` unless one is open.
+void ask_file(EditorApp& app, FileQuestion question, std::string_view suggested_name);
+// Between frames: finishes the save, load, import or export whose dialog has answered.
 void take_file_answer(EditorApp& app);
 
 } // namespace padloom

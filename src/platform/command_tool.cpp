@@ -5,6 +5,7 @@
 #include "editor/bank_files.h"
 #include "editor/difference_text.h"
 #include "editor/library_service.h"
+#include "editor/library_actions.h"
 #include "editor/library_state.h"
 #include "editor/unit_session.h"
 #include "editor/worker_events.h"
@@ -310,12 +311,11 @@ int library_import(const Options& options) {
     if (const auto* failed = std::get_if<library_reply::Failed>(&result))
         return say(failed->text), EXIT_FAILED;
     int status = EXIT_DONE;
-    std::size_t added = 0;
-    std::size_t known = 0;
-    for (const ImportedFile& file : std::get<library_reply::Imported>(result).files) {
+    const auto& imported = std::get<library_reply::Imported>(result);
+    for (const ImportedFile& file : imported.files) {
         switch (file.outcome) {
-        case ImportOutcome::Added: ++added; break;
-        case ImportOutcome::AlreadyKept: ++known; break;
+        case ImportOutcome::Added:
+        case ImportOutcome::AlreadyKept: break;
         case ImportOutcome::NotABank:
             say(file.path.string() + ": " + file.why);
             status = std::max(status, EXIT_USAGE);
@@ -326,9 +326,7 @@ int library_import(const Options& options) {
             break;
         }
     }
-    if (!options.quiet)
-        say("Imported " + std::to_string(added) + (added == 1 ? " bank" : " banks") + ", " +
-            std::to_string(known) + " already in the library.");
+    if (!options.quiet) say(import_summary(imported));
     return status;
 }
 

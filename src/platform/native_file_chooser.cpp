@@ -18,6 +18,20 @@ namespace padloom {
 
 namespace {
 
+// The .syx filter first; JSON keeps the slots' names beside the presets.
+void add_bank_filters(GtkFileChooser* chooser) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, "SysEx");
+    gtk_file_filter_add_pattern(filter, "*.syx");
+    gtk_file_filter_add_pattern(filter, "*.SYX");
+    gtk_file_chooser_add_filter(chooser, filter); // the chooser takes the reference
+    GtkFileFilter* json = gtk_file_filter_new();
+    gtk_file_filter_set_name(json, "Bank as JSON");
+    gtk_file_filter_add_pattern(json, "*.json");
+    gtk_file_filter_add_pattern(json, "*.JSON");
+    gtk_file_chooser_add_filter(chooser, json);
+}
+
 struct Request {
     FileQuestion question = FileQuestion::Open;
     std::string suggested_name;
@@ -116,25 +130,23 @@ class GtkFileChooserDialogs final : public FileChooser {
 
     FilePick run(const Request& request) {
         if (!ensure_gtk()) return tl::unexpected(std::string("the file dialog cannot be shown"));
-        const bool save = request.question == FileQuestion::Save;
-        const GtkFileChooserAction action =
-            save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
-        GtkWidget* dialog = gtk_file_chooser_dialog_new(
-            save ? "Save .syx" : "Load .syx", nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL,
-            save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+        const FileQuestion question = request.question;
+        const bool save = question == FileQuestion::Save || question == FileQuestion::Export;
+        const bool folder = question == FileQuestion::ImportFolder;
+        const GtkFileChooserAction action = save     ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                            : folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
+        const char* title = question == FileQuestion::Save     ? "Save .syx"
+                            : question == FileQuestion::Export ? "Export from the library"
+                            : folder ? "Import a folder of .syx files"
+                                     : "Load .syx";
+        const char* accept = save ? "_Save" : folder ? "_Import" : "_Open";
+        GtkWidget* dialog = gtk_file_chooser_dialog_new(title, nullptr, action, "_Cancel",
+                                             GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT,
+                                             nullptr);
         attach_to_parent(dialog);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-        GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, "SysEx");
-        gtk_file_filter_add_pattern(filter, "*.syx");
-        gtk_file_filter_add_pattern(filter, "*.SYX");
-        gtk_file_chooser_add_filter(chooser, filter); // the chooser takes the reference
-        // JSON keeps the slots' names beside the presets.
-        GtkFileFilter* json = gtk_file_filter_new();
-        gtk_file_filter_set_name(json, "Bank as JSON");
-        gtk_file_filter_add_pattern(json, "*.json");
-        gtk_file_filter_add_pattern(json, "*.JSON");
-        gtk_file_chooser_add_filter(chooser, json);
+        if (!folder) add_bank_filters(chooser);
         if (save) {
             gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
             gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());

@@ -198,7 +198,36 @@ void selected_details(EditorApp& app, const LibraryEntry& entry) {
     }
     if (row.button(entry.kind == EntryKind::Preset ? "Compare with the preset" : "Compare with now"))
         compare_entry(app, entry);
+    if (row.button("Export\u2026", !app.file_question)) ask_export_selected(app);
     if (row.button("Delete", writable)) delete_selected(app);
+}
+
+// The running import's progress, then what became of the files it refused.
+void import_news(const EditorApp& app) {
+    if (const auto& progress = app.library.import_progress) {
+        std::array<char, 48> text{};
+        std::snprintf(text.data(), text.size(), "Importing %zu / %zu", progress->done,
+                      progress->total);
+        const float part = progress->total == 0 ? 0.0f
+                                                : static_cast<float>(progress->done) /
+                                                      static_cast<float>(progress->total);
+        ImGui::ProgressBar(part, ImVec2(-1.0f, 0.0f), text.data());
+        expose_last_item("progress", text.data());
+        return;
+    }
+    const auto& imported = app.library.imported;
+    if (!imported) return;
+    ImGui::PushTextWrapPos(0.0f);
+    const std::string summary = import_summary(*imported);
+    ImGui::TextUnformatted(summary.c_str());
+    expose_last_item("text", summary);
+    for (const ImportedFile& file : imported->files) {
+        if (file.why.empty()) continue;
+        const std::string line = file.path.filename().string() + ": " + file.why;
+        ImGui::TextDisabled("%s", line.c_str());
+        expose_last_item("text", line);
+    }
+    ImGui::PopTextWrapPos();
 }
 
 } // namespace
@@ -227,8 +256,11 @@ void library_panel(EditorApp& app) {
         ButtonRow row;
         if (row.button("Keep the preset", can_keep_in_library(app))) keep_selected_preset(app);
         if (row.button("Keep the bank", can_keep_in_library(app))) keep_whole_bank(app);
+        if (row.button("Import a folder\u2026", can_keep_in_library(app) && !app.file_question))
+            ask_import_folder(app);
         if (app.library_view.deleted && row.button("Undo delete")) undo_delete(app);
     }
+    import_news(app);
     filters(app);
     const float rows = std::max(ImGui::GetContentRegionAvail().y * 0.5f, 4 * ROW_HEIGHT);
     entry_rows(app, rows);

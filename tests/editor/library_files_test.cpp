@@ -1,0 +1,94 @@
+// Importing a folder and exporting an entry from the window: the file dialog's
+// answer goes to the library's thread, and what became of each file is shown.
+#include "editor_with_library.h"
+
+#include "editor/file_chooser.h"
+#include "editor/library_actions.h"
+#include "editor/syx_io.h"
+#include "protocol/drumkit.h"
+#include "protocol/syx_file.h"
+
+#include <deque>
+#include <fstream>
+
+namespace padloom {
+namespace {
+
+// Answers each dialog at once with the next path.
+class AnsweringChooser final : public FileChooser {
+  public:
+    std::deque<std::filesystem::path> answers;
+    std::vector<FileQuestion> asked;
+    void ask(FileQuestion question, std::string_view) override {
+        asked.push_back(question);
+        ready_ = answers.empty() ? FilePick(std::nullopt) : FilePick(answers.front());
+        if (!answers.empty()) answers.pop_front();
+    }
+    std::optional<FilePick> take_answer() override { return std::exchange(ready_, std::nullopt); }
+
+  private:
+    std::optional<FilePick> ready_;
+};
+
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class LibraryFiles : public testing::EditorWithLibrary {};
+
+TEST_F(LibraryFiles, AFolderIsImportedAndAnEntryExportedThroughTheDialogs) {
+    start_library_at(path);
+    auto chooser = std::make_shared<AnsweringChooser>();
+    app->files = chooser;
+
+    const std::filesystem::path banks = folder / "banks";
+    std::filesystem::create_directories(banks);
+    PresetBank bank = default_bank();
+    bank[3] = drumkit_preset(40);
+    write_file(banks / "kit.syx", bank_to_syx(bank));
+    write_file(banks / "notes.syx", {0xF0, 0x01, 0x02, 0xF7});
+
+    chooser->answers.push_back(banks);
+    ask_import_folder(*app);
+    ASSERT_TRUE(settle_until([&] { return app->library.imported.has_value(); }));
+    EXPECT_EQ(app->status_text, "Imported 1 bank, 0 already in the library.");
+    bool refused_named = false;
+    for (const ImportedFile& file : app->library.imported->files)
+        if (file.path.filename() == "notes.syx") refused_named = !file.why.empty();
+    EXPECT_TRUE(refused_named) << "the file that is not a bank is named with why";
+
+    // The same folder again: found by content, kept once.
+    chooser->answers.push_back(banks);
+    app->library.imported.reset();
+    ask_import_folder(*app);
+    ASSERT_TRUE(settle_until([&] { return app->library.imported.has_value(); }));
+    EXPECT_EQ(app->status_text, "Imported 0 banks, 1 already in the library.");
+
+    list_library(*app, EntryQuery{});
+    ASSERT_TRUE(settle_until([&] { return !app->library.listing.empty(); }));
+    select_entry(*app, app->library.listing.front());
+    const std::filesystem::path out = folder / "out.syx";
+    chooser->answers.push_back(out);
+    ask_export_selected(*app);
+    ASSERT_TRUE(settle_until([&] { return app->library.exported.has_value(); }));
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(written, bank_to_syx(bank)) << "the exported bank is the imported one, byte for byte";
+}
+
+TEST_F(LibraryFiles, ACancelledDialogImportsAndExportsNothing) {
+    start_library_at(path);
+    auto chooser = std::make_shared<AnsweringChooser>();
+    app->files = chooser;
+    ask_import_folder(*app);
+    app->library.exporting = 1;
+    ask_file(*app, FileQuestion::Export, "x.syx");
+    EXPECT_FALSE(app->library.exporting) << "a cancelled export forgets its entry";
+    EXPECT_FALSE(app->file_question);
+    EXPECT_FALSE(app->library.import_progress);
+    EXPECT_EQ(chooser->asked.size(), 2u);
+}
+
+} // namespace
+} // namespace padloom
