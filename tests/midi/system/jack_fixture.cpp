@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -143,6 +144,12 @@ void MidiServer::start_pipewire() {
 
 void MidiServer::TearDown() {
     unit_.stop();
+    // What the server said is most of what there is to know about a failure under load.
+    if (HasFailure()) {
+        for (const char* name : {"unit.log", "jackd.log", "pipewire.log"})
+            if (fs::exists(dir_ / name))
+                std::cout << "-- " << name << ":\n" << tail_of(dir_ / name) << '\n';
+    }
     unsetenv("PADLOOM_PORT");
     unsetenv("PADLOOM_PIPEWIRE_PERIOD");
     if (service_ == "pipewire") {
