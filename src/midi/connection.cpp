@@ -105,6 +105,10 @@ void connect(MidiWorker& worker) {
     (*clients)->set_notice_callback([events = worker.events, repaint = worker.repaint](auto text) {
         if (events.send(event::Log{std::move(text)}) && repaint) repaint();
     });
+    // Heard by the connection's own client, so a stop is told even while the
+    // watch's client is not open (its first open, or after a restart).
+    (*clients)->set_loss_callback(
+        [news = worker.news_sender] { news.send(ServiceNews{false, {}, {}}); });
     auto input =
         (*clients)->open_input(source_name, [sender = std::move(sender)](MidiBytes message) {
             sender.send(std::move(message));

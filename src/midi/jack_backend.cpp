@@ -35,6 +35,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -92,6 +93,10 @@ struct JackSession {
     std::atomic<std::size_t> cycle_limit{0};
     // Outgoing messages the process thread dropped; the reader notes them.
     std::atomic<std::uint32_t> dropped_outgoing{0};
+    // Whom to tell when the server goes (on libjack's thread), and whether it has.
+    std::mutex loss_mutex;
+    std::function<void()> on_loss; // under loss_mutex
+    bool server_lost = false;      // under loss_mutex
 
     JackSession() = default;
     JackSession(const JackSession&) = delete;
@@ -151,7 +156,20 @@ void keep_jack_error(const char* text) {
     last_jack_error = text;
 }
 
-tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds wait) {
+// libjack's thread; the session outlives its client, whose close ends these calls.
+void session_lost(void* arg) {
+    auto& session = *static_cast<JackSession*>(arg);
+    std::function<void()> tell;
+    {
+        std::lock_guard lock(session.loss_mutex);
+        session.server_lost = true;
+        tell = session.on_loss;
+    }
+    if (tell) tell();
+}
+
+tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds wait,
+                                                      JackSession& session) {
     // libjack prints to standard error by default; failures are reported as reasons here.
     static const bool silenced = [] {
         jack_set_error_function(keep_jack_error);
@@ -160,7 +178,7 @@ tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds 
     }();
     (void)silenced;
     last_jack_error.clear();
-    auto client = open_jack_client(CLIENT_NAME, wait);
+    auto client = open_jack_client(CLIENT_NAME, wait, session_lost, &session);
     if (client) return client;
     std::string reason = client.error();
     if (!last_jack_error.empty()) reason += " (" + last_jack_error + ")";
@@ -379,6 +397,16 @@ class JackClients final : public MidiClients {
         on_notice_ = std::move(on_notice);
     }
 
+    void set_loss_callback(std::function<void()> on_loss) override {
+        bool already = false;
+        {
+            std::lock_guard lock(session_->loss_mutex);
+            session_->on_loss = on_loss;
+            already = session_->server_lost;
+        }
+        if (already && on_loss) on_loss();
+    }
+
     // Sources are the ports MIDI comes out of, destinations those it goes into.
     std::vector<PortName> source_names() override {
         return as_port_names(jack_midi_ports(session_->client, JackPortIsOutput));
@@ -432,7 +460,7 @@ std::string with_jack_error(std::string reason) {
 tl::expected<std::shared_ptr<JackSession>, std::string>
 open_session(std::chrono::milliseconds wait) {
     auto session = std::make_shared<JackSession>();
-    auto client = open_client(wait);
+    auto client = open_client(wait, *session);
     if (!client) return tl::unexpected(client.error());
     session->client = *client;
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);

@@ -85,6 +85,10 @@ class MidiClients {
     // Where inputs opened afterwards note dropped data (a cut or overlong SysEx),
     // once per burst. A layer that never drops anything may ignore it.
     virtual void set_notice_callback(NoticeCallback) {}
+    // Called on one of the service's threads when the service under these
+    // clients stops, or at once if it already has. A layer whose service
+    // cannot stop under it may ignore it.
+    virtual void set_loss_callback(std::function<void()>) {}
     // Each is called at most once per set of clients, with a name as listed; the
     // port is looked up by that name when it is opened, never one of our own.
     // A port no longer there fails with INPUT_CONNECT_FAILED or OUTPUT_CREATE_FAILED.

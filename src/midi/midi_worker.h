@@ -51,10 +51,14 @@ struct MidiWorker {
     std::shared_ptr<Doorbell> doorbell = std::make_shared<Doorbell>();
     // After a failed write, the unit's replies are void until then (see write_transaction.cpp).
     std::optional<WorkerClock::time_point> replies_void_until;
-    // What the MIDI service announces (service_news.cpp); absent where it cannot be watched.
+    // What the MIDI service announces (service_news.cpp), from the watch and the connection.
     std::optional<Receiver<ServiceNews>> news;
+    // The same queue, for the connection's own news that its service stopped:
+    // the watch may not be there, or not yet.
+    Sender<ServiceNews> news_sender;
     std::unique_ptr<ServiceWatch> watch;
-    bool unit_listed = false; // in the last news
+    bool unit_listed = false;     // in the last news
+    bool service_stopped = false; // the last news said so
     // Why the service's news ended the connection ("the unit was unplugged"), until the next
     // connect.
     std::optional<std::string> gone_because;

@@ -10,9 +10,10 @@ namespace padloom {
 
 void start_watch(MidiWorker& worker) {
     auto [sender, receiver] = make_queue<ServiceNews>(worker.doorbell);
+    worker.news_sender = sender;
+    worker.news = std::move(receiver);
     worker.watch = worker.backend->watch(
         [sender = std::move(sender)](ServiceNews news) { sender.send(std::move(news)); });
-    if (worker.watch) worker.news = std::move(receiver);
 }
 
 void take_service_news(MidiWorker& worker, const ServiceNews& news) {
@@ -26,6 +27,9 @@ void take_service_news(MidiWorker& worker, const ServiceNews& news) {
     const bool was_listed = std::exchange(worker.unit_listed, listed);
     // Told before the ports are closed: closing waits for the server, which may
     // first wait out a client that died without closing (JACK's client timeout).
+    // The watch and the connection's own client may both tell of one stop.
+    if (!news.running && std::exchange(worker.service_stopped, true)) return;
+    if (news.running) worker.service_stopped = false;
     if (!news.running) {
         emit(worker, event::Unplugged{SERVICE_STOPPED_TEXT});
         close_connection(worker);

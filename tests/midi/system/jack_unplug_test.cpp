@@ -78,6 +78,30 @@ TEST_F(JackServer, AServerThatStopsIsReportedAndPadloomReconnectsWhenItReturns) 
     end_worker(ends);
 }
 
+// The watch's client may not be open when the server stops (its first open is
+// still under way, or the server came back and it has not reopened yet); the
+// connection's own client hears of the stop too.
+TEST_F(JackServer, AServerThatStopsIsReportedWithoutTheWatch) {
+    struct WithoutWatch final : MidiBackend {
+        std::shared_ptr<MidiBackend> inner = make_system_backend();
+        tl::expected<std::unique_ptr<MidiClients>, std::string> create_clients() override {
+            return inner->create_clients();
+        }
+    };
+    ASSERT_TRUE(start_unit({}));
+    RunningWorker ends = spawn_worker(nullptr, std::make_shared<WithoutWatch>(), WorkerTimings{});
+    ASSERT_TRUE(connected(ends));
+
+    ASSERT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
+    auto gone = next_of_kind(ends.event_receiver, is_unplugged);
+    ASSERT_TRUE(gone) << "the server's stop went unnoticed";
+    EXPECT_EQ(describe(*gone), "Unplugged: The MIDI service stopped");
+    ends.command_sender.send(command::ReadAll{});
+    EXPECT_EQ(describe(without_live(until_closing(ends.event_receiver)).back()),
+              "Error: Read failed: the MIDI service stopped");
+    end_worker(ends);
+}
+
 // Once a client of this process has lost its server, libjack's next open
 // closes and deletes every client the process still has, which their owners
 // then use or close again. A client opened after a server stop therefore waits
