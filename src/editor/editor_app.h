@@ -57,6 +57,8 @@ struct SlotRename {
     std::array<char, SLOT_NAME_LIMIT + 1> text{};
 };
 inline constexpr std::size_t LIVE_VALUE_COUNT = 12; // faders 1-4, then knobs 1-8
+// How long after the user's own click or key in the window touch leaves the selection alone.
+inline constexpr std::chrono::milliseconds TOUCH_WAITS_AFTER_HANDS_ON{1000};
 
 struct EditorApp {
     Sender<WorkerCommand> command_sender;
@@ -101,6 +103,11 @@ struct EditorApp {
     // A number field is being typed into: touch does not move the editor away
     // from it, so the typed value lands on the control it was typed for.
     bool typing_into_field = false;
+    // When the user last pressed a button or key in the window. For a moment
+    // afterwards touch does not move the selection either: a note arriving
+    // between seeing a field and clicking it would swap the field under the
+    // pointer, and the click would land on another control than the one aimed at.
+    std::optional<Instant> hands_on_at;
 
     UndoHistory history;
     UnitCopy unit;

@@ -96,9 +96,11 @@ void apply_verify(EditorApp& app, event::VerifyResult& result) {
                StatusTone::Success);
 }
 
-// With "Select by touch", the first control that matched a note or move is selected.
-void select_touched(EditorApp& app, SelectedControl control, bool& selected) {
+// With "Select by touch", the first control that matched a note or move is
+// selected, unless the user is at work in the window.
+void select_touched(EditorApp& app, SelectedControl control, bool& selected, Instant now) {
     if (!app.select_by_touch || app.typing_into_field || selected) return;
+    if (app.hands_on_at && now - *app.hands_on_at < TOUCH_WAITS_AFTER_HANDS_ON) return;
     app.selected_control = control;
     selected = true;
 }
@@ -112,7 +114,7 @@ void apply_note_on(EditorApp& app, const event::NoteOn& note) {
         if (record.kind != KIND_OFF && record.number == note.note &&
             effective_channel(preset, record) == note.channel) {
             app.pad_hit_times[pad] = now;
-            select_touched(app, SelectedControl{ControlGroup::Pad, pad}, selected);
+            select_touched(app, SelectedControl{ControlGroup::Pad, pad}, selected, now);
         }
     }
 }
@@ -135,7 +137,7 @@ void apply_control_change(EditorApp& app, const event::ControlChange& change) {
         select_touched(app,
                        k < FADER_COUNT ? SelectedControl{ControlGroup::Fader, k}
                                        : SelectedControl{ControlGroup::Knob, k - FADER_COUNT},
-                       selected);
+                       selected, std::chrono::steady_clock::now());
     }
 }
 

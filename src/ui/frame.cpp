@@ -176,9 +176,27 @@ void top_bar(EditorApp& app) {
     ImGui::Dummy(ImVec2(0, 0));
 }
 
+namespace {
+
+// A button or key pressed, held or let go in this frame, or the wheel turned.
+bool hands_on_window() {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f || io.InputQueueCharacters.Size > 0)
+        return true;
+    for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b)
+        if (io.MouseDown[b] || io.MouseReleased[b]) return true;
+    for (const bool down : io.KeysDown)
+        if (down) return true;
+    return false;
+}
+
+} // namespace
+
 void update(EditorApp& app) {
     begin_exposed_frame();
     app.typing_into_field = typing_open();
+    // Before the unit's news: a click in this frame was aimed at what the last frame showed.
+    if (hands_on_window()) app.hands_on_at = std::chrono::steady_clock::now();
     apply_waiting_events(app);
     begin_frame_edits(app);
     keyboard_shortcuts(app);

@@ -214,11 +214,46 @@ TEST_F(History, TypingGoesToItsControlWhileTheUnitIsPlayed) {
         expected[0].controls[c.slot].*c.byte = 90;
         EXPECT_EQ(app.bank[0].controls[c.slot].*c.byte, 90) << "in the field typed into";
         EXPECT_TRUE(app.bank == expected) << "and nowhere else";
-        // Once the typing is done, touch selects again.
+        // Once the typing is done and the hands have left the window, touch selects again.
+        app.hands_on_at = *app.hands_on_at - TOUCH_WAITS_AFTER_HANDS_ON;
         shell.events.send(c.touch);
         frames(2);
         EXPECT_EQ(app.selected_control, c.touched);
     }
+}
+
+// A note that selects another control in the very frame of a click on a field
+// would swap the field under the pointer: the click belongs to what was shown.
+// For a moment after the user's own input, touch leaves the selection alone.
+TEST_F(History, ATouchAsAFieldIsClickedLeavesTheFieldClickedOn) {
+    ImGui::GetIO().KeyMap[ImGuiKey_Enter] = ENTER;
+    PresetBank bank = unit_bank();
+    bank[0].controls[note_slot(5)] = ControlRecord{GLOBAL_CHANNEL, KIND_NOTE, 127, 0, 40};
+    read_arrives(app, bank);
+    app.select_by_touch = true;
+    app.selected_control = {ControlGroup::Pad, 3};
+    app.hands_on_at.reset();
+    frames(2);
+    const ExposedItem field = shell.item("Pad 4: note/Velocity on");
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
+    frames(1);
+    shell.events.send(event::NoteOn{40, 2}); // pad 6, arriving with the press
+    io.MouseDown[0] = true;
+    frames(1);
+    io.MouseDown[0] = false;
+    frames(4);
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 3}));
+    type("90");
+    press(ENTER, false);
+    EXPECT_EQ(app.bank[0].controls[note_slot(3)].high, 90) << "in the field clicked on";
+    EXPECT_EQ(app.bank[0].controls[note_slot(5)].high, 127) << "not the touched pad's";
+
+    // A second later a touch selects again.
+    app.hands_on_at = *app.hands_on_at - TOUCH_WAITS_AFTER_HANDS_ON;
+    shell.events.send(event::NoteOn{40, 2});
+    frames(2);
+    EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 5}));
 }
 
 // Fields are identified by what they edit: typing begun in one pad's field never

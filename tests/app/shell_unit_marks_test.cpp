@@ -138,6 +138,7 @@ TEST_F(UnitMarks, SelectByTouchIsOffUntilTicked) {
     ASSERT_TRUE(shell.gui.click(app, "Select by touch"));
     frames();
     EXPECT_TRUE(app.select_by_touch);
+    app.hands_on_at = *app.hands_on_at - TOUCH_WAITS_AFTER_HANDS_ON; // the hand is on the unit now
     apply_event(app, event::NoteOn{40, 10}); // pad 5 on the preset's channel
     EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Pad, 4}));
     apply_event(app, event::NoteOn{40, 3}); // another channel: no pad

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace padloom::e2e {
@@ -210,7 +211,13 @@ TEST_F(Session, UndoRedoAndSelectByTouch) {
     ASSERT_TRUE(wait_until([&] { return widget("Pad 16")->value.starts_with("C1"); }, seconds(5)));
     ASSERT_TRUE(settled("Pad 1: note/Mode"));
     ASSERT_TRUE(click("Select by touch"));
-    ASSERT_TRUE(click("Connect")); // the unit answers, playing its note first
+    // The hand leaves the mouse for the unit: for a second after a click in the
+    // window, touch leaves the selection alone. Then the unit is plugged in
+    // again and answers Padloom's connect by itself, playing its note first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    unit_.stop();
+    ASSERT_TRUE(status_becomes("The unit was unplugged", seconds(5)));
+    start_unit(unit_dump(), {"--chatter"});
     EXPECT_TRUE(wait_until([&] { return widget("Pad 16: note/Mode").has_value(); }, seconds(10)))
         << "the struck pad is selected";
 
