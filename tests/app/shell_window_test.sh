@@ -210,6 +210,7 @@ if [ -z "$unit" ] || ! command -v jackd >/dev/null; then
 fi
 export JACK_DEFAULT_SERVER="padloom-shell-$$"
 export PADLOOM_MIDI_API=jack
+"${PADLOOM_FREE_JACK_SLOTS:-true}" # room in JACK's registry of eight servers
 jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "jackd did not start"

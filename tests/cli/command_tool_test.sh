@@ -62,6 +62,7 @@ if ! command -v jackd >/dev/null; then
     echo "SKIP: jackd missing"
     exit 0
 fi
+"${PADLOOM_FREE_JACK_SLOTS:-true}" # room in JACK's registry of eight servers
 jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "jackd did not start"
@@ -208,6 +209,7 @@ check "PADLOOM_LIBRARY chooses the library" test -s "$work/env-library.sqlite3"
 # command ended by force) can stall the synchronous dummy server for seconds,
 # which would test the server instead of the commands.
 export JACK_DEFAULT_SERVER="padloom-commands-quiet-$$"
+"${PADLOOM_FREE_JACK_SLOTS:-true}" # room in JACK's registry of eight servers
 jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$work/jackd-quiet.log" 2>&1 &
 pids+=($!)
 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "the second jackd did not start"
