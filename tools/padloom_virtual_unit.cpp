@@ -196,10 +196,10 @@ bool dump_bank(const std::string& path, const PresetBank& bank) {
 struct Stop {};
 using Input = std::variant<MidiBytes, Stop>;
 
-// Warnings (such as JACK's "server not running?") are followed by an error
-// when they matter, so only errors are shown and counted.
+// A warning while the ports are published is a client JACK refused (RtMidi
+// says "JACK server not running?" and goes on without it), so it counts.
 void report_error(RtMidiError::Type type, const std::string& message, void* failed) {
-    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
+    if (type == RtMidiError::DEBUG_WARNING) return;
     std::cerr << "padloom-virtual-unit: " << message << '\n';
     *static_cast<bool*>(failed) = true;
 }
@@ -289,15 +289,27 @@ std::unique_ptr<Ports> publish(RtMidi::Api api, const std::string& name, Sender<
     return ports;
 }
 
+// A loaded JACK server refuses a client now and then, as it refuses Padloom's;
+// a unit that is plugged in is there whatever the load, so the unit tries
+// again for a few seconds, as Padloom does.
+std::unique_ptr<Ports> publish_on_jack(const std::string& name, const Sender<Input>& to_main) {
+    for (const int pause_ms : {50, 100, 200, 400, 800, 1600}) {
+        if (auto ports = publish(RtMidi::UNIX_JACK, name, to_main)) return ports;
+        std::cerr << "padloom-virtual-unit: JACK refused the ports; trying again\n";
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    }
+    return publish(RtMidi::UNIX_JACK, name, to_main);
+}
+
 std::unique_ptr<Ports> publish_anywhere(const Options& options, const Sender<Input>& to_main) {
     if (!options.raw_midi.empty()) return publish_raw(options.raw_midi, to_main);
+    if (options.api == RtMidi::UNIX_JACK) return publish_on_jack(options.name, to_main);
     if (options.api) return publish(*options.api, options.name, to_main);
     // Without the sequencer device RtMidi and ALSA would only print complaints.
     if (access("/dev/snd/seq", R_OK | W_OK) == 0) {
         if (auto ports = publish(RtMidi::LINUX_ALSA, options.name, to_main)) return ports;
     }
-    if (auto ports = publish(RtMidi::UNIX_JACK, options.name, to_main)) return ports;
-    return nullptr;
+    return publish_on_jack(options.name, to_main);
 }
 
 int run(const Options& options) {
