@@ -11,6 +11,7 @@
 // desktops, a loaded machine), none is lost or reordered.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 
@@ -29,6 +30,7 @@ struct InputEvent {
     int action = 0; // KEY_PRESS, KEY_RELEASE or KEY_REPEAT; none for a character
     int mods = 0;
     double x = 0, y = 0; // a pointer move's place in the window
+    double arrived = 0;  // seconds: when the window system handed it over
 };
 
 inline InputEvent key_event(int key, int scancode, int action, int mods) {
@@ -73,6 +75,36 @@ class InputQueue {
 
   private:
     std::deque<InputEvent> waiting_;
+};
+
+// Successive clicks of a button, counted on when the presses arrived and not
+// on when the frames that deliver them ran: the queue gives the two presses
+// of a double-click frames of their own, and on a loaded machine those frames
+// lie further apart than a double-click may take, so the toolkit would see
+// two single clicks.
+class ClickCounter {
+  public:
+    // The press of `button` at `arrived` seconds, at (x, y): 1 for a single
+    // click, 2 for the second of a double-click, and so on; a press counts on
+    // when it comes within `within` seconds of the last and `distance` of its place.
+    int press(int button, double arrived, double x, double y, double within, double distance) {
+        if (button < 0 || button >= static_cast<int>(BUTTONS)) return 1;
+        Last& last = last_[static_cast<std::size_t>(button)];
+        const double dx = x - last.x;
+        const double dy = y - last.y;
+        const bool again = last.count > 0 && arrived - last.arrived < within &&
+                           dx * dx + dy * dy < distance * distance;
+        last = {arrived, again ? last.x : x, again ? last.y : y, again ? last.count + 1 : 1};
+        return last.count;
+    }
+
+  private:
+    static constexpr std::size_t BUTTONS = 5;
+    struct Last {
+        double arrived = 0, x = 0, y = 0;
+        int count = 0;
+    };
+    std::array<Last, BUTTONS> last_{};
 };
 
 } // namespace padloom

@@ -144,6 +144,9 @@ GLFWmousebuttonfun toolkit_mouse_button = nullptr;
 std::array<bool, 5> mouse_down{};
 // The pointer as the toolkit is to see it in the next frame, in window coordinates.
 std::optional<std::pair<double, double>> pointer;
+// Clicks counted on when they arrived; the count of a press delivered for the next frame.
+ClickCounter clicks;
+std::array<int, 5> click_count{};
 
 void deliver_input(GLFWwindow* window, const InputEvent& e) {
     switch (e.kind) {
@@ -157,8 +160,15 @@ void deliver_input(GLFWwindow* window, const InputEvent& e) {
         pointer = {e.x, e.y};
         break;
     case InputEvent::Kind::MouseButton:
-        if (e.code >= 0 && static_cast<std::size_t>(e.code) < mouse_down.size())
+        if (e.code >= 0 && static_cast<std::size_t>(e.code) < mouse_down.size()) {
             mouse_down[static_cast<std::size_t>(e.code)] = e.action == GLFW_PRESS;
+            if (e.action == GLFW_PRESS) {
+                const ImGuiIO& io = ImGui::GetIO();
+                const auto [x, y] = pointer.value_or(std::pair<double, double>(io.MousePos.x, io.MousePos.y));
+                click_count[static_cast<std::size_t>(e.code)] = clicks.press(
+                    e.code, e.arrived, x, y, io.MouseDoubleClickTime, io.MouseDoubleClickMaxDist);
+            }
+        }
         if (toolkit_mouse_button) toolkit_mouse_button(window, e.code, e.action, e.mods);
         break;
     }
@@ -181,7 +191,9 @@ void install_input_gate(GLFWwindow* window) {
     });
     toolkit_mouse_button =
         glfwSetMouseButtonCallback(window, [](GLFWwindow*, int button, int action, int mods) {
-            input_events.arrive(mouse_button_event(button, action, mods));
+            InputEvent event = mouse_button_event(button, action, mods);
+            event.arrived = glfwGetTime();
+            input_events.arrive(event);
             note_input();
         });
 }
@@ -328,6 +340,14 @@ void draw_frame(GLFWwindow* window, EditorApp& app, float scale) {
             ImVec2(static_cast<float>(pointer->first), static_cast<float>(pointer->second));
     scale_display(window, scale);
     ImGui::NewFrame();
+    // The toolkit counted clicks on its frames' times; the presses' own times say.
+    for (std::size_t button = 0; button < click_count.size(); ++button) {
+        const int count = std::exchange(click_count[button], 0);
+        if (count == 0 || !io.MouseClicked[button]) continue;
+        io.MouseClickedCount[button] = static_cast<ImU16>(count);
+        io.MouseClickedLastCount[button] = static_cast<ImU16>(count);
+        io.MouseDoubleClicked[button] = count == 2;
+    }
     app.repaint_at.reset(); // the surface asks again while a flash is showing
     update(app);
     ImGui::Render();

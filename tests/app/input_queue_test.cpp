@@ -142,5 +142,32 @@ TEST(InputQueue, InputMadeWhileTheWindowCouldNotTakeItIsDropped) {
     EXPECT_EQ(queue.next_frame([](const InputEvent&) {}), 0);
 }
 
+// The counts go by when the presses arrived: frames a loaded machine draws far
+// apart do not split a double-click, and slow clicks stay single.
+TEST(ClickCounter, CountsOnThePressesOwnTimesAndPlaces) {
+    struct Press {
+        int button;
+        double arrived, x, y;
+        int count;
+    };
+    const struct {
+        const char* what;
+        std::vector<Press> presses;
+    } cases[] = {
+        {"quick pair", {{0, 10.0, 5, 5, 1}, {0, 10.2, 6, 5, 2}}},
+        {"triple", {{0, 10.0, 5, 5, 1}, {0, 10.2, 5, 5, 2}, {0, 10.4, 5, 5, 3}}},
+        {"slow pair", {{0, 10.0, 5, 5, 1}, {0, 10.31, 5, 5, 1}}},
+        {"moved away", {{0, 10.0, 5, 5, 1}, {0, 10.1, 15, 5, 1}}},
+        {"other button", {{0, 10.0, 5, 5, 1}, {1, 10.1, 5, 5, 1}, {0, 10.2, 5, 5, 2}}},
+        {"after a pair", {{0, 10.0, 5, 5, 1}, {0, 10.1, 5, 5, 2}, {0, 11.0, 5, 5, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClickCounter counter;
+        for (const Press& p : c.presses)
+            EXPECT_EQ(counter.press(p.button, p.arrived, p.x, p.y, 0.30, 6.0), p.count);
+    }
+}
+
 } // namespace
 } // namespace padloom
