@@ -259,7 +259,8 @@ void library_panel(EditorApp& app) {
         ButtonRow row;
         if (row.button("Keep the preset", can_keep_in_library(app))) keep_selected_preset(app);
         if (row.button("Keep the bank", can_keep_in_library(app))) keep_whole_bank(app);
-        if (row.button("Import a folder\u2026", can_keep_in_library(app) && !app.file_question))
+        // Importing fills the library only: it needs no bank in the editor.
+        if (row.button("Import a folder\u2026", library_can_keep(app) && !app.file_question))
             ask_import_folder(app);
         if (app.library_view.deleted && row.button("Undo delete")) undo_delete(app);
     }
