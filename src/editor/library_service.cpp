@@ -248,19 +248,26 @@ LibraryResult LibraryRunner::import(const library_request::Import& request,
                                     const ImportProgressFn& progress) {
     library_reply::Imported imported;
     const std::vector<fs::path> files = import_files(request.paths, imported.files);
+    // Once another Padloom's lock has been waited out, the rest are not
+    // waited for file by file: they are not kept, for the same reason.
+    std::optional<std::string> held;
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (progress && !progress({k, files.size()})) break;
         ImportedFile file{files[k], ImportOutcome::Added, 0, {}};
         const auto bank = bank_in_file(files[k]);
-        if (!bank) {
+        if (bank && held) {
+            file.outcome = ImportOutcome::NotKept;
+            file.why = *held;
+        } else if (!bank) {
             file.outcome = ImportOutcome::NotABank;
             file.why = bank.error();
         } else {
             const auto kept = keep_bank(*store_, *bank, files[k].stem().string(), clock_());
             if (!kept) {
                 file.outcome = ImportOutcome::NotKept;
-                file.why = fault_text(sqlite::fault_of(kept.error()), kept.error(), "This bank",
-                                      false);
+                const sqlite::Fault fault = sqlite::fault_of(kept.error());
+                file.why = fault_text(fault, kept.error(), "This bank", false);
+                if (fault == sqlite::Fault::Busy) held = file.why;
             } else {
                 file.id = kept->id;
                 file.outcome = kept->is_new ? ImportOutcome::Added : ImportOutcome::AlreadyKept;

@@ -4,6 +4,8 @@
 // processes share the library, and one killed while keeping loses at most
 // that entry.
 #include "editor/atomic_file.h"
+#include "editor/library_actions.h"
+#include "protocol/syx_file.h"
 #include "editor_with_library.h"
 #include "editor/worker_events.h"
 #include "protocol/drumkit.h"
@@ -349,6 +351,10 @@ TEST_F(LibraryFaults, ALibraryHeldByAnotherPadloomKeepsWhatWaitedOnceFree) {
     std::fflush(nullptr);
     const pid_t holder = ::fork();
     if (holder == 0) {
+        // Only the test holds the other ends: if it stops early, the read
+        // below ends and so does this process.
+        ::close(ready[0]);
+        ::close(let_go[1]);
         auto store = open_library(path);
         if (!store || !store->db.execute("BEGIN IMMEDIATE")) ::_exit(1);
         const char byte = 'y';
@@ -357,6 +363,23 @@ TEST_F(LibraryFaults, ALibraryHeldByAnotherPadloomKeepsWhatWaitedOnceFree) {
         if (::read(let_go[0], &told, 1) != 1) ::_exit(3);
         ::_exit(store->db.execute("COMMIT") ? 0 : 4);
     }
+    ::close(ready[1]);
+    ::close(let_go[0]);
+    // Lets go and waits for the holder however the test ends.
+    struct Holder {
+        pid_t pid;
+        int let_go;
+        int ready;
+        int status = -1;
+        void release() {
+            if (let_go < 0) return;
+            ::close(let_go);
+            let_go = -1;
+            ::waitpid(pid, &status, 0);
+            ::close(ready);
+        }
+        ~Holder() { release(); }
+    } held{holder, let_go[1], ready[0]};
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
 
@@ -378,21 +401,29 @@ TEST_F(LibraryFaults, ALibraryHeldByAnotherPadloomKeepsWhatWaitedOnceFree) {
     ASSERT_TRUE(settle_until([&] { return editor.library.listing.size() == 1; }));
     // A name given meanwhile waits its turn too, after the history entry.
     send_library(editor, library_request::Rename{1, "Renamed while held"});
+    // An import meanwhile waits out the lock once, not once per file, and
+    // says why each bank was not kept.
+    const fs::path files = folder / "files";
+    fs::create_directories(files);
+    for (const char* name : {"a.syx", "b.syx", "c.syx"})
+        write_bytes(files / name, bank_to_syx(numbered_bank(name[0]).presets));
+    import_into_library(editor, files);
+    ASSERT_TRUE(settle_until([&] { return editor.library.imported.has_value(); }));
+    ASSERT_EQ(editor.library.imported->files.size(), 3u);
+    for (const ImportedFile& file : editor.library.imported->files) {
+        EXPECT_EQ(file.outcome, ImportOutcome::NotKept) << file.path;
+        EXPECT_EQ(file.why.find("Another Padloom holds the library"), 0u) << file.why;
+    }
 
     ASSERT_EQ(::write(let_go[1], "y", 1), 1);
-    int status = 0;
-    ::waitpid(holder, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    held.release();
+    EXPECT_TRUE(WIFEXITED(held.status) && WEXITSTATUS(held.status) == 0);
     ASSERT_TRUE(settle_until([&] {
         return editor.library.listing.size() == 2 && editor.library.last_error.empty() &&
                std::any_of(editor.library.listing.begin(), editor.library.listing.end(),
                            [](const LibraryEntry& e) { return e.name == "Renamed while held"; });
     })) << editor.library.last_error;
     EXPECT_EQ(editor.library.listing.front().kind, EntryKind::History);
-    for (int* end : {ready, let_go}) {
-        ::close(end[0]);
-        ::close(end[1]);
-    }
 }
 
 // Two programs keep at once: no "database is locked", and each sees the other's entries.
