@@ -135,6 +135,13 @@ void stamp(LibraryAction& action, LibraryTime now) {
         action);
 }
 
+// SQLite's own words at the end of an error, "… (disk I/O error)", without ours around them.
+std::string sqlite_words(const std::string& detail) {
+    const std::size_t open = detail.rfind('(');
+    if (open == std::string::npos || detail.empty() || detail.back() != ')') return detail;
+    return detail.substr(open + 1, detail.size() - open - 2);
+}
+
 } // namespace
 
 std::string fault_text(sqlite::Fault fault, const std::string& detail, const std::string& undone,
@@ -150,7 +157,7 @@ std::string fault_text(sqlite::Fault fault, const std::string& detail, const std
         return "The disk holding the library is full." + std::string(SAFE) + undone +
                " was not kept: make room on the disk, then keep it again.";
     case sqlite::Fault::Io:
-        return "The disk would not take the library's change (" + detail + ")." +
+        return "The disk would not take the library's change (" + sqlite_words(detail) + ")." +
                std::string(SAFE) + undone + " was not kept: keep it again once the disk works.";
     case sqlite::Fault::ReadOnly:
         return "The library's file cannot be written now." + std::string(SAFE) + undone +

@@ -255,8 +255,10 @@ TEST_F(LibraryFaults, AFullDiskRefusesInWordsAndLeavesTheFileWhole) {
     const int kept = std::stoi(report.substr(0, line));
     const std::string text = report.substr(line + 1);
     EXPECT_GT(kept, 1) << "the limit left no room at all";
+    // The kernel refuses a write past the limit as it does on a full disk:
+    // SQLite calls a partly written page full, a refused one an I/O error.
     EXPECT_TRUE(text.find("The disk holding the library is full.") == 0 ||
-                text.find("The disk would not take the library's change") == 0)
+                text.find("The disk would not take the library's change (disk I/O error).") == 0)
         << text;
     EXPECT_NE(text.find("Nothing in the library was lost."), std::string::npos) << text;
     EXPECT_NE(text.find("The bank \"Full\" was not kept"), std::string::npos) << text;
