@@ -15,6 +15,7 @@
 #include <imgui_internal.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -108,7 +109,8 @@ void show_library(EditorApp& app, std::size_t entries) {
     select_entry(app, app.library.listing[1]);
 }
 
-void measure_frames(benchmark::State& state, bool marks, std::size_t library_entries = 0) {
+void measure_frames(benchmark::State& state, bool marks, std::size_t library_entries = 0,
+                    const char* tag = nullptr) {
     ImGui::SetAllocatorFunctions(toolkit_alloc, toolkit_free);
     HeadlessGui gui;
     EditorApp app;
@@ -118,6 +120,8 @@ void measure_frames(benchmark::State& state, bool marks, std::size_t library_ent
         app.slot_names[i] = "A slot name longer than the short-string room " + std::to_string(i);
     if (marks) differ_everywhere(app);
     if (library_entries > 0) show_library(app, library_entries);
+    if (tag != nullptr)
+        std::snprintf(app.library_view.tag.data(), app.library_view.tag.size(), "%s", tag);
     gui.frame(app);
     if (marks && !find_exposed("Pad 16 differs from the unit"))
         state.SkipWithError("the marks are not drawn");
@@ -158,6 +162,17 @@ void BM_FullFrameWithLibraryOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_FullFrameWithLibraryOpen)
     ->Arg(50)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A tag typed in the filter: the rows carrying it are found once, not per frame.
+void BM_FullFrameWithLibraryTagFilter(benchmark::State& state) {
+    measure_frames(state, false, static_cast<std::size_t>(state.range(0)), "Drums");
+}
+BENCHMARK(BM_FullFrameWithLibraryTagFilter)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond)

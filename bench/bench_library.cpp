@@ -16,6 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace padloom {
@@ -107,6 +112,75 @@ void BM_Open(benchmark::State& state, const fs::path& (*library)()) {
 }
 BENCHMARK_CAPTURE(BM_Open, empty, empty_library)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Open, banks_10000, big_library)->Unit(benchmark::kMillisecond);
+
+// The share of the file's pages in the page cache, by mincore.
+double resident_share(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) return 0;
+    struct stat info {};
+    double share = 0;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+            std::vector<unsigned char> in_core((size + page - 1) / page);
+            if (::mincore(map, size, in_core.data()) == 0) {
+                std::size_t resident = 0;
+                for (const unsigned char flag : in_core) resident += flag & 1u;
+                share = static_cast<double>(resident) / static_cast<double>(in_core.size());
+            }
+            ::munmap(map, size);
+        }
+    }
+    ::close(fd);
+    return share;
+}
+
+// Asks the kernel to forget the file's cached pages; written ones are synced
+// first, since only clean pages can be dropped. Needs no root.
+void drop_from_cache(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    (void)::fdatasync(fd);
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// What the window waits for before the library tab shows anything: opening
+// the file and the first screenful of the listing. Cold: the file and its log
+// out of the page cache before each opening, as after a reboot; warm beside it.
+void BM_OpenAndFirstListing(benchmark::State& state, bool cold) {
+    const fs::path& path = big_library();
+    double resident = 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            for (const char* side : {"", "-wal", "-shm"}) drop_from_cache(path.string() + side);
+            resident += resident_share(path);
+            state.ResumeTiming();
+        }
+        auto store = open_library(path);
+        if (!store) {
+            state.SkipWithError(store.error().c_str());
+            break;
+        }
+        EntryQuery first;
+        first.limit = 500;
+        const auto listed = list_entries(*store, first);
+        if (!listed || listed->size() != 500) {
+            state.SkipWithError("the first listing failed");
+            break;
+        }
+        benchmark::DoNotOptimize(listed->data());
+    }
+    // Near 0 when the pages were really dropped: otherwise "cold" means nothing.
+    if (cold) state.counters["resident_share_before_open"] = resident / static_cast<double>(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_OpenAndFirstListing, banks_10000_warm, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndFirstListing, banks_10000_cold, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // Typing "kick snare" one key at a time: each iteration is one keystroke's
 // listing, newest first, every match or the first screenfuls.

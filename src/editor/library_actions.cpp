@@ -43,16 +43,27 @@ void refresh_library_listing(EditorApp& app) {
     list_library(app, std::move(query));
 }
 
-std::vector<const LibraryEntry*> visible_entries(const EditorApp& app) {
+const std::vector<std::size_t>& tagged_rows(EditorApp& app) {
+    const std::vector<LibraryEntry>& listing = app.library.listing;
+    TagFilter& filter = app.library_view.tag_filter;
+    if (filter.made && filter.tag == app.library_view.tag &&
+        filter.version == app.library.listing_version && filter.listing == listing.data() &&
+        filter.size == listing.size())
+        return filter.rows;
+    filter.made = true;
+    filter.tag = app.library_view.tag;
+    filter.version = app.library.listing_version;
+    filter.listing = listing.data();
+    filter.size = listing.size();
+    filter.rows.clear();
     const std::string tag = lower(clean_slot_name(text_of(app.library_view.tag)));
-    std::vector<const LibraryEntry*> shown;
-    for (const LibraryEntry& entry : app.library.listing) {
-        const bool tagged =
-            tag.empty() || std::any_of(entry.tags.begin(), entry.tags.end(),
-                                       [&](const std::string& t) { return lower(t) == tag; });
-        if (tagged) shown.push_back(&entry);
+    for (std::size_t row = 0; row < listing.size(); ++row) {
+        const auto& tags = listing[row].tags;
+        if (tag.empty() || std::any_of(tags.begin(), tags.end(),
+                                       [&](const std::string& t) { return lower(t) == tag; }))
+            filter.rows.push_back(row);
     }
-    return shown;
+    return filter.rows;
 }
 
 std::vector<std::string> parse_tags(std::string_view typed) {
@@ -122,6 +133,17 @@ void open_entry(EditorApp& app, const LibraryEntry& entry) {
                               entry.id, load_into::Slot{app.library_view.target_slot}});
     else
         send_library(app, library_request::LoadBank{entry.id, load_into::Editor{}});
+}
+
+bool put_entry_into_slot(EditorApp& app, EntryId id, std::size_t slot) {
+    if (slot >= PRESET_COUNT) return false;
+    const auto entry = std::find_if(app.library.listing.begin(), app.library.listing.end(),
+                                    [&](const LibraryEntry& e) { return e.id == id; });
+    if (entry == app.library.listing.end() || entry->kind != EntryKind::Preset) return false;
+    if (!bank_may_change(app)) return false;
+    app.library_view.target_slot = slot;
+    open_entry(app, *entry);
+    return true;
 }
 
 void restore_history(EditorApp& app, const LibraryEntry& entry) {

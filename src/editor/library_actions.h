@@ -15,8 +15,10 @@ namespace padloom {
 // The listing for the view's search, kind and order; sent on every keystroke:
 // only the newest answer is shown.
 void refresh_library_listing(EditorApp& app);
-// Entries of the listing that carry the view's tag (all when no tag is typed).
-std::vector<const LibraryEntry*> visible_entries(const EditorApp& app);
+// The listing's rows that carry the view's tag (all when no tag is typed), as
+// indices into the listing. Made again only when the listing or the tag
+// changes, so that drawing them frame after frame allocates nothing.
+const std::vector<std::size_t>& tagged_rows(EditorApp& app);
 
 // "drums, Live ,drums" → {"drums", "Live"}; blanks dropped.
 std::vector<std::string> parse_tags(std::string_view typed);
@@ -38,6 +40,11 @@ void keep_whole_bank(EditorApp& app);
 // the view's target slot. Refused while the unit is being read or written.
 bool can_take_from_library(const EditorApp& app);
 void open_entry(EditorApp& app, const LibraryEntry& entry);
+
+// A library preset dropped onto preset `slot`'s row: "Put into the preset"
+// with that slot as the target. Refused, saying why, while the unit is read
+// or written; false when nothing was asked of the library.
+bool put_entry_into_slot(EditorApp& app, EntryId id, std::size_t slot);
 
 // "Restore": a history entry's whole bank back into the editor, one undo step;
 // what differs from the unit is marked "not written". Slots the entry has no

@@ -5,6 +5,7 @@
 #include "protocol/sysex.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How often changes waiting for another Padloom's lock are tried again.
+constexpr auto RETRY_EVERY = std::chrono::seconds(1);
+
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
         return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -24,7 +28,11 @@ std::string lower(std::string text) {
     return text;
 }
 
-library_reply::Failed failed(std::string text) { return {std::move(text)}; }
+library_reply::Failed failed(std::string text) {
+    library_reply::Failed refused;
+    refused.text = std::move(text);
+    return refused;
+}
 
 template <class T> LibraryResult done_or_failed(const tl::expected<T, std::string>& result,
                                                 LibraryResult done) {
@@ -85,7 +93,91 @@ std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, BankFormat for
     return {text.begin(), text.end()};
 }
 
+std::string quoted_or(const std::string& what, const std::string& name) {
+    return name.empty() ? what : what + " \"" + name + "\"";
+}
+
+// What of a change is not done when the library refuses it, as a subject:
+// "The bank \"Live\" was not kept".
+std::string undone_text(const LibraryAction& action, LibraryTime now) {
+    namespace rq = library_request;
+    return std::visit(
+        [&](const auto& r) -> std::string {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, rq::KeepBank>) return quoted_or("The bank", r.name);
+            else if constexpr (std::is_same_v<R, rq::KeepPreset>) return quoted_or("The preset", r.name);
+            else if constexpr (std::is_same_v<R, rq::AddHistory>)
+                return "\"" + history_title(r.label, r.at.value_or(now)) + "\"";
+            else if constexpr (std::is_same_v<R, rq::Rename>) return quoted_or("The name", r.name);
+            else if constexpr (std::is_same_v<R, rq::SetTags>) return "The change to the tags";
+            else if constexpr (std::is_same_v<R, rq::SetNote>) return "The change to the note";
+            else if constexpr (std::is_same_v<R, rq::SetSlotNames> ||
+                               std::is_same_v<R, rq::SetEditorNames>)
+                return "The change to the slot names";
+            else if constexpr (std::is_same_v<R, rq::Delete>) return "Deleting the entry";
+            else if constexpr (std::is_same_v<R, rq::Restore>) return "Bringing the entry back";
+            else if constexpr (std::is_same_v<R, rq::Import>) return "The import";
+            else return "The change";
+        },
+        action);
+}
+
+// A keep's date is the moment it was asked for, also when it waits.
+void stamp(LibraryAction& action, LibraryTime now) {
+    std::visit(
+        [&](auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, library_request::KeepBank> ||
+                          std::is_same_v<R, library_request::KeepPreset> ||
+                          std::is_same_v<R, library_request::AddHistory>)
+                if (!r.at) r.at = now;
+        },
+        action);
+}
+
+// SQLite's own words at the end of an error, "… (disk I/O error)", without ours around them.
+std::string sqlite_words(const std::string& detail) {
+    const std::size_t open = detail.rfind('(');
+    if (open == std::string::npos || detail.empty() || detail.back() != ')') return detail;
+    return detail.substr(open + 1, detail.size() - open - 2);
+}
+
 } // namespace
+
+std::string fault_text(sqlite::Fault fault, const std::string& detail, const std::string& undone,
+                       bool tried_again) {
+    constexpr std::string_view SAFE = " Nothing in the library was lost. ";
+    switch (fault) {
+    case sqlite::Fault::Busy:
+        return "Another Padloom holds the library and did not let go within 5 seconds." +
+               std::string(SAFE) + undone +
+               (tried_again ? " waits, and will be kept as soon as the library is free."
+                            : " was not kept: try again once the other Padloom is done.");
+    case sqlite::Fault::Full:
+        return "The disk holding the library is full." + std::string(SAFE) + undone +
+               " was not kept: make room on the disk, then keep it again.";
+    case sqlite::Fault::Io:
+        return "The disk would not take the library's change (" + sqlite_words(detail) + ")." +
+               std::string(SAFE) + undone + " was not kept: keep it again once the disk works.";
+    case sqlite::Fault::ReadOnly:
+        return "The library's file cannot be written now." + std::string(SAFE) + undone +
+               " was not kept.";
+    case sqlite::Fault::Other: break;
+    }
+    return detail;
+}
+
+bool changes_library(const LibraryAction& action) {
+    namespace rq = library_request;
+    return std::holds_alternative<rq::KeepBank>(action) ||
+           std::holds_alternative<rq::KeepPreset>(action) ||
+           std::holds_alternative<rq::AddHistory>(action) ||
+           std::holds_alternative<rq::Rename>(action) || std::holds_alternative<rq::SetTags>(action) ||
+           std::holds_alternative<rq::SetNote>(action) ||
+           std::holds_alternative<rq::SetSlotNames>(action) ||
+           std::holds_alternative<rq::SetEditorNames>(action) ||
+           std::holds_alternative<rq::Delete>(action) || std::holds_alternative<rq::Restore>(action);
+}
 
 fs::path chosen_library_path() {
     if (const char* given = std::getenv("PADLOOM_LIBRARY"); given != nullptr && *given != 0)
@@ -163,18 +255,26 @@ LibraryResult LibraryRunner::import(const library_request::Import& request,
                                     const ImportProgressFn& progress) {
     library_reply::Imported imported;
     const std::vector<fs::path> files = import_files(request.paths, imported.files);
+    // Once another Padloom's lock has been waited out, the rest are not
+    // waited for file by file: they are not kept, for the same reason.
+    std::optional<std::string> held;
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (progress && !progress({k, files.size()})) break;
         ImportedFile file{files[k], ImportOutcome::Added, 0, {}};
         const auto bank = bank_in_file(files[k]);
-        if (!bank) {
+        if (bank && held) {
+            file.outcome = ImportOutcome::NotKept;
+            file.why = *held;
+        } else if (!bank) {
             file.outcome = ImportOutcome::NotABank;
             file.why = bank.error();
         } else {
             const auto kept = keep_bank(*store_, *bank, files[k].stem().string(), clock_());
             if (!kept) {
                 file.outcome = ImportOutcome::NotKept;
-                file.why = kept.error();
+                const sqlite::Fault fault = sqlite::fault_of(kept.error());
+                file.why = fault_text(fault, kept.error(), "This bank", false);
+                if (fault == sqlite::Fault::Busy) held = file.why;
             } else {
                 file.id = kept->id;
                 file.outcome = kept->is_new ? ImportOutcome::Added : ImportOutcome::AlreadyKept;
@@ -195,8 +295,25 @@ LibraryResult LibraryRunner::run(LibraryAction action, const ImportProgressFn& p
     }
     if (std::holds_alternative<rq::StartNew>(action)) return start_new();
     if (!store_) return failed("The library is not open: " + opened_.problem);
+    const LibraryTime now = clock_();
+    LibraryResult result = run_on_store(action, progress, now);
+    // A fault outside Padloom is said in words, with what was not done.
+    if (auto* refused = std::get_if<library_reply::Failed>(&result)) {
+        refused->fault = sqlite::fault_of(refused->text);
+        if (refused->fault != sqlite::Fault::Other) {
+            refused->undone = undone_text(action, now);
+            refused->text = fault_text(refused->fault, refused->text, refused->undone, false);
+        }
+    }
+    return result;
+}
+
+LibraryResult LibraryRunner::run_on_store(LibraryAction& action, const ImportProgressFn& progress,
+                                          LibraryTime now) {
+    namespace rq = library_request;
+    namespace rp = library_reply;
     LibraryStore& store = *store_;
-    const auto at = [&](const std::optional<LibraryTime>& given) { return given.value_or(clock_()); };
+    const auto at = [&](const std::optional<LibraryTime>& given) { return given.value_or(now); };
     return std::visit(
         [&](auto& r) -> LibraryResult {
             using R = std::decay_t<decltype(r)>;
@@ -303,19 +420,77 @@ LibraryEnds spawn_library(fs::path path, RepaintFn wake, LibraryClock clock) {
         // it happens here, never on the window's first frame.
         LibraryRunner runner(path, clock);
         reply(0, runner.opened());
+        // Changes refused while another Padloom holds the library, in the
+        // order they were asked for; later changes queue behind them.
+        std::deque<LibraryRequest> waiting;
+        const auto refused_by_lock = [](const LibraryResult& result) {
+            const auto* refused = std::get_if<library_reply::Failed>(&result);
+            return refused != nullptr && refused->fault == sqlite::Fault::Busy;
+        };
+        const auto wait_for_lock = [&](LibraryRequest request, const LibraryResult& result) {
+            const auto& refused = std::get<library_reply::Failed>(result);
+            waiting.push_back(std::move(request));
+            reply(waiting.back().id,
+                  library_reply::Waiting{waiting.size(),
+                                         fault_text(refused.fault, refused.text, refused.undone, true)});
+        };
+        // Tries what waits, oldest first, until one is refused again.
+        const auto try_waiting = [&](std::chrono::milliseconds patience) {
+            if (waiting.empty()) return;
+            runner.set_patience(patience);
+            while (!waiting.empty()) {
+                LibraryResult result = runner.run(waiting.front().action);
+                if (refused_by_lock(result)) break;
+                reply(waiting.front().id, std::move(result));
+                waiting.pop_front();
+            }
+            runner.set_patience(LIBRARY_PATIENCE);
+            if (waiting.empty())
+                reply(0, library_reply::Waiting{0, "The other Padloom let go of the library: "
+                                                   "everything that waited is kept."});
+        };
+        auto next_try = std::chrono::steady_clock::now();
         for (;;) {
-            auto request = requests.recv_for(std::chrono::hours(1));
-            if (!request) {
-                if (request.error() == RecvError::Closed) return;
+            auto request = requests.recv_for(waiting.empty() ? std::chrono::hours(1) : RETRY_EVERY);
+            if (!request && request.error() == RecvError::Closed) {
+                // The window closed: one last wait for the lock, then what
+                // could not be kept is said where it can still be read.
+                try_waiting(LIBRARY_PATIENCE);
+                for (const LibraryRequest& left : waiting)
+                    std::fprintf(stderr, "Padloom: not kept in the library (another Padloom held it): %s\n",
+                                 undone_text(left.action, clock()).c_str());
+                return;
+            }
+            if (!waiting.empty() && std::chrono::steady_clock::now() >= next_try) {
+                // A short wait: reads meanwhile are not held up for long.
+                try_waiting(std::chrono::milliseconds(100));
+                next_try = std::chrono::steady_clock::now() + RETRY_EVERY;
+            }
+            if (!request) continue;
+            const LibraryRequestId id = request->id;
+            stamp(request->action, clock());
+            if (!waiting.empty() && changes_library(request->action)) {
+                // Behind what waits, so that changes land in the order asked.
+                waiting.push_back(std::move(*request));
+                reply(id, library_reply::Waiting{
+                              waiting.size(),
+                              fault_text(sqlite::Fault::Busy, {},
+                                         undone_text(waiting.back().action, clock()), true)});
                 continue;
             }
-            const LibraryRequestId id = request->id;
             const ImportProgressFn progress = [&](const library_reply::ImportProgress& p) {
                 reply(id, p);
                 // The window closed: the rest of the import is not waited for.
                 return !requests.senders_gone();
             };
-            reply(id, runner.run(std::move(request->action), progress));
+            const bool change = changes_library(request->action);
+            LibraryResult result = runner.run(request->action, progress);
+            if (change && refused_by_lock(result)) {
+                wait_for_lock(std::move(*request), result);
+                next_try = std::chrono::steady_clock::now() + RETRY_EVERY;
+                continue;
+            }
+            reply(id, std::move(result));
         }
     });
     return ends;

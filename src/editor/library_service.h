@@ -196,6 +196,17 @@ struct Exported {
 // Any request that could not be done; the text says why in words.
 struct Failed {
     std::string text;
+    // A fault outside Padloom (another program's lock, a full disk…), and
+    // what of the request was not done: "The bank \"Live\"".
+    sqlite::Fault fault = sqlite::Fault::Other;
+    std::string undone;
+};
+// Another Padloom holds the library: changes wait on the library's thread,
+// in order, and are tried again until it lets go. Sent when one starts to
+// wait, and once nothing waits any longer (count 0).
+struct Waiting {
+    std::size_t count = 0;
+    std::string text;
 };
 } // namespace library_reply
 
@@ -203,7 +214,8 @@ using LibraryResult =
     std::variant<library_reply::Opened, library_reply::Listed, library_reply::Kept,
                  library_reply::Changed, library_reply::BankLoaded, library_reply::PresetLoaded,
                  library_reply::Dates, library_reply::EditorNames, library_reply::ImportProgress,
-                 library_reply::Imported, library_reply::Exported, library_reply::Failed>;
+                 library_reply::Imported, library_reply::Exported, library_reply::Failed,
+                 library_reply::Waiting>;
 
 struct LibraryReply {
     LibraryRequestId id = 0; // the request's; 0 for the opening the service does by itself
@@ -240,16 +252,32 @@ class LibraryRunner {
     // The store, when open (also read-only).
     LibraryStore* store() { return store_ ? &*store_ : nullptr; }
     LibraryResult run(LibraryAction action, const ImportProgressFn& progress = nullptr);
+    // How long changes wait for another program's lock (LIBRARY_PATIENCE unless set).
+    void set_patience(std::chrono::milliseconds patience) {
+        if (store_) padloom::set_patience(*store_, patience);
+    }
 
   private:
     void open();
     LibraryResult start_new();
     LibraryResult import(const library_request::Import& request, const ImportProgressFn& progress);
+    LibraryResult run_on_store(LibraryAction& action, const ImportProgressFn& progress,
+                               LibraryTime now);
     std::filesystem::path path_;
     LibraryClock clock_;
     std::optional<LibraryStore> store_;
     library_reply::Opened opened_;
 };
+
+// Words for a change the library could not make for a fault outside Padloom:
+// what happened, that nothing kept was lost, and what became of `undone`
+// ("The bank \"Live\""): it waits to be tried again, or was not kept.
+std::string fault_text(sqlite::Fault fault, const std::string& detail, const std::string& undone,
+                       bool tried_again);
+
+// Changes to the library (as opposed to reading it): these wait while
+// another Padloom holds the library.
+bool changes_library(const LibraryAction& action);
 
 // An entry as a file's bytes, by the file's extension: a bank's (or history
 // entry's) 160 messages or its JSON; a preset's ten messages or its JSON object.

@@ -22,15 +22,6 @@ void report(EditorApp& app, std::string text, StatusTone tone) {
     app.status_tone = tone;
 }
 
-// The bank must not change under a running read or write: its result would
-// be taken for the new bank's.
-bool bank_may_change(EditorApp& app) {
-    if (!app.busy) return true;
-    app.library.last_error = "Wait until the unit's read or write is done, then try again.";
-    report(app, app.library.last_error, StatusTone::Failure);
-    return false;
-}
-
 std::string entry_title(const std::string& name) {
     return name.empty() ? std::string("the library's bank") : "\"" + name + "\"";
 }
@@ -84,6 +75,13 @@ void put_preset_in_slot(EditorApp& app, const library_reply::PresetLoaded& loade
 
 } // namespace
 
+bool bank_may_change(EditorApp& app) {
+    if (!app.busy) return true;
+    app.library.last_error = "Wait until the unit's read or write is done, then try again.";
+    report(app, app.library.last_error, StatusTone::Failure);
+    return false;
+}
+
 void start_library(EditorApp& app, std::filesystem::path path, RepaintFn wake) {
     app.library.path = path;
     app.library.health = LibraryHealth::Opening;
@@ -115,8 +113,9 @@ void apply_library_reply(EditorApp& app, LibraryReply reply) {
         library.answered = std::max(library.answered, reply.id);
         return;
     }
-    // An import's progress is not its answer.
-    if (!std::holds_alternative<library_reply::ImportProgress>(reply.result))
+    // An import's progress is not its answer, nor is a change's waiting.
+    if (!std::holds_alternative<library_reply::ImportProgress>(reply.result) &&
+        !std::holds_alternative<library_reply::Waiting>(reply.result))
         library.answered = std::max(library.answered, reply.id);
     std::visit(
         [&](auto& r) {
@@ -130,11 +129,13 @@ void apply_library_reply(EditorApp& app, LibraryReply reply) {
                 if (r.health == LibraryHealth::Failed) {
                     library.listing.clear();
                     library.listing_titles.clear();
+                    ++library.listing_version;
                 }
                 refresh_listing(app);
             } else if constexpr (std::is_same_v<R, rp::Listed>) {
                 if (reply.id != library.listing_request) return; // an older search
                 library.listing = std::move(r.entries);
+                ++library.listing_version;
                 library.listing_titles.clear();
                 library.listing_titles.reserve(library.listing.size());
                 for (const LibraryEntry& entry : library.listing)
@@ -172,6 +173,17 @@ void apply_library_reply(EditorApp& app, LibraryReply reply) {
             } else if constexpr (std::is_same_v<R, rp::Exported>) {
                 report(app, "Exported to " + r.to.string(), StatusTone::Success);
                 library.exported = std::move(r.to);
+            } else if constexpr (std::is_same_v<R, rp::Waiting>) {
+                if (r.count > 0) {
+                    library.waiting = r.count;
+                    library.last_error = r.text;
+                    report(app, std::move(r.text), StatusTone::Failure);
+                } else if (library.waiting > 0) {
+                    library.waiting = 0;
+                    library.last_error.clear();
+                    report(app, std::move(r.text), StatusTone::Success);
+                    refresh_listing(app);
+                }
             } else {
                 static_assert(std::is_same_v<R, rp::Failed>);
                 push_log(app, "Library: " + r.text);

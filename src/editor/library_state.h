@@ -6,6 +6,7 @@
 
 #include "editor/library_service.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,12 +32,16 @@ struct LibraryState {
     std::vector<LibraryEntry> listing;
     // Each listed entry's title, made once when the listing comes, not per frame.
     std::vector<std::string> listing_titles;
+    // Counts the listings taken, so that what is made from one is made again.
+    std::uint64_t listing_version = 0;
     LibraryRequestId listing_request = 0;
     // A listing was asked for: changes to the library refresh it.
     bool listing_wanted = false;
 
     // The latest failed request's text, until the next one fails.
     std::string last_error;
+    // Changes waiting for another Padloom to let go of the library.
+    std::size_t waiting = 0;
     LibraryRequestId next_id = 1;
     // The newest request answered: requests are answered in order, so every
     // request up to it is done.
@@ -59,6 +64,10 @@ void start_library(EditorApp& app, std::filesystem::path path, RepaintFn wake = 
 // The library's thread runs and the file is (or is being) opened for writing:
 // what is sent to be kept will be kept.
 bool library_can_keep(const EditorApp& app);
+
+// The bank must not change under a running read or write: its result would
+// be taken for the new bank's. When it may not, says so.
+bool bank_may_change(EditorApp& app);
 
 // Sends a request; its id, or 0 when there is no library thread.
 LibraryRequestId send_library(EditorApp& app, LibraryAction action);

@@ -17,7 +17,6 @@ namespace padloom {
 
 namespace {
 
-constexpr std::int64_t BUSY_TIMEOUT_MS = 5000;
 constexpr char TAG_SEPARATOR = '\x1f';
 
 std::string_view kind_text(EntryKind kind) {
@@ -324,6 +323,10 @@ std::filesystem::path library_path_for(const char* xdg_data_home, const char* ho
     return base / "Padloom" / "library.sqlite3";
 }
 
+void set_patience(LibraryStore& store, std::chrono::milliseconds patience) {
+    (void)store.db.integer("PRAGMA busy_timeout = " + std::to_string(patience.count()));
+}
+
 std::filesystem::path default_library_path() {
     return library_path_for(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
@@ -362,7 +365,7 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
     const auto left_alone = [&](const std::string& why) -> tl::expected<LibraryStore, std::string> {
         return tl::unexpected(where + " " + why + " It was left as it is.");
     };
-    if (auto busy = store.db.integer("PRAGMA busy_timeout = " + std::to_string(BUSY_TIMEOUT_MS));
+    if (auto busy = store.db.integer("PRAGMA busy_timeout = " + std::to_string(LIBRARY_PATIENCE.count()));
         !busy)
         return tl::unexpected("Could not open the library " + where + ": " + busy.error() + ".");
     // Reading the version is the first read of the file: a file that is not

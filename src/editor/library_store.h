@@ -75,6 +75,10 @@ struct EntryQuery {
 std::filesystem::path default_library_path();
 std::filesystem::path library_path_for(const char* xdg_data_home, const char* home);
 
+// How long a change waits for another program's lock on the library.
+constexpr std::chrono::milliseconds LIBRARY_PATIENCE{5000};
+void set_patience(LibraryStore& store, std::chrono::milliseconds patience);
+
 // Creates the folders and the file, and brings an older library up to date.
 // A file that is not a Padloom library is refused and left untouched.
 tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path& path);

@@ -6,18 +6,31 @@
 #include "editor/preset_compare.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace padloom {
 
 enum class RightTab { Inspector, Library, Compare };
+
+// The listing's rows carrying the typed tag, and what they were made for.
+struct TagFilter {
+    bool made = false;
+    std::array<char, 64> tag{};
+    std::uint64_t version = 0;
+    const void* listing = nullptr;
+    std::size_t size = 0;
+    std::vector<std::size_t> rows;
+};
 
 struct LibraryView {
     RightTab tab = RightTab::Inspector;
     RightTab drawn_tab = RightTab::Inspector; // the tab drawn last frame
     std::array<char, 128> search{};
     std::array<char, 64> tag{};    // shows only entries with this tag; empty: all
+    TagFilter tag_filter;
     std::optional<EntryKind> kind; // none: all kinds
     EntryOrder order = EntryOrder::NewestFirst;
     std::optional<EntryId> selected;

@@ -8,7 +8,37 @@ namespace padloom::sqlite {
 
 namespace {
 
-Error message_of(sqlite3* db) { return db == nullptr ? Error("out of memory") : sqlite3_errmsg(db); }
+// The words for the faults told apart; each is found again by fault_of.
+constexpr std::string_view BUSY_WORDS = "another program holds the file";
+constexpr std::string_view FULL_WORDS = "the disk is full";
+constexpr std::string_view IO_WORDS = "the disk would not take the change";
+constexpr std::string_view READ_ONLY_WORDS = "the file cannot be written";
+
+Error message_of(sqlite3* db) {
+    if (db == nullptr) return "out of memory";
+    const std::string own = sqlite3_errmsg(db);
+    switch (sqlite3_extended_errcode(db) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return std::string(BUSY_WORDS) + " (" + own + ")";
+    case SQLITE_FULL: return std::string(FULL_WORDS) + " (" + own + ")";
+    case SQLITE_IOERR: return std::string(IO_WORDS) + " (" + own + ")";
+    case SQLITE_READONLY: return std::string(READ_ONLY_WORDS) + " (" + own + ")";
+    default: return own;
+    }
+}
+
+} // namespace
+
+Fault fault_of(std::string_view error) {
+    const auto has = [&](std::string_view words) { return error.find(words) != std::string_view::npos; };
+    if (has(BUSY_WORDS)) return Fault::Busy;
+    if (has(FULL_WORDS)) return Fault::Full;
+    if (has(IO_WORDS)) return Fault::Io;
+    if (has(READ_ONLY_WORDS)) return Fault::ReadOnly;
+    return Fault::Other;
+}
+
+namespace {
 
 } // namespace
 
@@ -134,8 +164,9 @@ tl::expected<void, Error> Database::execute(std::string_view sql) {
     const std::string text(sql);
     char* error = nullptr;
     if (sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        Error message = error != nullptr ? error : message_of(db_.get());
+        // SQLite's message is the same text; message_of also names the fault.
         sqlite3_free(error);
+        Error message = message_of(db_.get());
         return tl::unexpected(message);
     }
     return {};

@@ -27,6 +27,12 @@ struct FinalizeStatement {
 
 using Error = std::string;
 
+// The faults a user can do something about, told apart from the rest; every
+// other failure is Other, in SQLite's own words.
+enum class Fault { Other, Busy, Full, Io, ReadOnly };
+// Which fault an error from this wrapper is.
+Fault fault_of(std::string_view error);
+
 // What a bound or read column holds; a blob is its bytes.
 using Blob = std::vector<std::uint8_t>;
 

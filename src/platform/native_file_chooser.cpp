@@ -147,6 +147,9 @@ class GtkFileChooserDialogs final : public FileChooser {
         attach_to_parent(dialog);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         if (!folder) add_bank_filters(chooser);
+        // Left to itself, the folder dialog opens on the recent files, where no
+        // folder can be chosen and a typed one is not taken: it starts at home.
+        if (folder) gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
         if (save) {
             gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
             gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());

@@ -1,9 +1,15 @@
 // The library's tab beside the inspector: it fits the smallest window, says in
 // words when there is no library, and shows a comparison asked for.
 #include "editor/library_actions.h"
+#include "editor/library_state.h"
+#include "editor/undo_history.h"
+#include "protocol/drumkit.h"
 #include "shell_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 namespace padloom {
 namespace {
@@ -82,6 +88,56 @@ TEST_P(LibraryTab, ComparingTwoSlotsShowsTheirDifferencesInWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RightPanelWidths, LibraryTab, testing::Values(96.0f, 300.0f, 600.0f));
+
+// A library preset's row dragged with the mouse onto a preset row puts it
+// there, through the library, as one undo step.
+TEST(LibraryDrag, APresetDroppedOnAPresetRowGoesIntoThatSlot) {
+    ScratchDir scratch("padloom-library-drag-");
+    ShellHarness shell;
+    EditorApp& app = shell.app;
+    ImGui::GetIO().DisplaySize = ImVec2(900, 600);
+    app.bank_loaded = true;
+    start_library(app, scratch.path / "library.sqlite3");
+    const auto frames_until = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            shell.checked_frame();
+        }
+        return true;
+    };
+    ASSERT_TRUE(frames_until([&] { return app.library.health == LibraryHealth::Open; }));
+    Preset bells = drumkit_preset(70);
+    send_library(app, library_request::KeepPreset{bells, "Bells", std::nullopt});
+    app.library_view.tab = RightTab::Library;
+    ASSERT_TRUE(frames_until([&] { return shell.find("entry", "Bells").has_value(); }));
+
+    const ExposedItem from = *shell.find("entry", "Bells");
+    const std::optional<ExposedItem> to = shell.find("row", "Preset 5");
+    ASSERT_TRUE(to);
+    const auto centre = [](const ExposedItem& item) {
+        return ImVec2((item.x0 + item.x1) / 2, (item.y0 + item.y1) / 2);
+    };
+    ImGuiIO& io = ImGui::GetIO();
+    shell.gui.move_to(centre(from));
+    shell.checked_frame();
+    io.MouseDown[0] = true;
+    shell.checked_frame();
+    // Past the drag threshold, then across to the row, a few frames on the way.
+    for (int step = 1; step <= 8; ++step) {
+        const float t = static_cast<float>(step) / 8;
+        shell.gui.move_to(ImVec2(centre(from).x + (centre(*to).x - centre(from).x) * t,
+                                 centre(from).y + (centre(*to).y - centre(from).y) * t));
+        shell.checked_frame();
+    }
+    io.MouseDown[0] = false;
+    shell.checked_frame();
+
+    ASSERT_TRUE(frames_until([&] { return app.bank[4] == bells; }));
+    EXPECT_TRUE(app.unwritten[4]);
+    EXPECT_EQ(app.slot_names[4], "Bells");
+    EXPECT_EQ(undo_label(app), "Put \"Bells\" into preset 5");
+}
 
 } // namespace
 } // namespace padloom

@@ -4,9 +4,11 @@
 
 #include "ui/surface_geometry.h"
 #include "protocol/preset.h"
+#include "protocol/syx_file.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,6 +144,46 @@ TEST_F(LibrarySession, ANameGivenBeforeAnyReadSurvivesARestart) {
     EXPECT_TRUE(row_shows("Preset 1", "intro"));
     EXPECT_TRUE(row_shows("Preset 16", "encore"));
     EXPECT_TRUE(row_shows("Preset 2", ""));
+    ASSERT_TRUE(quit());
+}
+
+// A folder of .syx files comes into the library through the desktop's folder
+// dialog, saying what it skipped, and an entry goes out through the save dialog
+// byte for byte. No unit is needed for either.
+TEST_F(LibrarySession, ImportAFolderAndExportAnEntryThroughTheDialogs) {
+    const std::filesystem::path banks = dir_.path() / "banks";
+    std::filesystem::create_directories(banks);
+    PresetBank other = known_bank();
+    for (Preset& preset : other) preset.channel = 9;
+    const std::vector<std::uint8_t> first = bank_to_syx(known_bank());
+    write_bytes(banks / "studio.syx", first);
+    write_bytes(banks / "gig.syx", bank_to_syx(other));
+    write_bytes(banks / "cut.syx", std::vector<std::uint8_t>(first.begin(), first.begin() + 700));
+    write_bytes(banks / "readme.txt", first);
+
+    start_app();
+    ASSERT_TRUE(click("Library"));
+    ASSERT_TRUE(wait_until([&] { return widget("kind").has_value(); }, seconds(10)))
+        << "the library did not open";
+    ASSERT_TRUE(click("Import a folder\u2026"));
+    ASSERT_TRUE(use_file_dialog("Import a folder of .syx files", banks));
+    ASSERT_TRUE(status_becomes("Imported 2 banks, 0 already in the library.", seconds(20)));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            for (const Widget& w : widgets())
+                if (w.role == "text" && w.name.rfind("cut.syx: ", 0) == 0) return true;
+            return false;
+        },
+        seconds(5)))
+        << "the file that is not a bank is not named";
+    ASSERT_TRUE(wait_until([&] { return widget("gig") && widget("studio"); }, seconds(10)));
+
+    ASSERT_TRUE(click("gig"));
+    ASSERT_TRUE(click("Export\u2026"));
+    const std::filesystem::path exported = dir_.path() / "exported.syx";
+    ASSERT_TRUE(use_file_dialog("Export from the library", exported));
+    ASSERT_TRUE(status_becomes("Exported to " + exported.string(), seconds(20)));
+    EXPECT_EQ(read_bank(exported), other);
     ASSERT_TRUE(quit());
 }
 

@@ -4,15 +4,19 @@
 // processes share the library, and one killed while keeping loses at most
 // that entry.
 #include "editor/atomic_file.h"
+#include "editor/library_actions.h"
+#include "protocol/syx_file.h"
 #include "editor_with_library.h"
 #include "editor/worker_events.h"
 #include "protocol/drumkit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,39 +161,117 @@ TEST_F(LibraryFaults, AFolderThatCannotBeCreatedIsSaidInWords) {
         << editor.library.problem;
 }
 
-// The file belongs to another user: opened read-only, saying so.
+// The file belongs to another user, alone or with its folder: opened
+// read-only, saying so, and the file is not changed.
 TEST_F(LibraryFaults, AFileThatCannotBeWrittenOpensReadOnly) {
-    make_library(path, 2);
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(path.parent_path(), fs::perms::owner_all | fs::perms::group_read |
-                                            fs::perms::group_exec | fs::perms::others_read |
-                                            fs::perms::others_exec);
-    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const auto before = bytes_of(path);
-    // Root may write anything: the check runs as nobody.
+    constexpr auto READABLE = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+    for (const bool folder_too : {false, true}) {
+        SCOPED_TRACE(folder_too ? "the file and its folder" : "the file in a writable folder");
+        std::error_code ignored;
+        fs::remove_all(path.parent_path(), ignored);
+        fs::create_directories(path.parent_path());
+        make_library(path, 2);
+        fs::permissions(folder, READABLE);
+        fs::permissions(path.parent_path(), folder_too ? READABLE : fs::perms::all);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const auto before = bytes_of(path);
+        // Root may write anything: the check runs as nobody.
+        const fs::path said = folder / "said.txt";
+        write_bytes(said, {});
+        fs::permissions(said, fs::perms::all);
+        const int status = in_child([&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+            LibraryRunner runner(path);
+            if (FILE* out = std::fopen(said.c_str(), "w")) {
+                std::fputs(runner.opened().problem.c_str(), out);
+                std::fclose(out);
+            }
+            if (runner.opened().health != LibraryHealth::ReadOnly) return 11;
+            if (runner.opened().problem.find("cannot be written") == std::string::npos) return 12;
+            const auto listed = runner.run(library_request::List{});
+            if (!std::holds_alternative<library_reply::Listed>(listed)) return 13;
+            if (std::get<library_reply::Listed>(listed).entries.size() != 2) return 14;
+            const auto kept =
+                runner.run(library_request::KeepBank{numbered_bank(9), "x", std::nullopt});
+            if (!std::holds_alternative<library_reply::Failed>(kept)) return 15;
+            return 0;
+        });
+        const auto problem = bytes_of(said);
+        EXPECT_EQ(status, 0) << std::string(problem.begin(), problem.end());
+        EXPECT_EQ(bytes_of(path), before);
+        fs::permissions(path.parent_path(), fs::perms::all);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+// The disk fills up while keeping (the file size limit stands in for it, as
+// the kernel refuses the write the same way): the keep is refused in words,
+// the library still reads, keeps again once there is room, and the file is
+// whole, each entry kept whole or not at all.
+TEST_F(LibraryFaults, AFullDiskRefusesInWordsAndLeavesTheFileWhole) {
+    constexpr int BEFORE = 20;
+    make_library(path, BEFORE);
     const fs::path said = folder / "said.txt";
-    write_bytes(said, {});
-    fs::permissions(said, fs::perms::all);
     const int status = in_child([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+        std::signal(SIGXFSZ, SIG_IGN);
         LibraryRunner runner(path);
+        if (runner.opened().health != LibraryHealth::Open) return 10;
+        // Room for a few dozen more pages in any one file.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
+        const rlimit full{static_cast<rlim_t>(fs::file_size(path) + 64 * 1024), limit.rlim_max};
+        if (::setrlimit(RLIMIT_FSIZE, &full) != 0) return 12;
+        int kept = 0;
+        std::string text;
+        for (int n = 0; n < 5000 && text.empty(); ++n) {
+            const auto result =
+                runner.run(library_request::KeepBank{numbered_bank(100 + n), "Full", std::nullopt});
+            if (const auto* refused = std::get_if<library_reply::Failed>(&result))
+                text = refused->text;
+            else
+                ++kept;
+        }
+        const auto listed = runner.run(library_request::List{});
+        const auto* entries = std::get_if<library_reply::Listed>(&listed);
+        const bool reads = entries != nullptr && entries->entries.size() == std::size_t(BEFORE + kept);
+        // Room again: keeping works again.
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 13;
+        const auto again =
+            runner.run(library_request::KeepBank{numbered_bank(99), "Room again", std::nullopt});
         if (FILE* out = std::fopen(said.c_str(), "w")) {
-            std::fputs(runner.opened().problem.c_str(), out);
+            std::fprintf(out, "%d\n%s", kept + 1, text.c_str());
             std::fclose(out);
         }
-        if (runner.opened().health != LibraryHealth::ReadOnly) return 11;
-        if (runner.opened().problem.find("cannot be written") == std::string::npos) return 12;
-        const auto listed = runner.run(library_request::List{});
-        if (!std::holds_alternative<library_reply::Listed>(listed)) return 13;
-        if (std::get<library_reply::Listed>(listed).entries.size() != 2) return 14;
-        const auto kept = runner.run(library_request::KeepBank{numbered_bank(9), "x", std::nullopt});
-        if (!std::holds_alternative<library_reply::Failed>(kept)) return 15;
-        return 0;
+        if (text.empty()) return 14;
+        if (!reads) return 15;
+        return std::holds_alternative<library_reply::Kept>(again) ? 0 : 16;
     });
-    const auto problem = bytes_of(said);
-    EXPECT_EQ(status, 0) << std::string(problem.begin(), problem.end());
-    EXPECT_EQ(bytes_of(path), before);
+    const auto output = bytes_of(said);
+    const std::string report(output.begin(), output.end());
+    ASSERT_EQ(status, 0) << report;
+    const std::size_t line = report.find('\n');
+    ASSERT_NE(line, std::string::npos);
+    const int kept = std::stoi(report.substr(0, line));
+    const std::string text = report.substr(line + 1);
+    EXPECT_GT(kept, 1) << "the limit left no room at all";
+    // The kernel refuses a write past the limit as it does on a full disk:
+    // SQLite calls a partly written page full, a refused one an I/O error.
+    EXPECT_TRUE(text.find("The disk holding the library is full.") == 0 ||
+                text.find("The disk would not take the library's change (disk I/O error).") == 0)
+        << text;
+    EXPECT_NE(text.find("Nothing in the library was lost."), std::string::npos) << text;
+    EXPECT_NE(text.find("The bank \"Full\" was not kept"), std::string::npos) << text;
+
+    auto store = open_library(path);
+    ASSERT_TRUE(store) << store.error();
+    EXPECT_EQ(*store->db.text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(*store->db.integer("PRAGMA foreign_key_check"), 0);
+    const auto entries = list_entries(*store, {});
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(static_cast<int>(entries->size()), BEFORE + kept);
+    for (const LibraryEntry& entry : *entries)
+        EXPECT_TRUE(load_bank(*store, entry.id)) << "entry " << entry.id;
 }
 
 TEST_F(LibraryFaults, StartingANewLibraryKeepsTheOldFileUnderADatedName) {
@@ -257,6 +339,93 @@ TEST_F(LibraryFaults, KeepingWaitsForAnotherProgramsWrite) {
     EXPECT_EQ(entry->note, "held");
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+// Another Padloom holds the write lock for longer than keeping waits: the
+// window says so in words and works on, and what was to be kept is kept once
+// the lock is let go.
+TEST_F(LibraryFaults, ALibraryHeldByAnotherPadloomKeepsWhatWaitedOnceFree) {
+    make_library(path, 1);
+    int ready[2];
+    int let_go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(let_go), 0);
+    std::fflush(nullptr);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        // Only the test holds the other ends: if it stops early, the read
+        // below ends and so does this process.
+        ::close(ready[0]);
+        ::close(let_go[1]);
+        auto store = open_library(path);
+        if (!store || !store->db.execute("BEGIN IMMEDIATE")) ::_exit(1);
+        const char byte = 'y';
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+        char told = 0;
+        if (::read(let_go[0], &told, 1) != 1) ::_exit(3);
+        ::_exit(store->db.execute("COMMIT") ? 0 : 4);
+    }
+    ::close(ready[1]);
+    ::close(let_go[0]);
+    // Lets go and waits for the holder however the test ends.
+    struct Holder {
+        pid_t pid;
+        int let_go;
+        int ready;
+        int status = -1;
+        void release() {
+            if (let_go < 0) return;
+            ::close(let_go);
+            let_go = -1;
+            ::waitpid(pid, &status, 0);
+            ::close(ready);
+        }
+        ~Holder() { release(); }
+    } held{holder, let_go[1], ready[0]};
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    EditorApp& editor = start(path);
+    ASSERT_EQ(editor.library.health, LibraryHealth::Open) << editor.library.problem;
+    editor.awaiting.push_back(PendingCommand::Read);
+    apply_event(editor, event::PresetsRead{numbered_bank(7).presets});
+    ASSERT_TRUE(settle_until([&] { return !editor.library.last_error.empty(); }));
+    const std::string said = editor.library.last_error;
+    EXPECT_EQ(said.find("database is locked"), std::string::npos) << said;
+    EXPECT_NE(said.find("Another Padloom holds the library"), std::string::npos) << said;
+    EXPECT_NE(said.find("Nothing in the library was lost"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"Read from the unit \u00b7"), std::string::npos) << said;
+    EXPECT_NE(said.find("as soon as the library is free"), std::string::npos) << said;
+
+    // The editor works on, and the library can still be read meanwhile.
+    EXPECT_EQ(editor.bank, numbered_bank(7).presets);
+    list_library(editor, {});
+    ASSERT_TRUE(settle_until([&] { return editor.library.listing.size() == 1; }));
+    // A name given meanwhile waits its turn too, after the history entry.
+    send_library(editor, library_request::Rename{1, "Renamed while held"});
+    // An import meanwhile waits out the lock once, not once per file, and
+    // says why each bank was not kept.
+    const fs::path files = folder / "files";
+    fs::create_directories(files);
+    for (const char* name : {"a.syx", "b.syx", "c.syx"})
+        write_bytes(files / name, bank_to_syx(numbered_bank(name[0]).presets));
+    import_into_library(editor, files);
+    ASSERT_TRUE(settle_until([&] { return editor.library.imported.has_value(); }));
+    ASSERT_EQ(editor.library.imported->files.size(), 3u);
+    for (const ImportedFile& file : editor.library.imported->files) {
+        EXPECT_EQ(file.outcome, ImportOutcome::NotKept) << file.path;
+        EXPECT_EQ(file.why.find("Another Padloom holds the library"), 0u) << file.why;
+    }
+
+    ASSERT_EQ(::write(let_go[1], "y", 1), 1);
+    held.release();
+    EXPECT_TRUE(WIFEXITED(held.status) && WEXITSTATUS(held.status) == 0);
+    ASSERT_TRUE(settle_until([&] {
+        return editor.library.listing.size() == 2 && editor.library.last_error.empty() &&
+               std::any_of(editor.library.listing.begin(), editor.library.listing.end(),
+                           [](const LibraryEntry& e) { return e.name == "Renamed while held"; });
+    })) << editor.library.last_error;
+    EXPECT_EQ(editor.library.listing.front().kind, EntryKind::History);
 }
 
 // Two programs keep at once: no "database is locked", and each sees the other's entries.

@@ -2,6 +2,7 @@
 // late answer to an old search dropped, loads into the editor as one undo
 // step, and the unit's history kept by reads and writes on their own.
 #include "editor/actions.h"
+#include "editor/library_actions.h"
 #include "editor_with_library.h"
 #include "editor/undo_history.h"
 #include "editor/worker_events.h"
@@ -128,6 +129,42 @@ TEST_F(LibraryService, APresetGoesIntoTheSlotAskedForAsOneUndoStep) {
     EXPECT_EQ(undo_label(*app), "Put \"Bells\" into preset 7");
     ASSERT_TRUE(undo(*app));
     EXPECT_EQ(app->bank[6], bank_from(36)[6]);
+}
+
+// Dropping a library preset onto a preset row does what "Put into the
+// preset" does, into that row's slot; nothing while the unit is read or written.
+TEST_F(LibraryService, APresetDroppedOnARowGoesIntoThatSlot) {
+    start();
+    app->bank = bank_from(36);
+    app->bank_loaded = true;
+    send_library(*app, library_request::KeepPreset{drumkit_preset(70), "Bells", DEC_16});
+    send_library(*app, library_request::KeepBank{NamedBank{bank_from(50), {}}, "Kit", DEC_16});
+    list_library(*app, {});
+    ASSERT_TRUE(settle_until([&] { return app->library.listing.size() == 2; }));
+    const auto id_of = [&](EntryKind kind) {
+        for (const LibraryEntry& entry : app->library.listing)
+            if (entry.kind == kind) return entry.id;
+        return EntryId{0};
+    };
+    EXPECT_FALSE(put_entry_into_slot(*app, id_of(EntryKind::Bank), 3)) << "a bank is no preset";
+    EXPECT_FALSE(put_entry_into_slot(*app, id_of(EntryKind::Preset), PRESET_COUNT));
+
+    app->busy = true;
+    EXPECT_FALSE(put_entry_into_slot(*app, id_of(EntryKind::Preset), 3));
+    EXPECT_EQ(app->library.last_error, "Wait until the unit's read or write is done, then try again.");
+    app->busy = false;
+
+    ASSERT_TRUE(put_entry_into_slot(*app, id_of(EntryKind::Preset), 3));
+    ASSERT_TRUE(settle_until([&] { return app->library.loaded_preset.has_value(); }));
+    EXPECT_EQ(app->bank[3], drumkit_preset(70));
+    EXPECT_EQ(app->bank[4], bank_from(36)[4]);
+    EXPECT_TRUE(app->unwritten[3]);
+    EXPECT_FALSE(app->unwritten[4]);
+    EXPECT_EQ(app->slot_names[3], "Bells");
+    EXPECT_EQ(undo_label(*app), "Put \"Bells\" into preset 4");
+    ASSERT_TRUE(undo(*app));
+    EXPECT_EQ(app->bank[3], bank_from(36)[3]);
+    EXPECT_TRUE(undo_label(*app).empty()) << "one step";
 }
 
 TEST_F(LibraryService, AFailedRequestSaysWhyAndChangesNothing) {

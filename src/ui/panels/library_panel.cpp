@@ -123,11 +123,9 @@ void entry_rows(EditorApp& app, float height) {
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     ImDrawList& draw_list = *ImGui::GetWindowDrawList();
     const LibraryState& library = app.library;
-    // With a tag typed, the rows are those carrying it; otherwise the whole listing.
-    const bool filtered = app.library_view.tag[0] != '\0';
-    std::vector<const LibraryEntry*> tagged;
-    if (filtered) tagged = visible_entries(app);
-    const std::size_t count = filtered ? tagged.size() : library.listing.size();
+    // The rows carrying the typed tag, or the whole listing.
+    const std::vector<std::size_t>& rows = tagged_rows(app);
+    const std::size_t count = rows.size();
     std::array<char, 32> id{};
     std::array<char, 160> cut{};
     std::string made; // a title not made with the listing (a listing set by hand)
@@ -135,9 +133,8 @@ void entry_rows(EditorApp& app, float height) {
     clipper.Begin(static_cast<int>(count), ROW_HEIGHT + ImGui::GetStyle().ItemSpacing.y);
     while (clipper.Step()) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
-            const LibraryEntry& entry = filtered ? *tagged[static_cast<std::size_t>(row)]
-                                                 : library.listing[static_cast<std::size_t>(row)];
-            const auto at_index = static_cast<std::size_t>(&entry - library.listing.data());
+            const std::size_t at_index = rows[static_cast<std::size_t>(row)];
+            const LibraryEntry& entry = library.listing[at_index];
             const std::string* title = nullptr;
             if (at_index < library.listing_titles.size()) {
                 title = &library.listing_titles[at_index];
@@ -151,6 +148,12 @@ void entry_rows(EditorApp& app, float height) {
             if (ImGui::Selectable(id.data(), selected, 0, ImVec2(0, ROW_HEIGHT)))
                 select_entry(app, entry);
             expose_last_item("entry", *title, kind_label(entry.kind));
+            // A preset row can be dragged onto a row of the preset list.
+            if (entry.kind == EntryKind::Preset && ImGui::BeginDragDropSource()) {
+                ImGui::SetDragDropPayload(LIBRARY_PRESET_DRAG, &entry.id, sizeof entry.id);
+                ImGui::TextUnformatted(title->c_str());
+                ImGui::EndDragDropSource();
+            }
             const Elided line = elide(*title, width - 8, [](std::string_view t) {
                 return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
             });
@@ -256,7 +259,8 @@ void library_panel(EditorApp& app) {
         ButtonRow row;
         if (row.button("Keep the preset", can_keep_in_library(app))) keep_selected_preset(app);
         if (row.button("Keep the bank", can_keep_in_library(app))) keep_whole_bank(app);
-        if (row.button("Import a folder\u2026", can_keep_in_library(app) && !app.file_question))
+        // Importing fills the library only: it needs no bank in the editor.
+        if (row.button("Import a folder\u2026", library_can_keep(app) && !app.file_question))
             ask_import_folder(app);
         if (app.library_view.deleted && row.button("Undo delete")) undo_delete(app);
     }

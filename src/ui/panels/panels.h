@@ -33,6 +33,8 @@ void log_panel(const EditorApp& app);
 
 // Beside the inspector, each on its own tab.
 void library_panel(EditorApp& app);
+// What a library preset row carries when dragged onto a preset row: its entry id.
+inline constexpr const char* LIBRARY_PRESET_DRAG = "library preset";
 void compare_panel(EditorApp& app);
 
 } // namespace padloom

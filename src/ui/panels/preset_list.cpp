@@ -1,4 +1,5 @@
 #include "editor/difference_text.h"
+#include "editor/library_actions.h"
 #include "editor/slot_names.h"
 #include "ui/accessibility.h"
 #include "ui/hover_text.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace padloom {
@@ -76,6 +78,15 @@ void preset_list_panel(EditorApp& app) {
         expose_last_item("row", name.data(), range);
         const bool hovered = ImGui::IsItemHovered();
         if (clicked) app.selected_preset = i;
+        if (ImGui::BeginDragDropTarget()) {
+            if (const ImGuiPayload* dropped = ImGui::AcceptDragDropPayload(LIBRARY_PRESET_DRAG);
+                dropped != nullptr && dropped->DataSize == sizeof(EntryId)) {
+                EntryId id = 0;
+                std::memcpy(&id, dropped->Data, sizeof id);
+                put_entry_into_slot(app, id, i);
+            }
+            ImGui::EndDragDropTarget();
+        }
         if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) begin_slot_rename(app, i);
         if (hovered && app.bank_loaded && app.unit.known[i]) {
             const std::string fields =
