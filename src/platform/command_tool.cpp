@@ -52,6 +52,7 @@ struct Options {
     bool c4_is_60_flag = false;
     std::optional<int> preset; // 1..16
     bool json = false;
+    bool syx = false;
     std::string output;
     std::string first;
     std::string second;
@@ -194,6 +195,15 @@ int put_bytes(const std::string& target, const std::vector<std::uint8_t>& bytes,
     return EXIT_DONE;
 }
 
+// A .syx bank is binary: like gzip's output, it is not written to a terminal,
+// where it would only garble the screen.
+bool refused_on_terminal(const std::string& target, BankFormat format) {
+    if (target != "-" || format != BankFormat::Syx || ::isatty(STDOUT_FILENO) == 0) return false;
+    say("A .syx bank is not written to a terminal: redirect standard output to a file or a "
+        "pipe.");
+    return true;
+}
+
 // A bank in the target's format; standard output takes `standard_output_format`.
 int put(const std::string& target, const NamedBank& bank, bool c3, bool quiet,
         std::optional<BankFormat> standard_output_format) {
@@ -284,6 +294,8 @@ int library_export(const Options& options) {
     if (!to_standard_output) {
         const auto format = bank_format_of(options.output);
         if (!format) return say(format.error()), EXIT_USAGE;
+    } else if (refused_on_terminal("-", options.json ? BankFormat::Json : BankFormat::Syx)) {
+        return EXIT_USAGE;
     }
     auto runner = open_library_for(options);
     if (!runner) return EXIT_FAILED;
@@ -356,6 +368,8 @@ int read(const Options& options) {
     if (options.output != "-") {
         const auto format = bank_format_of(options.output);
         if (!format) return say(format.error()), EXIT_USAGE;
+    } else if (refused_on_terminal("-", BankFormat::Syx)) {
+        return EXIT_USAGE; // before the unit is asked for anything
     }
     const bool c3 = c3_is_60(options);
     auto session = open_unit(options);
@@ -431,12 +445,29 @@ int show(const Options& options) {
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
 }
 
+// Standard output takes the format --json or --syx names, else the other one
+// than the input's: converting is what the command is for.
+tl::expected<BankFormat, std::string> converted_format(const Options& options) {
+    if (options.second != "-") {
+        if (options.json || options.syx)
+            return tl::unexpected(std::string("--json and --syx choose the format of standard "
+                                              "output; a file's extension chooses its own."));
+        return bank_format_of(options.second);
+    }
+    if (options.json) return BankFormat::Json;
+    if (options.syx) return BankFormat::Syx;
+    const auto in = bank_format_of(options.first);
+    if (!in) return in;
+    return *in == BankFormat::Syx ? BankFormat::Json : BankFormat::Syx;
+}
+
 int convert(const Options& options) {
-    const auto format = bank_format_of(options.second);
+    const auto format = converted_format(options);
     if (!format) return say(format.error()), EXIT_USAGE;
+    if (refused_on_terminal(options.second, *format)) return EXIT_USAGE;
     auto bank = read_bank_file(options.first);
     if (!bank) return say(bank.error()), EXIT_USAGE;
-    return put(options.second, *bank, c3_is_60(options), options.quiet, std::nullopt);
+    return put(options.second, *bank, c3_is_60(options), options.quiet, *format);
 }
 
 // ---- Arguments -------------------------------------------------------------
@@ -548,9 +579,16 @@ int run_command_tool(int argc, char** argv) {
     convert_command->add_option("in", options.first, "the bank to read")
         ->required()
         ->type_name("IN");
-    convert_command->add_option("out", options.second, "the file to write")
+    convert_command
+        ->add_option("out", options.second,
+                     "the file to write (- for standard output: JSON from a .syx, .syx from "
+                     "JSON)")
         ->required()
         ->type_name("OUT");
+    auto* to_json =
+        convert_command->add_flag("--json", options.json, "JSON on standard output");
+    auto* to_syx = convert_command->add_flag("--syx", options.syx, ".syx on standard output");
+    to_json->excludes(to_syx);
     quiet_flag(*convert_command, options);
     naming_flags(*convert_command, options);
     convert_command->callback([&] { chosen = convert; });

@@ -45,6 +45,12 @@ run() {
     "$padloom" "$@" >"$work/out" 2>"$work/err" </dev/null
     status=$?
 }
+# on_terminal ARGS...: runs padloom with a terminal for standard output (and
+# error, both kept in out), as `script` gives it one.
+on_terminal() {
+    script -qec "$(printf '%q ' "$padloom" "$@")" /dev/null >"$work/out" 2>&1 </dev/null
+    status=$?
+}
 status_is() { [ "$status" -eq "$1" ]; }
 err_has() { grep -qF -- "$1" "$work/err"; }
 out_has() { grep -qF -- "$1" "$work/out"; }
@@ -109,6 +115,30 @@ check "JSON names its format" grep -q '"format": "padloom-bank"' "$work/bank.jso
 run convert "$work/bank.json" "$work/back.syx"
 check "convert JSON to .syx" status_is 0
 check ".syx to JSON and back is byte-exact" same "$work/back.syx" "$work/bank.syx"
+
+# Standard output: JSON from a .syx, .syx from JSON, or what --json/--syx say.
+run convert "$work/bank.syx" -
+check "convert to standard output" status_is 0
+check ".syx converts to JSON on standard output" same "$work/out" "$work/bank.json"
+run convert "$work/bank.json" - --quiet
+check "JSON converts to .syx on standard output" same "$work/out" "$work/bank.syx"
+run convert "$work/bank.json" - --json
+check "--json keeps JSON" same "$work/out" "$work/bank.json"
+run convert "$work/bank.syx" "$work/other.json" --syx
+check "--syx against a file's extension is refused" status_is 2
+check "and says why" err_has "a file's extension chooses its own"
+check "and writes nothing" test ! -e "$work/other.json"
+
+# Binary banks are not written to a terminal, where they would garble the screen.
+on_terminal read -o -
+check "read -o - on a terminal is refused" status_is 2
+check "it says why" out_has "A .syx bank is not written to a terminal"
+check "before asking the unit" bash -c "! grep -q 'Connected to' '$work/out'"
+on_terminal convert "$work/bank.json" -
+check "convert to .syx on a terminal is refused" status_is 2
+on_terminal convert "$work/bank.syx" -
+check "JSON on a terminal is fine" status_is 0
+check "and shown" out_has '"format": "padloom-bank"'
 
 run show "$work/bank.syx" --preset 2
 check "show one preset" out_has "Preset 2"
