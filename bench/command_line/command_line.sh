@@ -3,6 +3,7 @@
 # (-p 64, 1.33 ms periods) beside the window's own read, and the commands on
 # files, in one run.
 # usage: command_line.sh BENCH PADLOOM VIRTUAL_UNIT [benchmark options...]
+# With PADLOOM_BASELINE=ANOTHER_PADLOOM, each command runs with both in turn.
 set -u
 bench=$1 padloom=$2 unit=$3
 shift 3
