@@ -18,6 +18,7 @@
 #include "input_stream.h"
 #include "jack_clients.h"
 #include "jack_rings.h"
+#include "jack_watch.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -92,6 +93,8 @@ struct JackSession {
     std::atomic<std::size_t> cycle_limit{0};
     // Outgoing messages the process thread dropped; the reader notes them.
     std::atomic<std::uint32_t> dropped_outgoing{0};
+    // The client's own news, where no separate watch follows the server.
+    std::unique_ptr<JackClientWatch> watch;
 
     JackSession() = default;
     JackSession(const JackSession&) = delete;
@@ -102,6 +105,7 @@ struct JackSession {
             // Closing takes the ports with it in one request; taking each
             // away first costs a round trip to the server and its clients.
             jack_deactivate(client);
+            if (watch) watch->stop();
             close_jack_client(client);
         }
         if (incoming != nullptr) jack_ringbuffer_free(incoming);
@@ -151,7 +155,8 @@ void keep_jack_error(const char* text) {
     last_jack_error = text;
 }
 
-tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds wait) {
+tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds wait,
+                                                      JackLossCallback on_loss, void* arg) {
     // libjack prints to standard error by default; failures are reported as reasons here.
     static const bool silenced = [] {
         jack_set_error_function(keep_jack_error);
@@ -160,7 +165,7 @@ tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds 
     }();
     (void)silenced;
     last_jack_error.clear();
-    auto client = open_jack_client(CLIENT_NAME, wait);
+    auto client = open_jack_client(CLIENT_NAME, wait, on_loss, arg);
     if (client) return client;
     std::string reason = client.error();
     if (!last_jack_error.empty()) reason += " (" + last_jack_error + ")";
@@ -430,11 +435,14 @@ std::string with_jack_error(std::string reason) {
 
 // One attempt: the client, its rings and ports, activated.
 tl::expected<std::shared_ptr<JackSession>, std::string>
-open_session(std::chrono::milliseconds wait) {
+open_session(std::chrono::milliseconds wait, const NewsCallback& on_news) {
     auto session = std::make_shared<JackSession>();
-    auto client = open_client(wait);
+    if (on_news) session->watch = std::make_unique<JackClientWatch>(on_news);
+    auto client = session->watch ? open_client(wait, JackClientWatch::lost, session->watch.get())
+                                 : open_client(wait, nullptr, nullptr);
     if (!client) return tl::unexpected(client.error());
     session->client = *client;
+    if (session->watch) session->watch->attach(session->client);
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
     session->outgoing = jack_ringbuffer_create(OUTGOING_RING_BYTES);
     session->semaphore_ready = sem_init(&session->arrived, 0, 0) == 0;
@@ -490,16 +498,17 @@ std::filesystem::path jack_server_socket() {
 }
 
 tl::expected<std::unique_ptr<MidiClients>, std::string>
-open_jack_clients(const NoticeCallback& on_notice) {
+open_jack_clients(const NoticeCallback& on_notice, const NewsCallback& on_news) {
     std::error_code error;
     const bool server_there = std::filesystem::exists(jack_server_socket(), error);
     const auto pauses = server_there ? std::span<const std::chrono::milliseconds>(JACK_OPEN_BACKOFF)
                                      : std::span<const std::chrono::milliseconds>(JACK_OPEN_NO_SERVER);
     // Only the first attempt waits for a stopped server's clients to be closed.
     bool first = true;
-    const auto open = [&first] {
-        return open_session(std::exchange(first, false) ? LOST_CLIENTS_WAIT
-                                                        : std::chrono::milliseconds(0));
+    const auto open = [&first, &on_news] {
+        return open_session(
+            std::exchange(first, false) ? LOST_CLIENTS_WAIT : std::chrono::milliseconds(0),
+            on_news);
     };
     auto session = open_with_backoff(open, pauses, [&](std::string text) {
         if (on_notice) on_notice(std::move(text));

@@ -54,6 +54,7 @@ struct MidiWorker {
     // What the MIDI service announces (service_news.cpp); absent where it cannot be watched.
     std::optional<Receiver<ServiceNews>> news;
     std::unique_ptr<ServiceWatch> watch;
+    Watching watching = Watching::Always;
     bool unit_listed = false; // in the last news
     // Why the service's news ended the connection ("the unit was unplugged"), until the next
     // connect.
@@ -77,7 +78,7 @@ void run(MidiWorker& worker, Receiver<WorkerCommand> commands);
 
 // Starts the detached "tf-midi" thread on the given MIDI layer and time limits.
 WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
-                        WorkerTimings timings);
+                        WorkerTimings timings, Watching watching = Watching::Always);
 
 // connection.cpp
 inline constexpr std::string_view DEVICE_NAME = "trigger finger";

@@ -10,8 +10,15 @@ namespace padloom {
 
 void start_watch(MidiWorker& worker) {
     auto [sender, receiver] = make_queue<ServiceNews>(worker.doorbell);
-    worker.watch = worker.backend->watch(
-        [sender = std::move(sender)](ServiceNews news) { sender.send(std::move(news)); });
+    NewsCallback on_news = [sender = std::move(sender)](ServiceNews news) {
+        sender.send(std::move(news));
+    };
+    if (worker.watching == Watching::WhileConnected &&
+        worker.backend->news_from_clients(on_news)) {
+        worker.news = std::move(receiver);
+        return;
+    }
+    worker.watch = worker.backend->watch(std::move(on_news));
     if (worker.watch) worker.news = std::move(receiver);
 }
 

@@ -239,7 +239,8 @@ check "PADLOOM_LIBRARY chooses the library" test -s "$work/env-library.sqlite3"
 # which would test the server instead of the commands.
 export JACK_DEFAULT_SERVER="padloom-commands-quiet-$$"
 jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$work/jackd-quiet.log" 2>&1 &
-pids+=($!)
+quiet_server=$!
+pids+=($quiet_server)
 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "the second jackd did not start"
 "$unit_program" --api jack --name "Quiet Finger" --silent >"$work/quiet-unit.log" 2>&1 &
 pids+=($!)
@@ -257,6 +258,26 @@ check "--port names the port it looked for" err_has 'No MIDI port whose name con
 check "the old file stays" grep -qx keep "$work/kept.syx"
 run write "$work/bank.syx" --port "no such unit"
 check "no unit for write" status_is 2
+
+# A unit unplugged in the middle of a read: the server's news ends it at once,
+# in the window's words, rather than the silence that follows.
+"$unit_program" --api jack --name "Leaving Finger" --unplug-after-blocks 40 >"$work/leaving-unit.log" 2>&1 &
+pids+=($!)
+within 15 grep -q '^ready jack' "$work/leaving-unit.log" || fail "the leaving unit has no ports"
+run read -o "$work/kept.syx" --port "leaving finger"
+check "an unplugged unit fails the read" status_is 1
+check "the unplug is said" err_has "The unit was unplugged"
+check "the old file stays after an unplug" grep -qx keep "$work/kept.syx"
+
+# The server stopping while the command waits on a silent unit.
+"$padloom" read -o "$work/kept.syx" --port "quiet finger" >"$work/out" 2>"$work/err" </dev/null &
+reader=$!
+within 15 grep -q "Connected to" "$work/err" || fail "the read did not connect"
+kill "$quiet_server"
+wait "$reader"
+status=$?
+check "a stopped server fails the read" status_is 1
+check "the stop is said" err_has "The MIDI service stopped"
 
 # --- Bad input ----------------------------------------------------------------
 : >"$work/empty.syx"
