@@ -96,11 +96,41 @@ Run run(std::vector<std::string> arguments) {
     return result;
 }
 
+// The window's read, ReadAll to PresetsRead, on a worker connected for it
+// alone (so that no other client of ours is on the server while the commands
+// run); none when it failed.
+std::optional<double> window_read_seconds() {
+    WorkerEnds ends = spawn_worker(nullptr);
+    bool ready = false;
+    while (auto event = ends.event_receiver.recv_for(15s)) {
+        if (std::holds_alternative<event::Firmware>(*event)) ready = true;
+        if (ready || std::holds_alternative<event::NotFound>(*event)) break;
+    }
+    std::optional<double> seconds;
+    if (ready) {
+        const auto start = Clock::now();
+        ends.command_sender.send(command::ReadAll{});
+        while (auto event = ends.event_receiver.recv_for(30s)) {
+            if (std::holds_alternative<event::PresetsRead>(*event))
+                seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            if (seconds || std::holds_alternative<event::Error>(*event)) break;
+        }
+    }
+    ends.command_sender = Sender<WorkerCommand>();
+    ends.thread.join();
+    return seconds;
+}
+
 // The output goes to the files' usual folder: its fsync is part of the run.
+// The window's read runs in turn with the commands, so that "the window's
+// read time + 50 ms" compares reads under the same load (window_median_ms).
 void BM_CommandRead(benchmark::State& state) {
     const auto baseline = baseline_program();
-    std::vector<double> start, whole, baseline_start, baseline_whole;
+    std::vector<double> start, whole, baseline_start, baseline_whole, window;
     for (auto _ : state) {
+        const auto window_read = window_read_seconds();
+        if (!window_read) return state.SkipWithError("the window's read failed");
+        window.push_back(*window_read);
         const Run r = run({padloom_program(), "read", "-o", "/tmp/padloom-bench-read.syx"});
         if (r.status != 0) return state.SkipWithError("padloom read failed");
         state.SetIterationTime(r.ended);
@@ -114,6 +144,7 @@ void BM_CommandRead(benchmark::State& state) {
     }
     state.counters["start_ms"] = median_ms(start);
     state.counters["median_ms"] = median_ms(whole);
+    state.counters["window_median_ms"] = median_ms(window);
     if (!baseline) return;
     state.counters["baseline_start_ms"] = median_ms(baseline_start);
     state.counters["baseline_median_ms"] = median_ms(baseline_whole);

@@ -100,8 +100,12 @@ tl::expected<UnitSession, UnitProblem> UnitSession::open(std::chrono::millisecon
     return session;
 }
 
-UnitSession::~UnitSession() {
+void UnitSession::close() {
     ends_.command_sender = Sender<WorkerCommand>();
+}
+
+UnitSession::~UnitSession() {
+    close();
     // A MIDI service that hangs on goodbye does not hold the command for ever.
     if (!join_within(ends_.thread, GOODBYE_LIMIT)) worker_left_running = true;
 }

@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <future>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -232,23 +234,28 @@ std::optional<LibraryRunner> open_library_for(const Options& options) {
 }
 
 // The unit's history beside a read or a write: a library that cannot keep it
-// is reported, and the command goes on.
+// is reported, and the command goes on. Nothing here speaks itself, so that it
+// may run on another thread while the command goes on.
 class UnitHistory {
   public:
-    explicit UnitHistory(const Options& options) : runner_(library_path(options)) {
-        if (runner_.opened().health != LibraryHealth::Open)
-            say("The unit's history is not kept: " + runner_.opened().problem);
+    explicit UnitHistory(const Options& options) : runner_(library_path(options)) {}
+    // Why the history cannot be kept, when it cannot.
+    std::optional<std::string> problem() const {
+        if (runner_.opened().health == LibraryHealth::Open) return std::nullopt;
+        return NOT_KEPT + runner_.opened().problem;
     }
-    bool can_keep() const { return runner_.opened().health == LibraryHealth::Open; }
-    void keep(const PresetBank& bank, const std::string& label) {
-        if (!can_keep()) return;
+    // Why the bank was not kept, when it was not.
+    std::optional<std::string> keep(const PresetBank& bank, const std::string& label) {
+        if (auto why = problem()) return why;
         const LibraryResult kept =
             runner_.run(library_request::AddHistory{NamedBank{bank, {}}, label, std::nullopt});
         if (const auto* failed = std::get_if<library_reply::Failed>(&kept))
-            say("The unit's history is not kept: " + failed->text);
+            return NOT_KEPT + failed->text;
+        return std::nullopt;
     }
 
   private:
+    static constexpr const char* NOT_KEPT = "The unit's history is not kept: ";
     LibraryRunner runner_;
 };
 
@@ -372,13 +379,22 @@ int read(const Options& options) {
         return EXIT_USAGE; // before the unit is asked for anything
     }
     const bool c3 = c3_is_60(options);
+    // The library opens while the unit is read, each waiting on its own.
+    auto history = std::async(std::launch::async,
+                              [&options] { return std::make_unique<UnitHistory>(options); });
     auto session = open_unit(options);
     if (!session) return session.error();
     auto bank = read_unit(*session, options);
     if (!bank) return bank.error();
+    // The connection closes, and the history keeps the bank, while it is saved.
+    session->close();
     if (!options.quiet) say("Read all 16 presets.");
-    UnitHistory(options).keep(*bank, read_label());
-    return put(options.output, NamedBank{*bank, {}}, c3, options.quiet, BankFormat::Syx);
+    auto kept = std::async(std::launch::async,
+                           [&history, &bank] { return history.get()->keep(*bank, read_label()); });
+    const int status =
+        put(options.output, NamedBank{*bank, {}}, c3, options.quiet, BankFormat::Syx);
+    if (const auto why = kept.get()) say(*why);
+    return status;
 }
 
 int write(const Options& options) {
@@ -397,8 +413,13 @@ int write(const Options& options) {
     // What the write replaces is read first and kept in the history.
     UnitHistory history(options);
     std::function<void(const PresetBank&)> before;
-    if (history.can_keep())
-        before = [&](const PresetBank& unit) { history.keep(unit, before_writing_label(indices)); };
+    if (const auto why = history.problem())
+        say(*why);
+    else
+        before = [&](const PresetBank& unit) {
+            if (const auto not_kept = history.keep(unit, before_writing_label(indices)))
+                say(*not_kept);
+        };
     ProgressLine line("Writing", options.quiet);
     const auto written = session->write(file->presets, indices, c3, line.callback(), before);
     line.finish();
