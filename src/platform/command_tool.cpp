@@ -378,14 +378,15 @@ int read(const Options& options) {
     } else if (refused_on_terminal("-", BankFormat::Syx)) {
         return EXIT_USAGE; // before the unit is asked for anything
     }
-    const bool c3 = c3_is_60(options);
+    // The worker starts connecting before anything else is done.
+    auto session = open_unit(options);
+    if (!session) return session.error();
     // The library opens while the unit is read, each waiting on its own.
     auto history = std::async(std::launch::async,
                               [&options] { return std::make_unique<UnitHistory>(options); });
-    auto session = open_unit(options);
-    if (!session) return session.error();
     auto bank = read_unit(*session, options);
     if (!bank) return bank.error();
+    const bool c3 = c3_is_60(options);
     // The connection closes, and the history keeps the bank, while it is saved.
     session->close();
     if (!options.quiet) say("Read all 16 presets.");
