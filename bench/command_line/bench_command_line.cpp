@@ -1,8 +1,13 @@
 // `padloom read` against the unit on the running JACK server, beside the
 // window's own read (the worker in this process, connected once, as the window
 // is): the command's whole run, its start (exec to the "Connected to" line,
-// which the first MIDI message follows at once), and show/convert/diff of a
-// bank. Started by command_line.sh, which provides the server and the unit.
+// which comes once the unit answered the identity request, the first MIDI
+// message sent: a bound on exec to that message a few server cycles above it),
+// and show/convert/diff of a bank. Started by command_line.sh, which provides the server and the unit.
+//
+// With PADLOOM_BASELINE set to another build of padloom, every command runs
+// with both programs in turn, so that both meet the same load; the counters
+// give the medians of each (baseline_*) in milliseconds.
 #include "editor/bank_files.h"
 #include "editor/difference_text.h"
 #include "midi/worker.h"
@@ -15,8 +20,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +38,21 @@ using Clock = std::chrono::steady_clock;
 const char* padloom_program() {
     const char* program = std::getenv("PADLOOM_PROGRAM");
     return program ? program : "padloom";
+}
+
+std::optional<std::string> baseline_program() {
+    const char* program = std::getenv("PADLOOM_BASELINE");
+    if (program == nullptr || *program == '\0') return std::nullopt;
+    return program;
+}
+
+// The middle one, in milliseconds; the machine is shared, and a mean follows
+// whatever else ran at the time.
+double median_ms(std::vector<double> seconds) {
+    if (seconds.empty()) return 0;
+    const auto middle = seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2);
+    std::nth_element(seconds.begin(), middle, seconds.end());
+    return *middle * 1000.0;
 }
 
 // Runs the program; the seconds to its "Connected to" line on standard error
@@ -75,16 +97,60 @@ Run run(std::vector<std::string> arguments) {
     return result;
 }
 
+// The window's read, ReadAll to PresetsRead, on a worker connected for it
+// alone (so that no other client of ours is on the server while the commands
+// run); none when it failed.
+std::optional<double> window_read_seconds() {
+    WorkerEnds ends = spawn_worker(nullptr);
+    bool ready = false;
+    while (auto event = ends.event_receiver.recv_for(15s)) {
+        if (std::holds_alternative<event::Firmware>(*event)) ready = true;
+        if (ready || std::holds_alternative<event::NotFound>(*event)) break;
+    }
+    std::optional<double> seconds;
+    if (ready) {
+        const auto start = Clock::now();
+        ends.command_sender.send(command::ReadAll{});
+        while (auto event = ends.event_receiver.recv_for(30s)) {
+            if (std::holds_alternative<event::PresetsRead>(*event))
+                seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            if (seconds || std::holds_alternative<event::Error>(*event)) break;
+        }
+    }
+    ends.command_sender = Sender<WorkerCommand>();
+    ends.thread.join();
+    return seconds;
+}
+
+// The output goes to the files' usual folder: its fsync is part of the run.
+// The window's read runs in turn with the commands, so that "the window's
+// read time + 50 ms" compares reads under the same load (window_median_ms).
 void BM_CommandRead(benchmark::State& state) {
+    const auto baseline = baseline_program();
+    std::vector<double> start, whole, baseline_start, baseline_whole, window;
     for (auto _ : state) {
+        const auto window_read = window_read_seconds();
+        if (!window_read) return state.SkipWithError("the window's read failed");
+        window.push_back(*window_read);
         const Run r = run({padloom_program(), "read", "-o", "/tmp/padloom-bench-read.syx"});
         if (r.status != 0) return state.SkipWithError("padloom read failed");
         state.SetIterationTime(r.ended);
-        state.counters["start_ms"] += r.connected * 1000.0;
+        start.push_back(r.connected);
+        whole.push_back(r.ended);
+        if (!baseline) continue;
+        const Run b = run({*baseline, "read", "-o", "/tmp/padloom-bench-read-baseline.syx"});
+        if (b.status != 0) return state.SkipWithError("the baseline's read failed");
+        baseline_start.push_back(b.connected);
+        baseline_whole.push_back(b.ended);
     }
-    state.counters["start_ms"] /= static_cast<double>(state.iterations());
+    state.counters["start_ms"] = median_ms(start);
+    state.counters["median_ms"] = median_ms(whole);
+    state.counters["window_median_ms"] = median_ms(window);
+    if (!baseline) return;
+    state.counters["baseline_start_ms"] = median_ms(baseline_start);
+    state.counters["baseline_median_ms"] = median_ms(baseline_whole);
 }
-BENCHMARK(BM_CommandRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CommandRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // The window's read: the worker connected once, then ReadAll to PresetsRead.
 void BM_WindowRead(benchmark::State& state) {
@@ -96,6 +162,7 @@ void BM_WindowRead(benchmark::State& state) {
         if (std::holds_alternative<event::NotFound>(*event)) break;
     }
     if (!connected) return state.SkipWithError("the worker did not connect");
+    std::vector<double> whole;
     for (auto _ : state) {
         const auto start = Clock::now();
         ends.command_sender.send(command::ReadAll{});
@@ -108,37 +175,64 @@ void BM_WindowRead(benchmark::State& state) {
             if (std::holds_alternative<event::Error>(*event)) break;
         }
         if (!read) return state.SkipWithError("the read failed");
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        whole.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(whole.back());
     }
+    state.counters["median_ms"] = median_ms(whole);
     ends.command_sender = Sender<WorkerCommand>();
     ends.thread.join();
 }
-BENCHMARK(BM_WindowRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WindowRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // show, convert and diff of a whole bank, as processes.
 void BM_CommandOnFiles(benchmark::State& state, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), padloom_program());
+    const auto baseline = baseline_program();
+    auto with_program = [&](std::string program) {
+        std::vector<std::string> all = arguments;
+        all.insert(all.begin(), std::move(program));
+        return all;
+    };
+    const auto ours = with_program(padloom_program());
+    const auto theirs = with_program(baseline.value_or(""));
+    std::vector<double> whole, baseline_whole;
     for (auto _ : state) {
-        const Run r = run(arguments);
+        const Run r = run(ours);
         if (r.status != 0 && r.status != 256) return state.SkipWithError("the command failed");
         state.SetIterationTime(r.ended);
+        whole.push_back(r.ended);
+        if (!baseline) continue;
+        const Run b = run(theirs);
+        if (b.status != 0 && b.status != 256) return state.SkipWithError("the baseline failed");
+        baseline_whole.push_back(b.ended);
     }
+    state.counters["median_ms"] = median_ms(whole);
+    if (baseline) state.counters["baseline_median_ms"] = median_ms(baseline_whole);
 }
 BENCHMARK_CAPTURE(BM_CommandOnFiles, show, {"show", "/tmp/padloom-bench-read.syx"})
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 BENCHMARK_CAPTURE(BM_CommandOnFiles, convert_to_json,
                   {"convert", "/tmp/padloom-bench-read.syx", "/tmp/padloom-bench.json", "-q"})
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+// The same on a tmpfs, where a file's fsync costs next to nothing.
+BENCHMARK_CAPTURE(BM_CommandOnFiles, convert_to_json_on_tmpfs,
+                  {"convert", "/tmp/padloom-bench-read.syx", "/dev/shm/padloom-bench.json", "-q"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 BENCHMARK_CAPTURE(BM_CommandOnFiles, diff_json_syx,
                   {"diff", "/tmp/padloom-bench.json", "/tmp/padloom-bench-read.syx"})
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 // The floor any command stands on: the program's own start and end.
 BENCHMARK_CAPTURE(BM_CommandOnFiles, version, {"--version"})
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 } // namespace
 } // namespace padloom

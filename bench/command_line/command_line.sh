@@ -3,6 +3,7 @@
 # (-p 64, 1.33 ms periods) beside the window's own read, and the commands on
 # files, in one run.
 # usage: command_line.sh BENCH PADLOOM VIRTUAL_UNIT [benchmark options...]
+# With PADLOOM_BASELINE=ANOTHER_PADLOOM, each command runs with both in turn.
 set -u
 bench=$1 padloom=$2 unit=$3
 shift 3
@@ -15,7 +16,10 @@ jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >/dev/n
 jack_pid=$!
 trap 'kill $unit_pid $jack_pid 2>/dev/null; wait; rm -rf "$XDG_CONFIG_HOME"' EXIT
 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || { echo "jackd did not start"; exit 1; }
-"$unit" --api jack >/dev/null 2>&1 &
+"$unit" --api jack >"$XDG_CONFIG_HOME/unit.log" 2>&1 &
 unit_pid=$!
-for _ in $(seq 300); do jack_lsp 2>/dev/null | grep -qi 'trigger finger' && break; sleep 0.05; done
+# The unit says when its ports are there. Not jack_lsp | grep -q: grep ends
+# first, jack_lsp dies of SIGPIPE with its client open, and the synchronous
+# server then stalls for seconds waiting on it, in the middle of the benchmark.
+for _ in $(seq 300); do grep -q '^ready jack' "$XDG_CONFIG_HOME/unit.log" && break; sleep 0.05; done
 "$bench" "$@"

@@ -72,7 +72,9 @@ wait_for(Receiver<WorkerEvent>& events, const Done& done, const ProgressFn& prog
 } // namespace
 
 tl::expected<UnitSession, UnitProblem> UnitSession::open(std::chrono::milliseconds limit) {
-    UnitSession session(spawn_worker(nullptr));
+    // A command has no use for a unit plugged in later: its worker needs no
+    // watch of its own, which would open a second client first.
+    UnitSession session(spawn_worker(nullptr, Watching::WhileConnected));
     auto outcome = wait_for(
         session.ends_.event_receiver,
         [](const WorkerEvent& e) {
@@ -98,8 +100,12 @@ tl::expected<UnitSession, UnitProblem> UnitSession::open(std::chrono::millisecon
     return session;
 }
 
-UnitSession::~UnitSession() {
+void UnitSession::close() {
     ends_.command_sender = Sender<WorkerCommand>();
+}
+
+UnitSession::~UnitSession() {
+    close();
     // A MIDI service that hangs on goodbye does not hold the command for ever.
     if (!join_within(ends_.thread, GOODBYE_LIMIT)) worker_left_running = true;
 }

@@ -40,6 +40,9 @@ class UnitSession {
     UnitSession& operator=(UnitSession&&) = default;
     // Closes the command queue and waits for the worker's thread to end.
     ~UnitSession();
+    // Closes the command queue without waiting: the worker closes the
+    // connection meanwhile, and the destructor waits for it. No command after it.
+    void close();
 
     const std::string& port() const { return port_; }
 

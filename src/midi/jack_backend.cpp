@@ -18,6 +18,7 @@
 #include "input_stream.h"
 #include "jack_clients.h"
 #include "jack_rings.h"
+#include "jack_watch.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -97,6 +98,8 @@ struct JackSession {
     std::mutex loss_mutex;
     std::function<void()> on_loss; // under loss_mutex
     bool server_lost = false;      // under loss_mutex
+    // The client's own news, where no separate watch follows the server.
+    std::unique_ptr<JackClientWatch> watch;
 
     JackSession() = default;
     JackSession(const JackSession&) = delete;
@@ -107,6 +110,7 @@ struct JackSession {
             // Closing takes the ports with it in one request; taking each
             // away first costs a round trip to the server and its clients.
             jack_deactivate(client);
+            if (watch) watch->stop();
             close_jack_client(client);
         }
         if (incoming != nullptr) jack_ringbuffer_free(incoming);
@@ -159,6 +163,7 @@ void keep_jack_error(const char* text) {
 // libjack's thread; the session outlives its client, whose close ends these calls.
 void session_lost(void* arg) {
     auto& session = *static_cast<JackSession*>(arg);
+    if (session.watch) JackClientWatch::lost(session.watch.get());
     std::function<void()> tell;
     {
         std::lock_guard lock(session.loss_mutex);
@@ -458,11 +463,13 @@ std::string with_jack_error(std::string reason) {
 
 // One attempt: the client, its rings and ports, activated.
 tl::expected<std::shared_ptr<JackSession>, std::string>
-open_session(std::chrono::milliseconds wait) {
+open_session(std::chrono::milliseconds wait, const NewsCallback& on_news) {
     auto session = std::make_shared<JackSession>();
+    if (on_news) session->watch = std::make_unique<JackClientWatch>(on_news);
     auto client = open_client(wait, *session);
     if (!client) return tl::unexpected(client.error());
     session->client = *client;
+    if (session->watch) session->watch->attach(session->client);
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
     session->outgoing = jack_ringbuffer_create(OUTGOING_RING_BYTES);
     session->semaphore_ready = sem_init(&session->arrived, 0, 0) == 0;
@@ -518,16 +525,17 @@ std::filesystem::path jack_server_socket() {
 }
 
 tl::expected<std::unique_ptr<MidiClients>, std::string>
-open_jack_clients(const NoticeCallback& on_notice) {
+open_jack_clients(const NoticeCallback& on_notice, const NewsCallback& on_news) {
     std::error_code error;
     const bool server_there = std::filesystem::exists(jack_server_socket(), error);
     const auto pauses = server_there ? std::span<const std::chrono::milliseconds>(JACK_OPEN_BACKOFF)
                                      : std::span<const std::chrono::milliseconds>(JACK_OPEN_NO_SERVER);
     // Only the first attempt waits for a stopped server's clients to be closed.
     bool first = true;
-    const auto open = [&first] {
-        return open_session(std::exchange(first, false) ? LOST_CLIENTS_WAIT
-                                                        : std::chrono::milliseconds(0));
+    const auto open = [&first, &on_news] {
+        return open_session(
+            std::exchange(first, false) ? LOST_CLIENTS_WAIT : std::chrono::milliseconds(0),
+            on_news);
     };
     auto session = open_with_backoff(open, pauses, [&](std::string text) {
         if (on_notice) on_notice(std::move(text));

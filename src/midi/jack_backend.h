@@ -62,8 +62,9 @@ std::string jack_status_text(unsigned status);
 
 // One client named CLIENT_NAME on the running server (none is started), with
 // retries as above; each refusal is noted. The reason is CLIENT_FAILED when
-// none succeeded.
+// none succeeded. With on_news, the client tells it the server's news while it
+// is open, as a watch would (from a thread of its own).
 tl::expected<std::unique_ptr<MidiClients>, std::string>
-open_jack_clients(const NoticeCallback& on_notice = {});
+open_jack_clients(const NoticeCallback& on_notice = {}, const NewsCallback& on_news = {});
 
 } // namespace padloom

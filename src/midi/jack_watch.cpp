@@ -3,6 +3,8 @@
 // thread and only ring an eventfd; the watch's thread then lists the ports.
 // A server that stops is followed by waiting on its socket to appear again
 // (inotify on its folder), then the client opens anew.
+#include "jack_watch.h"
+
 #include "jack_backend.h"
 #include "jack_clients.h"
 #include "service_watch.h"
@@ -153,10 +155,65 @@ class JackWatch final : public ServiceWatch {
     std::thread thread_;              // last: starts once everything it uses exists
 };
 
+void ring_changed(jack_port_id_t, int, void* changed) {
+    ring(*static_cast<int*>(changed));
+}
+void ring_changed_client(const char*, int, void* changed) {
+    ring(*static_cast<int*>(changed));
+}
+
 } // namespace
 
 std::unique_ptr<ServiceWatch> watch_jack(NewsCallback on_news) {
     return std::make_unique<JackWatch>(std::move(on_news));
+}
+
+JackClientWatch::JackClientWatch(NewsCallback on_news)
+    : on_news_(std::move(on_news)), stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      changed_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+JackClientWatch::~JackClientWatch() {
+    stop();
+    for (int fd : {stop_, changed_})
+        if (fd >= 0) close(fd);
+}
+
+void JackClientWatch::attach(jack_client_t* client) {
+    client_ = client;
+    jack_set_port_registration_callback(client, ring_changed, &changed_);
+    jack_set_client_registration_callback(client, ring_changed_client, &changed_);
+    thread_ = std::thread([this] { run(); });
+}
+
+void JackClientWatch::stop() {
+    if (!thread_.joinable()) return;
+    ring(stop_);
+    thread_.join();
+}
+
+void JackClientWatch::lost(void* self) {
+    auto* watch = static_cast<JackClientWatch*>(self);
+    watch->lost_.store(true);
+    ring(watch->changed_);
+}
+
+// What connecting found is known: only changes are told.
+void JackClientWatch::run() {
+    while (true) {
+        pollfd fds[] = {{stop_, POLLIN, 0}, {changed_, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[0].revents != 0) return;
+        drain(changed_);
+        if (lost_.load()) {
+            on_news_(ServiceNews{false, {}, {}});
+            return; // a lost client has nothing more to say
+        }
+        on_news_(ServiceNews{true, as_names(jack_midi_ports(client_, JackPortIsOutput)),
+                             as_names(jack_midi_ports(client_, JackPortIsInput))});
+    }
 }
 
 } // namespace padloom

@@ -120,6 +120,11 @@ class MidiBackend {
     // comes back, woken by the service's notifications, never by polling. Null
     // where the layer cannot watch.
     virtual std::unique_ptr<ServiceWatch> watch(NewsCallback) { return nullptr; }
+    // Has the clients created afterwards call on_news, while they are open,
+    // with what their service announces, as watch() would: enough for a caller
+    // that needs no news while it is not connected, without the watch's own
+    // client. False where the clients cannot, and a watch is needed.
+    virtual bool news_from_clients(NewsCallback) { return false; }
     virtual ~MidiBackend() = default;
     // Both clients named CLIENT_NAME; the reason is CLIENT_FAILED on failure.
     virtual tl::expected<std::unique_ptr<MidiClients>, std::string> create_clients() = 0;

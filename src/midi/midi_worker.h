@@ -57,6 +57,7 @@ struct MidiWorker {
     // the watch may not be there, or not yet.
     Sender<ServiceNews> news_sender;
     std::unique_ptr<ServiceWatch> watch;
+    Watching watching = Watching::Always;
     bool unit_listed = false;     // in the last news
     bool service_stopped = false; // the last news said so
     // Why the service's news ended the connection ("the unit was unplugged"), until the next
@@ -81,7 +82,7 @@ void run(MidiWorker& worker, Receiver<WorkerCommand> commands);
 
 // Starts the detached "tf-midi" thread on the given MIDI layer and time limits.
 WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
-                        WorkerTimings timings);
+                        WorkerTimings timings, Watching watching = Watching::Always);
 
 // connection.cpp
 inline constexpr std::string_view DEVICE_NAME = "trigger finger";

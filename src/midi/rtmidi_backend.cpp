@@ -253,7 +253,7 @@ class RtBackend final : public MidiBackend {
         for (RtMidi::Api api : candidate_apis()) {
             if (!service_available(api)) continue;
 #if defined(PADLOOM_HAVE_JACK)
-            if (api == RtMidi::UNIX_JACK) return open_jack_clients(on_notice_);
+            if (api == RtMidi::UNIX_JACK) return open_jack_clients(on_notice_, on_news_);
 #endif
             auto input_side = open_client<RtMidiIn>(api);
             if (!input_side) continue;
@@ -265,6 +265,21 @@ class RtBackend final : public MidiBackend {
     }
     void set_notice_callback(NoticeCallback on_notice) override {
         on_notice_ = std::move(on_notice);
+    }
+
+    // JACK's client hears of ports and of the server's end by itself; the
+    // sequencer's announcements need a client of their own.
+    bool news_from_clients(NewsCallback on_news) override {
+#if defined(PADLOOM_HAVE_JACK)
+        for (RtMidi::Api api : candidate_apis()) {
+            if (!service_available(api)) continue;
+            if (api != RtMidi::UNIX_JACK) return false;
+            on_news_ = std::move(on_news);
+            return true;
+        }
+#endif
+        (void)on_news;
+        return false;
     }
 
     // The service create_clients would use, watched even while it is not running.
@@ -287,6 +302,7 @@ class RtBackend final : public MidiBackend {
 
   private:
     NoticeCallback on_notice_;
+    NewsCallback on_news_;
 };
 
 } // namespace

@@ -12,8 +12,12 @@ void start_watch(MidiWorker& worker) {
     auto [sender, receiver] = make_queue<ServiceNews>(worker.doorbell);
     worker.news_sender = sender;
     worker.news = std::move(receiver);
-    worker.watch = worker.backend->watch(
-        [sender = std::move(sender)](ServiceNews news) { sender.send(std::move(news)); });
+    NewsCallback on_news = [sender = std::move(sender)](ServiceNews news) {
+        sender.send(std::move(news));
+    };
+    if (worker.watching == Watching::WhileConnected && worker.backend->news_from_clients(on_news))
+        return;
+    worker.watch = worker.backend->watch(std::move(on_news));
 }
 
 void take_service_news(MidiWorker& worker, const ServiceNews& news) {

@@ -139,8 +139,9 @@ void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
 }
 
 WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
-                        WorkerTimings timings) {
+                        WorkerTimings timings, Watching watching) {
     MidiWorker worker;
+    worker.watching = watching;
     worker.repaint = std::move(repaint);
     worker.backend = std::move(backend);
     worker.timings = std::move(timings);
@@ -165,8 +166,8 @@ WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
     }
 }
 
-WorkerEnds spawn_worker(RepaintFn repaint) {
-    return spawn_worker(std::move(repaint), make_system_backend(), WorkerTimings{});
+WorkerEnds spawn_worker(RepaintFn repaint, Watching watching) {
+    return spawn_worker(std::move(repaint), make_system_backend(), WorkerTimings{}, watching);
 }
 
 } // namespace padloom

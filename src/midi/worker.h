@@ -42,7 +42,16 @@ struct WorkerEnds {
     WorkerThread thread;
 };
 
+// What the worker follows of the MIDI service's news.
+enum class Watching {
+    // The window: a unit that comes (back) connects by itself.
+    Always,
+    // A command: only the unit it connected to going away, or the service
+    // stopping, told where the service allows by the connection's own client.
+    WhileConnected,
+};
+
 // Starts the worker on the system's MIDI services. It connects at once.
-WorkerEnds spawn_worker(RepaintFn repaint);
+WorkerEnds spawn_worker(RepaintFn repaint, Watching watching = Watching::Always);
 
 } // namespace padloom

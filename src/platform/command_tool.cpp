@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <future>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -52,6 +54,7 @@ struct Options {
     bool c4_is_60_flag = false;
     std::optional<int> preset; // 1..16
     bool json = false;
+    bool syx = false;
     std::string output;
     std::string first;
     std::string second;
@@ -194,6 +197,15 @@ int put_bytes(const std::string& target, const std::vector<std::uint8_t>& bytes,
     return EXIT_DONE;
 }
 
+// A .syx bank is binary: like gzip's output, it is not written to a terminal,
+// where it would only garble the screen.
+bool refused_on_terminal(const std::string& target, BankFormat format) {
+    if (target != "-" || format != BankFormat::Syx || ::isatty(STDOUT_FILENO) == 0) return false;
+    say("A .syx bank is not written to a terminal: redirect standard output to a file or a "
+        "pipe.");
+    return true;
+}
+
 // A bank in the target's format; standard output takes `standard_output_format`.
 int put(const std::string& target, const NamedBank& bank, bool c3, bool quiet,
         std::optional<BankFormat> standard_output_format) {
@@ -222,23 +234,28 @@ std::optional<LibraryRunner> open_library_for(const Options& options) {
 }
 
 // The unit's history beside a read or a write: a library that cannot keep it
-// is reported, and the command goes on.
+// is reported, and the command goes on. Nothing here speaks itself, so that it
+// may run on another thread while the command goes on.
 class UnitHistory {
   public:
-    explicit UnitHistory(const Options& options) : runner_(library_path(options)) {
-        if (runner_.opened().health != LibraryHealth::Open)
-            say("The unit's history is not kept: " + runner_.opened().problem);
+    explicit UnitHistory(const Options& options) : runner_(library_path(options)) {}
+    // Why the history cannot be kept, when it cannot.
+    std::optional<std::string> problem() const {
+        if (runner_.opened().health == LibraryHealth::Open) return std::nullopt;
+        return NOT_KEPT + runner_.opened().problem;
     }
-    bool can_keep() const { return runner_.opened().health == LibraryHealth::Open; }
-    void keep(const PresetBank& bank, const std::string& label) {
-        if (!can_keep()) return;
+    // Why the bank was not kept, when it was not.
+    std::optional<std::string> keep(const PresetBank& bank, const std::string& label) {
+        if (auto why = problem()) return why;
         const LibraryResult kept =
             runner_.run(library_request::AddHistory{NamedBank{bank, {}}, label, std::nullopt});
         if (const auto* failed = std::get_if<library_reply::Failed>(&kept))
-            say("The unit's history is not kept: " + failed->text);
+            return NOT_KEPT + failed->text;
+        return std::nullopt;
     }
 
   private:
+    static constexpr const char* NOT_KEPT = "The unit's history is not kept: ";
     LibraryRunner runner_;
 };
 
@@ -284,6 +301,8 @@ int library_export(const Options& options) {
     if (!to_standard_output) {
         const auto format = bank_format_of(options.output);
         if (!format) return say(format.error()), EXIT_USAGE;
+    } else if (refused_on_terminal("-", options.json ? BankFormat::Json : BankFormat::Syx)) {
+        return EXIT_USAGE;
     }
     auto runner = open_library_for(options);
     if (!runner) return EXIT_FAILED;
@@ -356,15 +375,27 @@ int read(const Options& options) {
     if (options.output != "-") {
         const auto format = bank_format_of(options.output);
         if (!format) return say(format.error()), EXIT_USAGE;
+    } else if (refused_on_terminal("-", BankFormat::Syx)) {
+        return EXIT_USAGE; // before the unit is asked for anything
     }
-    const bool c3 = c3_is_60(options);
+    // The worker starts connecting before anything else is done.
     auto session = open_unit(options);
     if (!session) return session.error();
+    // The library opens while the unit is read, each waiting on its own.
+    auto history = std::async(std::launch::async,
+                              [&options] { return std::make_unique<UnitHistory>(options); });
     auto bank = read_unit(*session, options);
     if (!bank) return bank.error();
+    const bool c3 = c3_is_60(options);
+    // The connection closes, and the history keeps the bank, while it is saved.
+    session->close();
     if (!options.quiet) say("Read all 16 presets.");
-    UnitHistory(options).keep(*bank, read_label());
-    return put(options.output, NamedBank{*bank, {}}, c3, options.quiet, BankFormat::Syx);
+    auto kept = std::async(std::launch::async,
+                           [&history, &bank] { return history.get()->keep(*bank, read_label()); });
+    const int status =
+        put(options.output, NamedBank{*bank, {}}, c3, options.quiet, BankFormat::Syx);
+    if (const auto why = kept.get()) say(*why);
+    return status;
 }
 
 int write(const Options& options) {
@@ -383,8 +414,13 @@ int write(const Options& options) {
     // What the write replaces is read first and kept in the history.
     UnitHistory history(options);
     std::function<void(const PresetBank&)> before;
-    if (history.can_keep())
-        before = [&](const PresetBank& unit) { history.keep(unit, before_writing_label(indices)); };
+    if (const auto why = history.problem())
+        say(*why);
+    else
+        before = [&](const PresetBank& unit) {
+            if (const auto not_kept = history.keep(unit, before_writing_label(indices)))
+                say(*not_kept);
+        };
     ProgressLine line("Writing", options.quiet);
     const auto written = session->write(file->presets, indices, c3, line.callback(), before);
     line.finish();
@@ -431,12 +467,29 @@ int show(const Options& options) {
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
 }
 
+// Standard output takes the format --json or --syx names, else the other one
+// than the input's: converting is what the command is for.
+tl::expected<BankFormat, std::string> converted_format(const Options& options) {
+    if (options.second != "-") {
+        if (options.json || options.syx)
+            return tl::unexpected(std::string("--json and --syx choose the format of standard "
+                                              "output; a file's extension chooses its own."));
+        return bank_format_of(options.second);
+    }
+    if (options.json) return BankFormat::Json;
+    if (options.syx) return BankFormat::Syx;
+    const auto in = bank_format_of(options.first);
+    if (!in) return in;
+    return *in == BankFormat::Syx ? BankFormat::Json : BankFormat::Syx;
+}
+
 int convert(const Options& options) {
-    const auto format = bank_format_of(options.second);
+    const auto format = converted_format(options);
     if (!format) return say(format.error()), EXIT_USAGE;
+    if (refused_on_terminal(options.second, *format)) return EXIT_USAGE;
     auto bank = read_bank_file(options.first);
     if (!bank) return say(bank.error()), EXIT_USAGE;
-    return put(options.second, *bank, c3_is_60(options), options.quiet, std::nullopt);
+    return put(options.second, *bank, c3_is_60(options), options.quiet, *format);
 }
 
 // ---- Arguments -------------------------------------------------------------
@@ -548,9 +601,16 @@ int run_command_tool(int argc, char** argv) {
     convert_command->add_option("in", options.first, "the bank to read")
         ->required()
         ->type_name("IN");
-    convert_command->add_option("out", options.second, "the file to write")
+    convert_command
+        ->add_option("out", options.second,
+                     "the file to write (- for standard output: JSON from a .syx, .syx from "
+                     "JSON)")
         ->required()
         ->type_name("OUT");
+    auto* to_json =
+        convert_command->add_flag("--json", options.json, "JSON on standard output");
+    auto* to_syx = convert_command->add_flag("--syx", options.syx, ".syx on standard output");
+    to_json->excludes(to_syx);
     quiet_flag(*convert_command, options);
     naming_flags(*convert_command, options);
     convert_command->callback([&] { chosen = convert; });

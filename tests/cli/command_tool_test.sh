@@ -45,6 +45,12 @@ run() {
     "$padloom" "$@" >"$work/out" 2>"$work/err" </dev/null
     status=$?
 }
+# on_terminal ARGS...: runs padloom with a terminal for standard output (and
+# error, both kept in out), as `script` gives it one.
+on_terminal() {
+    script -qec "$(printf '%q ' "$padloom" "$@")" /dev/null >"$work/out" 2>&1 </dev/null
+    status=$?
+}
 status_is() { [ "$status" -eq "$1" ]; }
 err_has() { grep -qF -- "$1" "$work/err"; }
 out_has() { grep -qF -- "$1" "$work/out"; }
@@ -110,6 +116,30 @@ check "JSON names its format" grep -q '"format": "padloom-bank"' "$work/bank.jso
 run convert "$work/bank.json" "$work/back.syx"
 check "convert JSON to .syx" status_is 0
 check ".syx to JSON and back is byte-exact" same "$work/back.syx" "$work/bank.syx"
+
+# Standard output: JSON from a .syx, .syx from JSON, or what --json/--syx say.
+run convert "$work/bank.syx" -
+check "convert to standard output" status_is 0
+check ".syx converts to JSON on standard output" same "$work/out" "$work/bank.json"
+run convert "$work/bank.json" - --quiet
+check "JSON converts to .syx on standard output" same "$work/out" "$work/bank.syx"
+run convert "$work/bank.json" - --json
+check "--json keeps JSON" same "$work/out" "$work/bank.json"
+run convert "$work/bank.syx" "$work/other.json" --syx
+check "--syx against a file's extension is refused" status_is 2
+check "and says why" err_has "a file's extension chooses its own"
+check "and writes nothing" test ! -e "$work/other.json"
+
+# Binary banks are not written to a terminal, where they would garble the screen.
+on_terminal read -o -
+check "read -o - on a terminal is refused" status_is 2
+check "it says why" out_has "A .syx bank is not written to a terminal"
+check "before asking the unit" bash -c "! grep -q 'Connected to' '$work/out'"
+on_terminal convert "$work/bank.json" -
+check "convert to .syx on a terminal is refused" status_is 2
+on_terminal convert "$work/bank.syx" -
+check "JSON on a terminal is fine" status_is 0
+check "and shown" out_has '"format": "padloom-bank"'
 
 run show "$work/bank.syx" --preset 2
 check "show one preset" out_has "Preset 2"
@@ -211,7 +241,8 @@ check "PADLOOM_LIBRARY chooses the library" test -s "$work/env-library.sqlite3"
 export JACK_DEFAULT_SERVER="padloom-commands-quiet-$$"
 "${PADLOOM_FREE_JACK_SLOTS:-true}" # room in JACK's registry of eight servers
 jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$work/jackd-quiet.log" 2>&1 &
-pids+=($!)
+quiet_server=$!
+pids+=($quiet_server)
 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "the second jackd did not start"
 "$unit_program" --api jack --name "Quiet Finger" --silent >"$work/quiet-unit.log" 2>&1 &
 pids+=($!)
@@ -229,6 +260,26 @@ check "--port names the port it looked for" err_has 'No MIDI port whose name con
 check "the old file stays" grep -qx keep "$work/kept.syx"
 run write "$work/bank.syx" --port "no such unit"
 check "no unit for write" status_is 2
+
+# A unit unplugged in the middle of a read: the server's news ends it at once,
+# in the window's words, rather than the silence that follows.
+"$unit_program" --api jack --name "Leaving Finger" --unplug-after-blocks 40 >"$work/leaving-unit.log" 2>&1 &
+pids+=($!)
+within 15 grep -q '^ready jack' "$work/leaving-unit.log" || fail "the leaving unit has no ports"
+run read -o "$work/kept.syx" --port "leaving finger"
+check "an unplugged unit fails the read" status_is 1
+check "the unplug is said" err_has "The unit was unplugged"
+check "the old file stays after an unplug" grep -qx keep "$work/kept.syx"
+
+# The server stopping while the command waits on a silent unit.
+"$padloom" read -o "$work/kept.syx" --port "quiet finger" >"$work/out" 2>"$work/err" </dev/null &
+reader=$!
+within 15 grep -q "Connected to" "$work/err" || fail "the read did not connect"
+kill "$quiet_server"
+wait "$reader"
+status=$?
+check "a stopped server fails the read" status_is 1
+check "the stop is said" err_has "The MIDI service stopped"
 
 # --- Bad input ----------------------------------------------------------------
 : >"$work/empty.syx"

@@ -3,6 +3,8 @@
 // Padloom connecting again by itself when they are back.
 #include "jack_fixture.h"
 
+#include "midi/jack_clients.h"
+
 #include <gmock/gmock.h>
 
 #include <iostream>
@@ -100,6 +102,46 @@ TEST_F(JackServer, AServerThatStopsIsReportedWithoutTheWatch) {
     EXPECT_EQ(describe(without_live(until_closing(ends.event_receiver)).back()),
               "Error: Read failed: the MIDI service stopped");
     end_worker(ends);
+}
+
+// Whether the server has a client of that name, as a client of the test's own sees.
+bool server_has_client(const char* name) {
+    auto probe = open_jack_client("Padloom probe", std::chrono::milliseconds(0));
+    if (!probe) return false;
+    char* uuid = jack_get_uuid_for_client_name(*probe, name);
+    if (uuid != nullptr) jack_free(uuid);
+    close_jack_client(*probe);
+    return uuid != nullptr;
+}
+
+// A command's worker, which has no use for a unit that comes later, keeps no
+// client for a watch: the connection's own client tells it that its unit or
+// the server went.
+WorkerEnds command_worker_without_watch_client() {
+    WorkerEnds ends = spawn_worker(nullptr, Watching::WhileConnected);
+    EXPECT_TRUE(connected(ends));
+    EXPECT_TRUE(server_has_client("Padloom"));
+    EXPECT_FALSE(server_has_client("Padloom watch"));
+    return ends;
+}
+
+TEST_F(JackServer, ACommandsWorkerHearsItsUnitGoFromItsOwnClient) {
+    ASSERT_TRUE(start_unit({}));
+    RunningWorker ends = command_worker_without_watch_client();
+    EXPECT_EQ(unit_.stop(), 0) << tail_of(dir_ / "unit.log");
+    auto gone = next_of_kind(ends.event_receiver, is_unplugged);
+    ASSERT_TRUE(gone) << "the unplug went unnoticed";
+    EXPECT_EQ(describe(*gone), "Unplugged: The unit was unplugged");
+}
+
+TEST_F(JackServer, ACommandsWorkerHearsTheServerStopFromItsOwnClient) {
+    ASSERT_TRUE(start_unit({}));
+    RunningWorker ends = command_worker_without_watch_client();
+    ASSERT_TRUE(jackd_.stop().has_value()) << "jackd did not stop";
+    auto gone = next_of_kind(ends.event_receiver, is_unplugged);
+    ASSERT_TRUE(gone) << "the server's stop went unnoticed";
+    EXPECT_EQ(describe(*gone), "Unplugged: The MIDI service stopped");
+    unit_.stop(); // its server went away under it
 }
 
 // Once a client of this process has lost its server, libjack's next open
