@@ -123,24 +123,34 @@ void receive_cycle(JackSession& s, jack_nframes_t frames) {
     if (wrote) sem_post(&s.arrived);
 }
 
-void send_cycle(JackSession& s, jack_nframes_t frames) {
+// Places this cycle's messages; they leave the ring only once the cycle is
+// known to have gone out (see process).
+Placement send_cycle(JackSession& s, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(s.out, frames);
     jack_midi_clear_buffer(buffer);
     s.cycle_limit.store(jack_midi_max_event_size(buffer), std::memory_order_relaxed);
-    const std::size_t dropped = place_outgoing(
+    return place_outgoing(
         s.outgoing, [buffer](std::size_t size) { return jack_midi_event_reserve(buffer, 0, size); });
-    if (dropped == 0) return;
-    s.dropped_outgoing.fetch_add(static_cast<std::uint32_t>(dropped), std::memory_order_relaxed);
-    sem_post(&s.arrived); // the reader notes it
 }
 
 int process(jack_nframes_t frames, void* user) {
     auto& session = *static_cast<JackSession*>(user);
+    // PipeWire starts the next cycle without a client that overran its own,
+    // and what that client wrote in it never reaches the other end: the
+    // server's frame time then moves on while the callback runs (JACK's stays).
+    const jack_nframes_t cycle = jack_last_frame_time(session.client);
     session.cycles.fetch_add(1, std::memory_order_release);
     session.frames.fetch_add(frames, std::memory_order_relaxed);
     if (session.counting.load(std::memory_order_relaxed)) sem_post(&session.cycled);
     if (session.in != nullptr) receive_cycle(session, frames);
-    if (session.out != nullptr) send_cycle(session, frames);
+    if (session.out == nullptr) return 0;
+    const Placement placed = send_cycle(session, frames);
+    if (jack_last_frame_time(session.client) != cycle) return 0; // placed again next cycle
+    take_placed(session.outgoing, placed);
+    if (placed.dropped == 0) return 0;
+    session.dropped_outgoing.fetch_add(static_cast<std::uint32_t>(placed.dropped),
+                                       std::memory_order_relaxed);
+    sem_post(&session.arrived); // the reader notes it
     return 0;
 }
 
