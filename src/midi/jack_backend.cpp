@@ -161,7 +161,8 @@ void keep_jack_error(const char* text) {
     last_jack_error = text;
 }
 
-tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds wait) {
+tl::expected<jack_client_t*, std::string> open_client(const std::string& name,
+                                                      std::chrono::milliseconds wait) {
     // libjack prints to standard error by default; failures are reported as reasons here.
     static const bool silenced = [] {
         jack_set_error_function(keep_jack_error);
@@ -170,7 +171,7 @@ tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds 
     }();
     (void)silenced;
     last_jack_error.clear();
-    auto client = open_jack_client(CLIENT_NAME, wait);
+    auto client = open_jack_client(name.c_str(), wait);
     if (client) return client;
     std::string reason = client.error();
     if (!last_jack_error.empty()) reason += " (" + last_jack_error + ")";
@@ -438,11 +439,18 @@ std::string with_jack_error(std::string reason) {
     return reason;
 }
 
+// A session's client and its ports.
+struct SessionNames {
+    std::string client = CLIENT_NAME;
+    std::string input = INPUT_PORT_NAME;
+    std::string output = OUTPUT_PORT_NAME;
+};
+
 // One attempt: the client, its rings and ports, activated.
 tl::expected<std::shared_ptr<JackSession>, std::string>
-open_session(std::chrono::milliseconds wait) {
+open_session(std::chrono::milliseconds wait, const SessionNames& names = {}) {
     auto session = std::make_shared<JackSession>();
-    auto client = open_client(wait);
+    auto client = open_client(names.client, wait);
     if (!client) return tl::unexpected(client.error());
     session->client = *client;
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
@@ -454,10 +462,10 @@ open_session(std::chrono::milliseconds wait) {
     jack_ringbuffer_mlock(session->incoming);
     jack_ringbuffer_mlock(session->outgoing);
     // A port that cannot be registered shows up as the failure of its opening.
-    session->in = jack_port_register(session->client, INPUT_PORT_NAME, JACK_DEFAULT_MIDI_TYPE,
-                                     JackPortIsInput, 0);
-    session->out = jack_port_register(session->client, OUTPUT_PORT_NAME, JACK_DEFAULT_MIDI_TYPE,
-                                      JackPortIsOutput, 0);
+    session->in = jack_port_register(session->client, names.input.c_str(),
+                                     JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    session->out = jack_port_register(session->client, names.output.c_str(),
+                                      JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     session->sample_rate = jack_get_sample_rate(session->client);
     last_jack_error.clear();
     if (jack_set_process_callback(session->client, process, session.get()) != 0)
@@ -468,6 +476,18 @@ open_session(std::chrono::milliseconds wait) {
 }
 
 } // namespace
+
+tl::expected<PublishedJackPorts, std::string> publish_jack_ports(const std::string& client,
+                                                                 MessageCallback on_message) {
+    auto session = open_session(std::chrono::milliseconds(0), {client, "in", "out"});
+    if (!session) return tl::unexpected(session.error());
+    if ((*session)->in == nullptr || (*session)->out == nullptr)
+        return tl::unexpected(with_jack_error("the ports could not be registered"));
+    PublishedJackPorts ports;
+    ports.input = std::make_unique<JackInput>(*session, std::move(on_message), NoticeCallback{});
+    ports.output = std::make_unique<JackOutput>(*session);
+    return ports;
+}
 
 std::string jack_status_text(unsigned status) {
     static constexpr std::pair<unsigned, const char*> KNOWN[] = {

@@ -66,4 +66,15 @@ std::string jack_status_text(unsigned status);
 tl::expected<std::unique_ptr<MidiClients>, std::string>
 open_jack_clients(const NoticeCallback& on_notice = {});
 
+// A client of that name with the ports "in" and "out", connected by whoever
+// wants to talk to it (the virtual unit publishes itself so): whole messages
+// arriving go to `on_message` on the input's thread, sent ones go out as
+// Padloom's do, again in the next cycle when the server left theirs.
+struct PublishedJackPorts {
+    std::unique_ptr<MidiInput> input;
+    std::unique_ptr<MidiOutput> output;
+};
+tl::expected<PublishedJackPorts, std::string> publish_jack_ports(const std::string& client,
+                                                                 MessageCallback on_message);
+
 } // namespace padloom
