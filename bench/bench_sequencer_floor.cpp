@@ -1,5 +1,5 @@
 // Padloom's read all against the standalone virtual unit on the ALSA sequencer,
-// beside a minimal RtMidi client doing the same in the same run: the sequencer
+// beside two minimal RtMidi clients doing the same in the same run: the sequencer
 // hands every message over at once, so there is no period to count in, only
 // the other side. Meant for the small machine of tests/alsa-vm, which has a
 // sequencer:
@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace padloom {
@@ -48,15 +49,23 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The minimal client: RtMidi's input thread answers every block at once.
+// The minimal clients: the quickest has RtMidi's input thread answer every
+// block at once; the usual kind hands each to a thread of its own, which answers.
 struct Minimal {
+    bool in_callback = true;
     RtMidiIn in{RtMidi::LINUX_ALSA, "minimal reader"};
     RtMidiOut out{RtMidi::LINUX_ALSA, "minimal reader"};
     std::mutex mutex;
-    std::condition_variable done;
-    std::bitset<BLOCKS> seen; // under mutex
-    bool reading = false;     // under mutex
+    std::condition_variable arrived;
+    std::vector<std::uint8_t> waiting; // the usual kind's blocks' presets, under mutex
+    std::bitset<BLOCKS> seen;          // under mutex
+    bool reading = false;              // under mutex
 };
+
+void answer(Minimal& m, std::uint8_t preset) {
+    const auto accept = accept_reply(preset);
+    m.out.sendMessage(accept.data(), accept.size());
+}
 
 void minimal_heard(double, std::vector<unsigned char>* message, void* user) {
     auto& m = *static_cast<Minimal*>(user);
@@ -66,13 +75,17 @@ void minimal_heard(double, std::vector<unsigned char>* message, void* user) {
     const std::uint8_t command = (*message)[6];
     std::lock_guard lock(m.mutex);
     if (!m.reading) return; // Padloom's read: the unit talks to every listener
-    const auto accept = accept_reply(preset);
-    m.out.sendMessage(accept.data(), accept.size());
+    if (m.in_callback) {
+        answer(m, preset);
+    } else {
+        m.waiting.push_back(preset);
+        m.arrived.notify_one();
+    }
     if (preset >= 1 && preset <= PRESET_COUNT && command >= 2 && command <= 11)
         m.seen.set((preset - 1u) * 10 + (command - 2u));
     if (m.seen.all()) {
         m.reading = false;
-        m.done.notify_all();
+        m.arrived.notify_one();
     }
 }
 
@@ -99,7 +112,11 @@ std::optional<double> run_minimal(Minimal& m) {
     m.reading = true;
     const auto start = Clock::now();
     m.out.sendMessage(DUMP_REQUEST.data(), DUMP_REQUEST.size());
-    if (!m.done.wait_for(lock, 60s, [&] { return !m.reading; })) return std::nullopt;
+    while (m.reading || !m.waiting.empty()) {
+        if (!m.arrived.wait_for(lock, 10s, [&] { return !m.waiting.empty() || !m.reading; }))
+            return std::nullopt;
+        for (const std::uint8_t preset : std::exchange(m.waiting, {})) answer(m, preset);
+    }
     return ms_since(start);
 }
 
@@ -143,19 +160,20 @@ int main(int argc, char** argv) {
     int status = 1;
     {
         auto ends = spawn_worker(nullptr);
-        Minimal minimal;
-        if (!ready || !padloom_connected(ends) || !open_minimal(minimal)) {
+        Minimal quickest;
+        Minimal usual;
+        usual.in_callback = false;
+        if (!ready || !padloom_connected(ends) || !open_minimal(quickest) || !open_minimal(usual)) {
             std::cerr << "the unit, Padloom or the minimal client could not start\n";
         } else {
-            std::vector<double> times[2];
+            std::vector<double> times[3];
             bool failed = false;
             for (int round = 0; round < rounds && !failed; ++round) {
-                const auto padloom = run_padloom(ends);
-                const auto quickest = run_minimal(minimal);
-                failed = !padloom || !quickest;
-                if (!failed) {
-                    times[0].push_back(*padloom);
-                    times[1].push_back(*quickest);
+                const std::optional<double> taken[3] = {run_padloom(ends), run_minimal(usual),
+                                                        run_minimal(quickest)};
+                for (int who = 0; who < 3; ++who) {
+                    failed = failed || !taken[who];
+                    if (taken[who]) times[who].push_back(*taken[who]);
                 }
             }
             if (failed) {
@@ -163,11 +181,14 @@ int main(int argc, char** argv) {
             } else {
                 std::printf("the ALSA sequencer, read all of %zu messages, median of %d rounds\n",
                             BLOCKS, rounds);
-                const char* names[2] = {"Padloom", "minimal RtMidi client"};
-                for (int who = 0; who < 2; ++who) {
+                const char* names[3] = {"Padloom", "minimal client, answering thread",
+                                        "minimal client, answering in the callback"};
+                for (int who = 0; who < 3; ++who) {
                     const double ms = median(times[who]);
-                    std::printf("%-22s %7.0f ms  %7.1f us per message  %5.2f x the minimal client\n",
-                                names[who], ms, 1000.0 * ms / BLOCKS, ms / median(times[1]));
+                    std::printf("%-42s %7.0f ms  %7.1f us per message  %5.2f x the usual, %5.2f x "
+                                "the quickest\n",
+                                names[who], ms, 1000.0 * ms / BLOCKS, ms / median(times[1]),
+                                ms / median(times[2]));
                 }
                 status = 0;
             }
