@@ -7,6 +7,8 @@
 //   tests/alsa-vm/run-in-vm.sh build/test build/test/bench/bench_sequencer_floor [ROUNDS]
 //
 // (default 5 rounds, taking turns; the median of the rounds is shown).
+#include "worker_runs.h"
+
 #include "midi/midi_worker.h"
 #include "protocol/preset.h"
 #include "protocol/sysex.h"
@@ -40,14 +42,8 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t BLOCKS = 160;
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
+using bench::ms_since;
 
 // The minimal clients: the quickest has RtMidi's input thread answer every
 // block at once; the usual kind hands each to a thread of its own, which answers.
@@ -120,25 +116,6 @@ std::optional<double> run_minimal(Minimal& m) {
     return ms_since(start);
 }
 
-std::optional<double> run_padloom(WorkerEnds& ends) {
-    const auto start = Clock::now();
-    ends.command_sender.send(command::ReadAll{});
-    while (auto event = ends.event_receiver.recv_for(60s)) {
-        if (std::holds_alternative<event::PresetsRead>(*event)) return ms_since(start);
-        if (std::holds_alternative<event::Error>(*event)) {
-            std::cerr << "padloom: " << std::get<event::Error>(*event).text << '\n';
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-bool padloom_connected(WorkerEnds& ends) {
-    while (auto event = ends.event_receiver.recv_for(15s))
-        if (std::holds_alternative<event::Firmware>(*event)) return true;
-    return false;
-}
-
 } // namespace
 } // namespace padloom
 
@@ -163,13 +140,13 @@ int main(int argc, char** argv) {
         Minimal quickest;
         Minimal usual;
         usual.in_callback = false;
-        if (!ready || !padloom_connected(ends) || !open_minimal(quickest) || !open_minimal(usual)) {
+        if (!ready || !bench::met_the_unit(ends) || !open_minimal(quickest) || !open_minimal(usual)) {
             std::cerr << "the unit, Padloom or the minimal client could not start\n";
         } else {
             std::vector<double> times[3];
             bool failed = false;
             for (int round = 0; round < rounds && !failed; ++round) {
-                const std::optional<double> taken[3] = {run_padloom(ends), run_minimal(usual),
+                const std::optional<double> taken[3] = {bench::time_until<event::PresetsRead>(ends, command::ReadAll{}), run_minimal(usual),
                                                         run_minimal(quickest)};
                 for (int who = 0; who < 3; ++who) {
                     failed = failed || !taken[who];
