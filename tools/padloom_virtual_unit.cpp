@@ -61,7 +61,7 @@ const char* const USAGE =
     "  --api alsa|jack            MIDI services to publish on (default: ALSA, else JACK;\n"
     "                             PADLOOM_MIDI_API=alsa|jack chooses too)\n"
     "  --name NAME                client and port name (default \"Trigger Finger (virtual)\";\n"
-    "                             on JACK one client of that name, ports \"in\" and \"out\")\n"
+    "                             on JACK the port \"in\" of NAME, \"out\" of \"NAME out\")\n"
     "  --raw-midi DEVICE          speak through a raw-MIDI device instead of ports of its own\n"
     "                             (snd-virmidi's /dev/snd/midiC1D0 is the port \"VirMIDI 1-0\")\n"
     "  --load FILE.syx            initial memory (default: 16 default presets)\n"
@@ -298,6 +298,7 @@ std::unique_ptr<Ports> publish(RtMidi::Api api, const std::string& name, Sender<
         ports->to_main = std::move(to_main);
         ports->jack_in = std::move(published->input);
         ports->jack_out = std::move(published->output);
+        ports->jack_in->take_delivery();
         return ports;
     }
 #endif
@@ -328,6 +329,18 @@ std::unique_ptr<Ports> publish_anywhere(const Options& options, const Sender<Inp
     }
     if (auto ports = publish(RtMidi::UNIX_JACK, options.name, to_main)) return ports;
     return nullptr;
+}
+
+// On JACK this thread takes the input's deliveries itself, so an answer is
+// sent one thread hop after the message arrives, as from RtMidi's callback,
+// and is out by the next cycle. A stop signal waits for the end of a slice.
+tl::expected<Input, RecvError> take_from_jack(MidiInput& input, Receiver<Input>& inputs,
+                                              std::chrono::microseconds limit) {
+    constexpr std::chrono::milliseconds SLICE{20};
+    if (auto waiting = inputs.try_recv(); waiting || waiting.error() != RecvError::Empty)
+        return waiting;
+    input.deliver_for(std::min(SLICE, std::chrono::ceil<std::chrono::milliseconds>(limit)));
+    return inputs.try_recv();
 }
 
 int run(const Options& options) {
@@ -391,9 +404,11 @@ int run(const Options& options) {
         auto wake = Clock::now() + std::chrono::hours(1);
         if (options.note_stream_rate != 0 && ports) wake = std::min(wake, next_streamed());
         if (!held_back.empty()) wake = std::min(wake, held_back.front().first);
-        auto input = inputs.recv_for(
+        const auto until_wake =
             std::max(std::chrono::duration_cast<std::chrono::microseconds>(wake - Clock::now()),
-                     std::chrono::microseconds(0)));
+                     std::chrono::microseconds(0));
+        auto input = ports && ports->jack_in ? take_from_jack(*ports->jack_in, inputs, until_wake)
+                                             : inputs.recv_for(until_wake);
         while (!held_back.empty() && held_back.front().first <= Clock::now()) {
             const MidiBytes& message = held_back.front().second;
             if (ports) ports->send(message);

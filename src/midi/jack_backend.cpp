@@ -439,7 +439,7 @@ std::string with_jack_error(std::string reason) {
     return reason;
 }
 
-// A session's client and its ports.
+// A session's client and its ports; a port without a name is not registered.
 struct SessionNames {
     std::string client = CLIENT_NAME;
     std::string input = INPUT_PORT_NAME;
@@ -462,10 +462,12 @@ open_session(std::chrono::milliseconds wait, const SessionNames& names = {}) {
     jack_ringbuffer_mlock(session->incoming);
     jack_ringbuffer_mlock(session->outgoing);
     // A port that cannot be registered shows up as the failure of its opening.
-    session->in = jack_port_register(session->client, names.input.c_str(),
-                                     JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    session->out = jack_port_register(session->client, names.output.c_str(),
-                                      JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (!names.input.empty())
+        session->in = jack_port_register(session->client, names.input.c_str(),
+                                         JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (!names.output.empty())
+        session->out = jack_port_register(session->client, names.output.c_str(),
+                                          JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     session->sample_rate = jack_get_sample_rate(session->client);
     last_jack_error.clear();
     if (jack_set_process_callback(session->client, process, session.get()) != 0)
@@ -479,13 +481,15 @@ open_session(std::chrono::milliseconds wait, const SessionNames& names = {}) {
 
 tl::expected<PublishedJackPorts, std::string> publish_jack_ports(const std::string& client,
                                                                  MessageCallback on_message) {
-    auto session = open_session(std::chrono::milliseconds(0), {client, "in", "out"});
-    if (!session) return tl::unexpected(session.error());
-    if ((*session)->in == nullptr || (*session)->out == nullptr)
+    auto receiving = open_session(std::chrono::milliseconds(0), {client, "in", ""});
+    if (!receiving) return tl::unexpected(receiving.error());
+    auto sending = open_session(std::chrono::milliseconds(0), {client + " out", "", "out"});
+    if (!sending) return tl::unexpected(sending.error());
+    if ((*receiving)->in == nullptr || (*sending)->out == nullptr)
         return tl::unexpected(with_jack_error("the ports could not be registered"));
     PublishedJackPorts ports;
-    ports.input = std::make_unique<JackInput>(*session, std::move(on_message), NoticeCallback{});
-    ports.output = std::make_unique<JackOutput>(*session);
+    ports.input = std::make_unique<JackInput>(*receiving, std::move(on_message), NoticeCallback{});
+    ports.output = std::make_unique<JackOutput>(*sending);
     return ports;
 }
 

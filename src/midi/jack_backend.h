@@ -66,10 +66,13 @@ std::string jack_status_text(unsigned status);
 tl::expected<std::unique_ptr<MidiClients>, std::string>
 open_jack_clients(const NoticeCallback& on_notice = {});
 
-// A client of that name with the ports "in" and "out", connected by whoever
-// wants to talk to it (the virtual unit publishes itself so): whole messages
-// arriving go to `on_message` on the input's thread, sent ones go out as
-// Padloom's do, again in the next cycle when the server left theirs.
+// Two clients, one of that name with the port "in" and one named "<name> out"
+// with the port "out", connected by whoever wants to talk to them (the virtual
+// unit publishes itself so). Two, as RtMidi has them: one client with both
+// ports makes a loop with Padloom's, which the server may run in either order,
+// a cycle late. Whole messages arriving go to `on_message` on the input's
+// thread; sent ones go out as Padloom's do, again in the next cycle when the
+// server left theirs.
 struct PublishedJackPorts {
     std::unique_ptr<MidiInput> input;
     std::unique_ptr<MidiOutput> output;
