@@ -11,6 +11,7 @@
 //
 // usage: bench_service_floor [ROUNDS]   (default 3; the median of the rounds is shown)
 #include "all_presets.h"
+#include "worker_runs.h"
 #include "midi/midi_worker.h"
 #include "protocol/preset.h"
 #include "protocol/sysex.h"
@@ -52,9 +53,8 @@ using namespace std::chrono_literals;
 constexpr std::size_t BLOCKS = 160;
 constexpr std::size_t WRITE_MESSAGES = PRESET_COUNT * (PARAMETER_BLOCKS.size() + 1);
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::median;
+using bench::ms_since;
 
 bool served_by_pipewire() {
     const char* version = jack_get_version_string();
@@ -292,32 +292,11 @@ std::vector<double> padloom_wakeups_per_message;
 template <class Wanted> std::optional<double> run_padloom(WorkerEnds& ends, WorkerCommand command) {
     const bool reading = std::holds_alternative<command::ReadAll>(command);
     const long sleeps = padloom_sleeps();
-    const auto start = Clock::now();
-    ends.command_sender.send(std::move(command));
-    while (auto event = ends.event_receiver.recv_for(60s)) {
-        if (std::holds_alternative<Wanted>(*event)) {
-            if (reading)
-                padloom_wakeups_per_message.push_back(
-                    static_cast<double>(padloom_sleeps() - sleeps) / BLOCKS);
-            return ms_since(start);
-        }
-        if (std::holds_alternative<event::Error>(*event)) {
-            std::cerr << "padloom: " << std::get<event::Error>(*event).text << '\n';
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-bool padloom_connected(WorkerEnds& ends) {
-    while (auto event = ends.event_receiver.recv_for(15s))
-        if (std::holds_alternative<event::Firmware>(*event)) return true;
-    return false;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const auto took = bench::time_until<Wanted>(ends, std::move(command));
+    if (took && reading)
+        padloom_wakeups_per_message.push_back(static_cast<double>(padloom_sleeps() - sleeps) /
+                                              BLOCKS);
+    return took;
 }
 
 // ---- the servers ----
@@ -378,7 +357,7 @@ int main(int argc, char** argv) {
     Minimal quickest;
     Minimal usual;
     int status = 1;
-    if (!ready || !padloom_connected(ends) || !open_minimal(quickest, true) ||
+    if (!ready || !bench::met_the_unit(ends) || !open_minimal(quickest, true) ||
         !open_minimal(usual, false)) {
         std::cerr << "the unit, Padloom or a minimal client could not start\n";
     } else {

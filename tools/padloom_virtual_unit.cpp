@@ -3,6 +3,9 @@
 // It publishes one input and one output port under a name containing
 // "Trigger Finger", answers like the unit, and stops cleanly on SIGTERM/SIGINT.
 #include "midi/midi_assembler.h"
+#if defined(PADLOOM_HAVE_JACK)
+#include "midi/jack_backend.h"
+#endif
 #include "midi/queue.h"
 #include "midi/virtual_unit.h"
 #include "protocol/syx_file.h"
@@ -57,7 +60,8 @@ const char* const USAGE =
     "  --version                  show the version and exit\n"
     "  --api alsa|jack            MIDI services to publish on (default: ALSA, else JACK;\n"
     "                             PADLOOM_MIDI_API=alsa|jack chooses too)\n"
-    "  --name NAME                client and port name (default \"Trigger Finger (virtual)\")\n"
+    "  --name NAME                client and port name (default \"Trigger Finger (virtual)\";\n"
+    "                             on JACK the port \"in\" of NAME, \"out\" of \"NAME out\")\n"
     "  --raw-midi DEVICE          speak through a raw-MIDI device instead of ports of its own\n"
     "                             (snd-virmidi's /dev/snd/midiC1D0 is the port \"VirMIDI 1-0\")\n"
     "  --load FILE.syx            initial memory (default: 16 default presets)\n"
@@ -216,6 +220,10 @@ struct Ports {
     bool failed = false;
     std::unique_ptr<RtMidiIn> in;
     std::unique_ptr<RtMidiOut> out;
+    // On JACK: Padloom's own client, which sends again what a cycle the
+    // server left before it ended had carried (PipeWire drops it).
+    std::unique_ptr<MidiInput> jack_in;
+    std::unique_ptr<MidiOutput> jack_out;
     int raw_out = -1;
     std::shared_ptr<std::atomic<bool>> raw_stop = std::make_shared<std::atomic<bool>>(false);
 
@@ -225,6 +233,11 @@ struct Ports {
         if (raw_out >= 0) close(raw_out);
     }
     void send(const MidiBytes& message) {
+        if (jack_out) {
+            if (auto sent = jack_out->send(message); !sent)
+                std::cerr << "padloom-virtual-unit: " << sent.error() << '\n';
+            return;
+        }
         if (out) {
             out->sendMessage(message.data(), message.size());
             return;
@@ -236,7 +249,10 @@ struct Ports {
             if (n > 0) done += static_cast<std::size_t>(n);
         }
     }
-    std::string api() const { return out ? RtMidi::getApiName(out->getCurrentApi()) : "rawmidi"; }
+    std::string api() const {
+        if (jack_out) return "jack";
+        return out ? RtMidi::getApiName(out->getCurrentApi()) : "rawmidi";
+    }
 };
 
 // The device's bytes are put together into whole messages here, as a unit's
@@ -271,6 +287,21 @@ std::unique_ptr<Ports> publish_raw(const std::string& device, Sender<Input> to_m
 
 std::unique_ptr<Ports> publish(RtMidi::Api api, const std::string& name, Sender<Input> to_main) {
     auto ports = std::make_unique<Ports>();
+#if defined(PADLOOM_HAVE_JACK)
+    if (api == RtMidi::UNIX_JACK) {
+        auto published = publish_jack_ports(
+            name, [sender = to_main](MidiBytes message) { sender.send(std::move(message)); });
+        if (!published) {
+            std::cerr << "padloom-virtual-unit: " << published.error() << '\n';
+            return nullptr;
+        }
+        ports->to_main = std::move(to_main);
+        ports->jack_in = std::move(published->input);
+        ports->jack_out = std::move(published->output);
+        ports->jack_in->take_delivery();
+        return ports;
+    }
+#endif
     ports->to_main = std::move(to_main);
     try {
         ports->in = std::make_unique<RtMidiIn>(api, name);
@@ -310,6 +341,18 @@ std::unique_ptr<Ports> publish_anywhere(const Options& options, const Sender<Inp
         if (auto ports = publish(RtMidi::LINUX_ALSA, options.name, to_main)) return ports;
     }
     return publish_on_jack(options.name, to_main);
+}
+
+// On JACK this thread takes the input's deliveries itself, so an answer is
+// sent one thread hop after the message arrives, as from RtMidi's callback,
+// and is out by the next cycle. A stop signal waits for the end of a slice.
+tl::expected<Input, RecvError> take_from_jack(MidiInput& input, Receiver<Input>& inputs,
+                                              std::chrono::microseconds limit) {
+    constexpr std::chrono::milliseconds SLICE{20};
+    if (auto waiting = inputs.try_recv(); waiting || waiting.error() != RecvError::Empty)
+        return waiting;
+    input.deliver_for(std::min(SLICE, std::chrono::ceil<std::chrono::milliseconds>(limit)));
+    return inputs.try_recv();
 }
 
 int run(const Options& options) {
@@ -373,9 +416,11 @@ int run(const Options& options) {
         auto wake = Clock::now() + std::chrono::hours(1);
         if (options.note_stream_rate != 0 && ports) wake = std::min(wake, next_streamed());
         if (!held_back.empty()) wake = std::min(wake, held_back.front().first);
-        auto input = inputs.recv_for(
+        const auto until_wake =
             std::max(std::chrono::duration_cast<std::chrono::microseconds>(wake - Clock::now()),
-                     std::chrono::microseconds(0)));
+                     std::chrono::microseconds(0));
+        auto input = ports && ports->jack_in ? take_from_jack(*ports->jack_in, inputs, until_wake)
+                                             : inputs.recv_for(until_wake);
         while (!held_back.empty() && held_back.front().first <= Clock::now()) {
             const MidiBytes& message = held_back.front().second;
             if (ports) ports->send(message);

@@ -132,24 +132,34 @@ void receive_cycle(JackSession& s, jack_nframes_t frames) {
     if (wrote) sem_post(&s.arrived);
 }
 
-void send_cycle(JackSession& s, jack_nframes_t frames) {
+// Places this cycle's messages; they leave the ring only once the cycle is
+// known to have gone out (see process).
+Placement send_cycle(JackSession& s, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(s.out, frames);
     jack_midi_clear_buffer(buffer);
     s.cycle_limit.store(jack_midi_max_event_size(buffer), std::memory_order_relaxed);
-    const std::size_t dropped = place_outgoing(
+    return place_outgoing(
         s.outgoing, [buffer](std::size_t size) { return jack_midi_event_reserve(buffer, 0, size); });
-    if (dropped == 0) return;
-    s.dropped_outgoing.fetch_add(static_cast<std::uint32_t>(dropped), std::memory_order_relaxed);
-    sem_post(&s.arrived); // the reader notes it
 }
 
 int process(jack_nframes_t frames, void* user) {
     auto& session = *static_cast<JackSession*>(user);
+    // PipeWire starts the next cycle without a client that overran its own,
+    // and what that client wrote in it never reaches the other end: the
+    // server's frame time then moves on while the callback runs (JACK's stays).
+    const jack_nframes_t cycle = jack_last_frame_time(session.client);
     session.cycles.fetch_add(1, std::memory_order_release);
     session.frames.fetch_add(frames, std::memory_order_relaxed);
     if (session.counting.load(std::memory_order_relaxed)) sem_post(&session.cycled);
     if (session.in != nullptr) receive_cycle(session, frames);
-    if (session.out != nullptr) send_cycle(session, frames);
+    if (session.out == nullptr) return 0;
+    const Placement placed = send_cycle(session, frames);
+    if (jack_last_frame_time(session.client) != cycle) return 0; // placed again next cycle
+    take_placed(session.outgoing, placed);
+    if (placed.dropped == 0) return 0;
+    session.dropped_outgoing.fetch_add(static_cast<std::uint32_t>(placed.dropped),
+                                       std::memory_order_relaxed);
+    sem_post(&session.arrived); // the reader notes it
     return 0;
 }
 
@@ -173,7 +183,8 @@ void session_lost(void* arg) {
     if (tell) tell();
 }
 
-tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds wait,
+tl::expected<jack_client_t*, std::string> open_client(const std::string& name,
+                                                      std::chrono::milliseconds wait,
                                                       JackSession& session) {
     // libjack prints to standard error by default; failures are reported as reasons here.
     static const bool silenced = [] {
@@ -183,7 +194,7 @@ tl::expected<jack_client_t*, std::string> open_client(std::chrono::milliseconds 
     }();
     (void)silenced;
     last_jack_error.clear();
-    auto client = open_jack_client(CLIENT_NAME, wait, session_lost, &session);
+    auto client = open_jack_client(name.c_str(), wait, session_lost, &session);
     if (client) return client;
     std::string reason = client.error();
     if (!last_jack_error.empty()) reason += " (" + last_jack_error + ")";
@@ -461,12 +472,20 @@ std::string with_jack_error(std::string reason) {
     return reason;
 }
 
+// A session's client and its ports; a port without a name is not registered.
+struct SessionNames {
+    std::string client = CLIENT_NAME;
+    std::string input = INPUT_PORT_NAME;
+    std::string output = OUTPUT_PORT_NAME;
+};
+
 // One attempt: the client, its rings and ports, activated.
 tl::expected<std::shared_ptr<JackSession>, std::string>
-open_session(std::chrono::milliseconds wait, const NewsCallback& on_news) {
+open_session(std::chrono::milliseconds wait, const SessionNames& names = {},
+             const NewsCallback& on_news = {}) {
     auto session = std::make_shared<JackSession>();
     if (on_news) session->watch = std::make_unique<JackClientWatch>(on_news);
-    auto client = open_client(wait, *session);
+    auto client = open_client(names.client, wait, *session);
     if (!client) return tl::unexpected(client.error());
     session->client = *client;
     if (session->watch) session->watch->attach(session->client);
@@ -479,10 +498,12 @@ open_session(std::chrono::milliseconds wait, const NewsCallback& on_news) {
     jack_ringbuffer_mlock(session->incoming);
     jack_ringbuffer_mlock(session->outgoing);
     // A port that cannot be registered shows up as the failure of its opening.
-    session->in = jack_port_register(session->client, INPUT_PORT_NAME, JACK_DEFAULT_MIDI_TYPE,
-                                     JackPortIsInput, 0);
-    session->out = jack_port_register(session->client, OUTPUT_PORT_NAME, JACK_DEFAULT_MIDI_TYPE,
-                                      JackPortIsOutput, 0);
+    if (!names.input.empty())
+        session->in = jack_port_register(session->client, names.input.c_str(),
+                                         JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (!names.output.empty())
+        session->out = jack_port_register(session->client, names.output.c_str(),
+                                          JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     session->sample_rate = jack_get_sample_rate(session->client);
     last_jack_error.clear();
     if (jack_set_process_callback(session->client, process, session.get()) != 0)
@@ -493,6 +514,20 @@ open_session(std::chrono::milliseconds wait, const NewsCallback& on_news) {
 }
 
 } // namespace
+
+tl::expected<PublishedJackPorts, std::string> publish_jack_ports(const std::string& client,
+                                                                 MessageCallback on_message) {
+    auto receiving = open_session(std::chrono::milliseconds(0), {client, "in", ""});
+    if (!receiving) return tl::unexpected(receiving.error());
+    auto sending = open_session(std::chrono::milliseconds(0), {client + " out", "", "out"});
+    if (!sending) return tl::unexpected(sending.error());
+    if ((*receiving)->in == nullptr || (*sending)->out == nullptr)
+        return tl::unexpected(with_jack_error("the ports could not be registered"));
+    PublishedJackPorts ports;
+    ports.input = std::make_unique<JackInput>(*receiving, std::move(on_message), NoticeCallback{});
+    ports.output = std::make_unique<JackOutput>(*sending);
+    return ports;
+}
 
 std::string jack_status_text(unsigned status) {
     static constexpr std::pair<unsigned, const char*> KNOWN[] = {
@@ -534,7 +569,7 @@ open_jack_clients(const NoticeCallback& on_notice, const NewsCallback& on_news) 
     bool first = true;
     const auto open = [&first, &on_news] {
         return open_session(
-            std::exchange(first, false) ? LOST_CLIENTS_WAIT : std::chrono::milliseconds(0),
+            std::exchange(first, false) ? LOST_CLIENTS_WAIT : std::chrono::milliseconds(0), {},
             on_news);
     };
     auto session = open_with_backoff(open, pauses, [&](std::string text) {

@@ -67,4 +67,18 @@ std::string jack_status_text(unsigned status);
 tl::expected<std::unique_ptr<MidiClients>, std::string>
 open_jack_clients(const NoticeCallback& on_notice = {}, const NewsCallback& on_news = {});
 
+// Two clients, one of that name with the port "in" and one named "<name> out"
+// with the port "out", connected by whoever wants to talk to them (the virtual
+// unit publishes itself so). Two, as RtMidi has them: one client with both
+// ports makes a loop with Padloom's, which the server may run in either order,
+// a cycle late. Whole messages arriving go to `on_message` on the input's
+// thread; sent ones go out as Padloom's do, again in the next cycle when the
+// server left theirs.
+struct PublishedJackPorts {
+    std::unique_ptr<MidiInput> input;
+    std::unique_ptr<MidiOutput> output;
+};
+tl::expected<PublishedJackPorts, std::string> publish_jack_ports(const std::string& client,
+                                                                 MessageCallback on_message);
+
 } // namespace padloom

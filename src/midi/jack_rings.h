@@ -6,8 +6,10 @@
 
 #include <jack/ringbuffer.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,29 +47,61 @@ tl::expected<void, std::string> queue_outgoing(jack_ringbuffer_t* ring,
                                                std::span<const std::uint8_t> message,
                                                std::size_t cycle_limit);
 
-// Process thread: moves queued messages into this cycle's buffer in order;
-// reserve(size) gives room for one or null. What does not fit waits for the
-// next cycle, but a message that does not fit an empty cycle never will: it is
-// dropped so the ones behind it still go out. Returns how many were dropped.
-template <class Reserve> std::size_t place_outgoing(jack_ringbuffer_t* ring, Reserve&& reserve) {
+// What one cycle placed: the bytes its records take in the ring (placed or
+// dropped), and how many of them were dropped.
+struct Placement {
+    std::size_t bytes = 0;
     std::size_t dropped = 0;
-    bool placed_any = false;
-    RecordHeader header;
-    while (jack_ringbuffer_peek(ring, reinterpret_cast<char*>(&header), sizeof header) ==
-               sizeof header &&
-           jack_ringbuffer_read_space(ring) >= sizeof header + header.size) {
-        auto* slot = static_cast<std::uint8_t*>(reserve(header.size));
-        if (slot == nullptr && placed_any) break; // the rest goes out next cycle
-        jack_ringbuffer_read_advance(ring, sizeof header);
-        if (slot == nullptr) {
-            jack_ringbuffer_read_advance(ring, header.size);
-            ++dropped;
+};
+
+// Copies `size` bytes starting `offset` bytes into the ring's readable part.
+inline void copy_from_ring(jack_ringbuffer_t* ring, std::size_t offset, void* to,
+                           std::size_t size) {
+    jack_ringbuffer_data_t parts[2];
+    jack_ringbuffer_get_read_vector(ring, parts);
+    auto* out = static_cast<char*>(to);
+    for (const auto& part : parts) {
+        if (offset >= part.len) {
+            offset -= part.len;
             continue;
         }
-        jack_ringbuffer_read(ring, reinterpret_cast<char*>(slot), header.size);
-        placed_any = true;
+        const std::size_t n = std::min(size, part.len - offset);
+        std::memcpy(out, part.buf + offset, n);
+        out += n;
+        size -= n;
+        offset = 0;
+        if (size == 0) return;
     }
-    return dropped;
+}
+
+// Process thread: copies queued messages into this cycle's buffer in order,
+// leaving them in the ring until take_placed: a cycle that never reached the
+// unit gives them to the next. reserve(size) gives room for one or null. What
+// does not fit waits for the next cycle, but a message that does not fit an
+// empty cycle never will: it is dropped so the ones behind it still go out.
+template <class Reserve> Placement place_outgoing(jack_ringbuffer_t* ring, Reserve&& reserve) {
+    Placement placed;
+    bool placed_any = false;
+    const std::size_t readable = jack_ringbuffer_read_space(ring);
+    RecordHeader header;
+    while (readable - placed.bytes >= sizeof header) {
+        copy_from_ring(ring, placed.bytes, &header, sizeof header);
+        if (readable - placed.bytes < sizeof header + header.size) break;
+        auto* slot = static_cast<std::uint8_t*>(reserve(header.size));
+        if (slot == nullptr && placed_any) break; // the rest goes out next cycle
+        if (slot == nullptr)
+            ++placed.dropped;
+        else
+            copy_from_ring(ring, placed.bytes + sizeof header, slot, header.size);
+        placed_any = placed_any || slot != nullptr;
+        placed.bytes += sizeof header + header.size;
+    }
+    return placed;
+}
+
+// Process thread, once the cycle's buffer is known to go out: its records leave the ring.
+inline void take_placed(jack_ringbuffer_t* ring, const Placement& placed) {
+    jack_ringbuffer_read_advance(ring, placed.bytes);
 }
 
 } // namespace padloom

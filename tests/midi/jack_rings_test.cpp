@@ -114,11 +114,18 @@ struct Cycle {
     }
 };
 
+// A cycle that `went_out` gives up what it placed; one the server left before
+// it ended keeps it for the next.
 std::vector<Bytes> run_cycle(jack_ringbuffer_t* ring, std::size_t capacity,
-                             std::size_t& dropped) {
+                             std::size_t& dropped, bool went_out = true) {
     Cycle cycle{capacity, {}};
     cycle.events.reserve(64); // the slots handed out stay put
-    dropped += place_outgoing(ring, [&](std::size_t size) { return cycle.reserve(size); });
+    const Placement placed =
+        place_outgoing(ring, [&](std::size_t size) { return cycle.reserve(size); });
+    if (went_out) {
+        take_placed(ring, placed);
+        dropped += placed.dropped;
+    }
     return cycle.events;
 }
 
@@ -135,6 +142,41 @@ TEST(JackOutgoingRing, WhatNoCycleCanCarryIsDroppedAndTheRestGoesOut) {
               (std::vector<Bytes>{message_of(60, 60), message_of(3, 3)}));
     EXPECT_EQ(run_cycle(ring.get(), 100, dropped), std::vector<Bytes>{});
     EXPECT_EQ(dropped, 1u);
+}
+
+// Messages of a cycle that never reached the other end go out in the next
+// one, once, in their order, with what was queued meanwhile behind them. The
+// ring is small, so records wrap around its end.
+TEST(JackOutgoingRing, ACycleThatDidNotGoOutIsPlacedAgainWhole) {
+    Ring ring = ring_of(64);
+    std::size_t dropped = 0;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const auto first = static_cast<std::uint8_t>(3 * round);
+        ASSERT_TRUE(queue_outgoing(ring.get(), message_of(9, first), 0));
+        ASSERT_TRUE(queue_outgoing(ring.get(), message_of(5, first + 1), 0));
+        const std::vector<Bytes> both{message_of(9, first), message_of(5, first + 1)};
+        EXPECT_EQ(run_cycle(ring.get(), 100, dropped, false), both);
+        ASSERT_TRUE(queue_outgoing(ring.get(), message_of(3, first + 2), 0));
+        EXPECT_EQ(run_cycle(ring.get(), 100, dropped),
+                  (std::vector<Bytes>{message_of(9, first), message_of(5, first + 1),
+                                      message_of(3, first + 2)}));
+        EXPECT_EQ(run_cycle(ring.get(), 100, dropped), std::vector<Bytes>{});
+    }
+    EXPECT_EQ(dropped, 0u);
+}
+
+// A message no cycle can carry is counted once, by the cycle that went out.
+TEST(JackOutgoingRing, ADropIsCountedOnlyByTheCycleThatWentOut) {
+    Ring ring = ring_of(1024);
+    ASSERT_TRUE(queue_outgoing(ring.get(), message_of(300, 1), 0));
+    ASSERT_TRUE(queue_outgoing(ring.get(), message_of(3, 2), 0));
+    std::size_t dropped = 0;
+    EXPECT_EQ(run_cycle(ring.get(), 100, dropped, false), (std::vector<Bytes>{message_of(3, 2)}));
+    EXPECT_EQ(dropped, 0u);
+    EXPECT_EQ(run_cycle(ring.get(), 100, dropped), (std::vector<Bytes>{message_of(3, 2)}));
+    EXPECT_EQ(dropped, 1u);
+    EXPECT_EQ(run_cycle(ring.get(), 100, dropped), std::vector<Bytes>{});
 }
 
 } // namespace

@@ -1,0 +1,182 @@
+// Padloom's read all against the standalone virtual unit on the ALSA sequencer,
+// beside two minimal RtMidi clients doing the same in the same run: the sequencer
+// hands every message over at once, so there is no period to count in, only
+// the other side. Meant for the small machine of tests/alsa-vm, which has a
+// sequencer:
+//
+//   tests/alsa-vm/run-in-vm.sh build/test build/test/bench/bench_sequencer_floor [ROUNDS]
+//
+// (default 5 rounds, taking turns; the median of the rounds is shown).
+#include "worker_runs.h"
+
+#include "midi/midi_worker.h"
+#include "protocol/preset.h"
+#include "protocol/sysex.h"
+
+#include "process.h"
+
+#include <rtmidi/RtMidi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bitset>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace padloom {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::size_t BLOCKS = 160;
+
+using bench::median;
+using bench::ms_since;
+
+// The minimal clients: the quickest has RtMidi's input thread answer every
+// block at once; the usual kind hands each to a thread of its own, which answers.
+struct Minimal {
+    bool in_callback = true;
+    RtMidiIn in{RtMidi::LINUX_ALSA, "minimal reader"};
+    RtMidiOut out{RtMidi::LINUX_ALSA, "minimal reader"};
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::uint8_t> waiting; // the usual kind's blocks' presets, under mutex
+    std::bitset<BLOCKS> seen;          // under mutex
+    bool reading = false;              // under mutex
+};
+
+void answer(Minimal& m, std::uint8_t preset) {
+    const auto accept = accept_reply(preset);
+    m.out.sendMessage(accept.data(), accept.size());
+}
+
+void minimal_heard(double, std::vector<unsigned char>* message, void* user) {
+    auto& m = *static_cast<Minimal*>(user);
+    if (message == nullptr || !is_device_message(*message) || !is_parameter_block(*message))
+        return;
+    const std::uint8_t preset = (*message)[7];
+    const std::uint8_t command = (*message)[6];
+    std::lock_guard lock(m.mutex);
+    if (!m.reading) return; // Padloom's read: the unit talks to every listener
+    if (m.in_callback) {
+        answer(m, preset);
+    } else {
+        m.waiting.push_back(preset);
+        m.arrived.notify_one();
+    }
+    if (preset >= 1 && preset <= PRESET_COUNT && command >= 2 && command <= 11)
+        m.seen.set((preset - 1u) * 10 + (command - 2u));
+    if (m.seen.all()) {
+        m.reading = false;
+        m.arrived.notify_one();
+    }
+}
+
+std::optional<unsigned> port_of(RtMidi& side, const std::string& wanted) {
+    for (unsigned i = 0; i < side.getPortCount(); ++i)
+        if (side.getPortName(i).find(wanted) != std::string::npos) return i;
+    return std::nullopt;
+}
+
+bool open_minimal(Minimal& m) {
+    const auto source = port_of(m.in, "Trigger Finger");
+    const auto destination = port_of(m.out, "Trigger Finger");
+    if (!source || !destination) return false;
+    m.in.ignoreTypes(false, true, true);
+    m.in.setCallback(minimal_heard, &m);
+    m.in.openPort(*source);
+    m.out.openPort(*destination);
+    return true;
+}
+
+std::optional<double> run_minimal(Minimal& m) {
+    std::unique_lock lock(m.mutex);
+    m.seen.reset();
+    m.reading = true;
+    const auto start = Clock::now();
+    m.out.sendMessage(DUMP_REQUEST.data(), DUMP_REQUEST.size());
+    while (m.reading || !m.waiting.empty()) {
+        if (!m.arrived.wait_for(lock, 10s, [&] { return !m.waiting.empty() || !m.reading; }))
+            return std::nullopt;
+        for (const std::uint8_t preset : std::exchange(m.waiting, {})) answer(m, preset);
+    }
+    return ms_since(start);
+}
+
+} // namespace
+} // namespace padloom
+
+int main(int argc, char** argv) {
+    using namespace padloom;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    if (access("/dev/snd/seq", R_OK | W_OK) != 0) {
+        std::cerr << "no ALSA sequencer here; run it in tests/alsa-vm/run-in-vm.sh\n";
+        return 77;
+    }
+    setenv("PADLOOM_MIDI_API", "alsa", 1);
+    const fs::path dir = fs::temp_directory_path() / ("padloom-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    test_support::Process unit =
+        test_support::Process::start({VIRTUAL_UNIT_PATH, "--api", "alsa"}, {}, dir / "unit.log");
+    const bool ready = test_support::wait_until(
+        [&] { return test_support::read_file(dir / "unit.log").find("ready alsa") != std::string::npos; },
+        10s);
+    int status = 1;
+    {
+        auto ends = spawn_worker(nullptr);
+        Minimal quickest;
+        Minimal usual;
+        usual.in_callback = false;
+        if (!ready || !bench::met_the_unit(ends) || !open_minimal(quickest) || !open_minimal(usual)) {
+            std::cerr << "the unit, Padloom or the minimal client could not start\n";
+        } else {
+            std::vector<double> times[3];
+            bool failed = false;
+            for (int round = 0; round < rounds && !failed; ++round) {
+                const std::optional<double> taken[3] = {bench::time_until<event::PresetsRead>(ends, command::ReadAll{}), run_minimal(usual),
+                                                        run_minimal(quickest)};
+                for (int who = 0; who < 3; ++who) {
+                    failed = failed || !taken[who];
+                    if (taken[who]) times[who].push_back(*taken[who]);
+                }
+            }
+            if (failed) {
+                std::cerr << "a read failed\n";
+            } else {
+                std::printf("the ALSA sequencer, read all of %zu messages, median of %d rounds\n",
+                            BLOCKS, rounds);
+                const char* names[3] = {"Padloom", "minimal client, answering thread",
+                                        "minimal client, answering in the callback"};
+                for (int who = 0; who < 3; ++who) {
+                    const double ms = median(times[who]);
+                    std::printf("%-42s %7.0f ms  %7.1f us per message  %5.2f x the usual, %5.2f x "
+                                "the quickest\n",
+                                names[who], ms, 1000.0 * ms / BLOCKS, ms / median(times[1]),
+                                ms / median(times[2]));
+                }
+                status = 0;
+            }
+        }
+        ends.command_sender = Sender<WorkerCommand>{};
+        while (ends.event_receiver.recv_for(10s)) {
+        }
+        ends.thread.join();
+    }
+    unit.stop();
+    std::error_code error;
+    fs::remove_all(dir, error);
+    return status;
+}
