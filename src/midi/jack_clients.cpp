@@ -19,11 +19,14 @@ struct Entry {
     jack_client_t* client = nullptr; // null while its open is under way
     JackLossCallback on_loss = nullptr;
     void* arg = nullptr;
+    bool closing = false; // its owner is closing it: its loss is told no more
+    int telling = 0;      // calls of on_loss under way
 };
 
 struct Book {
     std::mutex mutex;
     std::condition_variable lost_ones_closed;
+    std::condition_variable told; // a call of on_loss ended
     std::list<Entry> open;
     std::uintptr_t last_id = 0;
     bool lost = false; // a client lost its server; cleared once none is open
@@ -38,20 +41,24 @@ Book& book() {
 // Found by its id, not its address: a late call for a client already closed
 // is ignored. No libjack call is made under the book's mutex, so this never
 // waits on a close that waits for this very thread.
+// libjack may tell of the loss while the client is being closed, on a thread
+// of its own: a client being closed is not told, and a close waits for a call
+// under way, so what on_loss reaches is never used after its owner let it go.
 void client_lost(jack_status_t, const char*, void* id) {
-    JackLossCallback on_loss = nullptr;
-    void* arg = nullptr;
-    {
-        Book& b = book();
-        std::lock_guard lock(b.mutex);
-        for (const Entry& entry : b.open) {
-            if (entry.id != reinterpret_cast<std::uintptr_t>(id)) continue;
-            b.lost = true;
-            on_loss = entry.on_loss;
-            arg = entry.arg;
-        }
+    Book& b = book();
+    std::unique_lock lock(b.mutex);
+    for (Entry& entry : b.open) {
+        if (entry.id != reinterpret_cast<std::uintptr_t>(id)) continue;
+        b.lost = true;
+        if (entry.on_loss == nullptr || entry.closing) return;
+        ++entry.telling;
+        lock.unlock();
+        entry.on_loss(entry.arg); // the entry stays while it is telling
+        lock.lock();
+        --entry.telling;
+        b.told.notify_all();
+        return;
     }
-    if (on_loss != nullptr) on_loss(arg);
 }
 
 // libjack writes to its server's socket, and once the server is gone that
@@ -102,15 +109,20 @@ tl::expected<jack_client_t*, std::string> open_jack_client(const char* name,
 
 void close_jack_client(jack_client_t* client) {
     block_broken_pipe_signal();
+    Book& b = book();
+    std::unique_lock lock(b.mutex);
+    auto entry = b.open.end();
+    for (auto it = b.open.begin(); it != b.open.end(); ++it)
+        if (it->client == client) entry = it;
+    if (entry != b.open.end()) {
+        entry->closing = true;
+        b.told.wait(lock, [&] { return entry->telling == 0; });
+    }
+    lock.unlock();
     // Stops libjack's threads for it: no shutdown callback for it runs afterwards.
     jack_client_close(client);
-    Book& b = book();
-    std::lock_guard lock(b.mutex);
-    for (auto it = b.open.begin(); it != b.open.end(); ++it) {
-        if (it->client != client) continue;
-        b.open.erase(it);
-        break;
-    }
+    lock.lock();
+    if (entry != b.open.end()) b.open.erase(entry);
     forget_loss_when_none_open(b);
 }
 
