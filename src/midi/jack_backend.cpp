@@ -100,6 +100,9 @@ struct JackSession {
     bool server_lost = false;      // under loss_mutex
     // The client's own news, where no separate watch follows the server.
     std::unique_ptr<JackClientWatch> watch;
+    // PipeWire drops what a late cycle wrote; JACK's own server delivers it
+    // late, so there a cycle's messages are never placed twice.
+    bool late_cycles_lost = false;
 
     JackSession() = default;
     JackSession(const JackSession&) = delete;
@@ -146,7 +149,8 @@ int process(jack_nframes_t frames, void* user) {
     auto& session = *static_cast<JackSession*>(user);
     // PipeWire starts the next cycle without a client that overran its own,
     // and what that client wrote in it never reaches the other end: the
-    // server's frame time then moves on while the callback runs (JACK's stays).
+    // server's frame time then moves on while the callback runs. JACK's own
+    // server may move on too under load, but delivers what was written.
     const jack_nframes_t cycle = jack_last_frame_time(session.client);
     session.cycles.fetch_add(1, std::memory_order_release);
     session.frames.fetch_add(frames, std::memory_order_relaxed);
@@ -154,7 +158,8 @@ int process(jack_nframes_t frames, void* user) {
     if (session.in != nullptr) receive_cycle(session, frames);
     if (session.out == nullptr) return 0;
     const Placement placed = send_cycle(session, frames);
-    if (jack_last_frame_time(session.client) != cycle) return 0; // placed again next cycle
+    if (session.late_cycles_lost && jack_last_frame_time(session.client) != cycle)
+        return 0; // placed again next cycle
     take_placed(session.outgoing, placed);
     if (placed.dropped == 0) return 0;
     session.dropped_outgoing.fetch_add(static_cast<std::uint32_t>(placed.dropped),
@@ -488,6 +493,7 @@ open_session(std::chrono::milliseconds wait, const SessionNames& names = {},
     auto client = open_client(names.client, wait, *session);
     if (!client) return tl::unexpected(client.error());
     session->client = *client;
+    session->late_cycles_lost = served_by_pipewire();
     if (session->watch) session->watch->attach(session->client);
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
     session->outgoing = jack_ringbuffer_create(OUTGOING_RING_BYTES);
