@@ -89,9 +89,13 @@ TEST_P(MidiService, UnitUnpluggedMidCommandEndsItAtOnce) {
         std::cout << unplug.name << " with the unit unplugged ended " << took
                   << " ms after it was sent\n";
 
+        // A loaded server may refuse the first opens; each refusal is logged first.
         ends.command_sender.send(command::Connect{});
-        EXPECT_THAT(describe(without_live(until_closing(ends.event_receiver))),
-                    ::testing::ElementsAre("NotFound"));
+        const auto outcome = describe(without_live(until_closing(ends.event_receiver)));
+        ASSERT_FALSE(outcome.empty());
+        EXPECT_EQ(outcome.back(), "NotFound");
+        for (std::size_t i = 0; i + 1 < outcome.size(); ++i)
+            EXPECT_THAT(outcome[i], ::testing::StartsWith("Log: JACK refused")) << i;
         end_worker(ends);
         unit_.stop();
         std::filesystem::remove(dir_ / "unit.log"); // the next unit's "ready" is looked for there
