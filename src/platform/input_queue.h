@@ -7,8 +7,11 @@
 // its own, in the order it came; a typed character goes with the key press
 // before it, and a pointer move that follows a press or release waits for the
 // next frame, so a click lands where it was made, not where the pointer went
-// on to. However events are bunched (macro keys, key remappers, remote
-// desktops, a loaded machine), none is lost or reordered.
+// on to. A mouse press or release that follows a pointer move waits for the
+// next frame too: the toolkit takes a click on a tab only once it has seen the
+// pointer over that tab in an earlier frame, as a hand that aims gives it. However events are
+// bunched (macro keys, key remappers, remote desktops, a loaded machine), none is lost or
+// reordered.
 #pragma once
 
 #include <array>
@@ -51,17 +54,20 @@ class InputQueue {
     void arrive(const InputEvent& event) { waiting_.push_back(event); }
 
     // Before a frame: hands `deliver` the events this frame takes, in order: all
-    // up to, not including, a second press or release or a pointer move after
-    // the first. Returns how many.
+    // up to, not including, a second press or release, a pointer move after the
+    // first, or a mouse button after a pointer move. Returns how many.
     template <class Deliver> int next_frame(Deliver&& deliver) {
         int delivered = 0;
         bool transition = false;
+        bool moved = false;
         while (!waiting_.empty()) {
             const InputEvent event = waiting_.front();
             if (transition && event.kind != InputEvent::Kind::Char) break;
+            if (moved && event.kind == InputEvent::Kind::MouseButton) break;
             const bool changes_state =
                 event.kind == InputEvent::Kind::Key || event.kind == InputEvent::Kind::MouseButton;
             transition |= changes_state;
+            moved |= event.kind == InputEvent::Kind::Pointer;
             waiting_.pop_front();
             deliver(event);
             ++delivered;

@@ -117,11 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
              {"+click", "-click", "+6 '6'", "-6"}},
         // A click and the pointer's move away right after: the click lands where it
         // was made, and the move waits for the release's frame to pass.
-        Case{
-            "ClickThenMoveAway",
-            {{pointer_event(300, 200), mouse_button_event(MOUSE, KEY_PRESS, 0),
-              mouse_button_event(MOUSE, KEY_RELEASE, 0), pointer_event(5, 5), pointer_event(6, 6)}},
-            {"@300 +click", "-click", "@5 @6"}},
+        Case{"ClickThenMoveAway",
+             {{mouse_button_event(MOUSE, KEY_PRESS, 0), mouse_button_event(MOUSE, KEY_RELEASE, 0),
+               pointer_event(5, 5), pointer_event(6, 6)}},
+             {"+click", "-click", "@5 @6"}},
+        // The pointer arrives and clicks in one gap: it is seen over its target
+        // for a frame before the press, as the toolkit's tabs need.
+        Case{"MoveAndClickInOneGap",
+             {{pointer_event(299, 200), pointer_event(300, 200),
+               mouse_button_event(MOUSE, KEY_PRESS, 0), mouse_button_event(MOUSE, KEY_RELEASE, 0),
+               pointer_event(5, 5)}},
+             {"@299 @300", "+click", "-click", "@5"}},
+        // Keys need no aim: a key pressed as the pointer moves is not held back.
+        Case{"MoveThenKey", {{pointer_event(300, 200), press(Z), release(Z)}}, {"@300 +z", "-z"}},
         // Held keys repeat; each repeat is a press of its own.
         Case{"Repeats",
              {{press(Z), key_event(Z, 0, KEY_REPEAT, 0), key_event(Z, 0, KEY_REPEAT, 0)},

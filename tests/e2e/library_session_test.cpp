@@ -130,6 +130,27 @@ TEST_F(LibrarySession, RestoreTheUnitsCopyFromBeforeAWriteAndKeepNamesAcrossARes
     ASSERT_TRUE(quit());
 }
 
+// The pointer rests on a button until its help shows, then goes to the Library
+// tab and clicks in one burst, as a quick hand, a remote desktop or a loaded
+// machine delivers it: the move and the press reach the window together, and
+// the tab opens all the same.
+TEST_F(LibrarySession, ATabClickedTheMomentThePointerArrivesOpens) {
+    start_app();
+    const std::optional<Widget> rest = settled("Connect", true);
+    ASSERT_TRUE(rest);
+    const std::optional<Widget> tab = settled("Library", true);
+    ASSERT_TRUE(tab);
+    desktop_->move(rest->cx(), rest->cy());
+    ASSERT_TRUE(wait_until([&] { return with_role("hover").has_value(); }, seconds(10)))
+        << "no help over Connect";
+    desktop_->burst({"mousemove", std::to_string(static_cast<int>(tab->cx())),
+                     std::to_string(static_cast<int>(tab->cy())), "click", "1"});
+    EXPECT_TRUE(wait_until([&] { return widget("Library") && widget("Library")->value == "1"; },
+                           seconds(5)))
+        << "the click on the tab was lost";
+    ASSERT_TRUE(quit());
+}
+
 TEST_F(LibrarySession, ANameGivenBeforeAnyReadSurvivesARestart) {
     start_app();
     ASSERT_TRUE(wait_until([&] { return widget("Library").has_value(); }, seconds(10)));
