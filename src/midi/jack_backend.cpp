@@ -314,12 +314,6 @@ bool wait_for_period(JackSession& session, jack_nframes_t period) {
     return jack_get_buffer_size(session.client) == period;
 }
 
-// PipeWire's libjack says so in its version text.
-bool served_by_pipewire() {
-    const char* version = jack_get_version_string();
-    return version != nullptr && std::strstr(version, "PipeWire") != nullptr;
-}
-
 // The period PADLOOM_PIPEWIRE_PERIOD asks of PipeWire while a transfer runs,
 // in frames; 0 (unset, or not a number from 16 to 8192): PipeWire's own.
 jack_nframes_t transfer_period() {
@@ -583,6 +577,11 @@ open_jack_clients(const NoticeCallback& on_notice, const NewsCallback& on_news) 
     });
     if (!session) return tl::unexpected(std::string(CLIENT_FAILED));
     return std::make_unique<JackClients>(std::move(*session));
+}
+
+bool served_by_pipewire() {
+    const char* version = jack_get_version_string();
+    return version != nullptr && std::strstr(version, "PipeWire") != nullptr;
 }
 
 } // namespace padloom

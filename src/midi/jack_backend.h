@@ -57,6 +57,10 @@ std::vector<std::string> jack_midi_ports(jack_client_t* client, unsigned long fl
 // while it runs; it comes and goes with the server.
 std::filesystem::path jack_server_socket();
 
+// Whether the libjack in use is PipeWire's (pw-jack puts it first), which says
+// so in its version text.
+bool served_by_pipewire();
+
 // What libjack's open status says went wrong, in words.
 std::string jack_status_text(unsigned status);
 

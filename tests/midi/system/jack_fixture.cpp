@@ -1,6 +1,7 @@
 #include "jack_fixture.h"
 
 #include "jack_server.h"
+#include "midi/jack_backend.h"
 
 #include <gmock/gmock.h>
 
@@ -75,12 +76,6 @@ bool installed(const std::string& program) {
     for (std::string folder; std::getline(folders, folder, ':');)
         if (access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
     return false;
-}
-
-// pw-jack puts PipeWire's libjack first, which says so in its version text.
-bool served_by_pipewire() {
-    const char* version = jack_get_version_string();
-    return version != nullptr && std::strstr(version, "PipeWire") != nullptr;
 }
 
 } // namespace
