@@ -9,13 +9,30 @@ build="$root/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPADLOOM_FUZZ=ON -DPADLOOM_PROTOCOL_ONLY=ON -DPADLOOM_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
+# The targets run side by side, one per core; each one's summary follows in turn.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+names=()
+pids=()
 for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus="$root/fuzz/corpus/$name"
-  work=$(mktemp -d)
-  echo "-- $name for ${seconds}s"
+  mkdir "$logs/$name.work"
   "$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 -print_final_stats=1 \
-    "$work" $( [ -d "$corpus" ] && echo "$corpus" ) 2>&1 | tail -n 12
-  rm -rf "$work"
+    "$logs/$name.work" $( [ -d "$corpus" ] && echo "$corpus" ) >"$logs/$name.log" 2>&1 &
+  names+=("$name")
+  pids+=($!)
 done
+status=0
+for i in "${!names[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    status=1
+    echo "-- ${names[$i]} for ${seconds}s: FAILED"
+    cat "$logs/${names[$i]}.log"
+  else
+    echo "-- ${names[$i]} for ${seconds}s"
+    tail -n 12 "$logs/${names[$i]}.log"
+  fi
+done
+exit $status
