@@ -39,9 +39,12 @@ std::optional<std::string> take_private_shm() {
                          std::to_string(gid) + " " + std::to_string(gid) + " 1"))
             return failed("user namespace ids");
     }
-    // Mounts made here must not reach the namespace left behind.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return failed("private mounts");
+    // Mounts made here must not reach the namespace left behind. In a chroot
+    // "/" is no mount of its own; the one /dev/shm is in, or /dev/shm, is.
+    bool private_mounts = false;
+    for (const char* path : {"/", "/dev", "/dev/shm"})
+        private_mounts |= mount(nullptr, path, nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!private_mounts) return failed("private mounts");
     if (mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
         return failed("a /dev/shm of its own");
     // The registry's lock goes with the registry; should this fail, only the lock is shared.
