@@ -271,8 +271,11 @@ check "an unplugged unit fails the read" status_is 1
 check "the unplug is said" err_has "The unit was unplugged"
 check "the old file stays after an unplug" grep -qx keep "$work/kept.syx"
 
-# The server stopping while the command waits on a silent unit.
-"$padloom" read -o "$work/kept.syx" --port "quiet finger" >"$work/out" 2>"$work/err" </dev/null &
+# The server stopping while the command waits on a silent unit. The messages
+# are emptied first: the wait below must not find the last command's "Connected
+# to" before the background command's own redirection has emptied them.
+: >"$work/err"
+"$padloom" read -o "$work/kept.syx" --port "quiet finger" >"$work/out" 2>>"$work/err" </dev/null &
 reader=$!
 within 15 grep -q "Connected to" "$work/err" || fail "the read did not connect"
 kill "$quiet_server"
