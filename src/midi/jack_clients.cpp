@@ -4,11 +4,16 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <list>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace padloom {
@@ -21,6 +26,7 @@ struct Entry {
     void* arg = nullptr;
     bool closing = false; // its owner is closing it: its loss is told no more
     int telling = 0;      // calls of on_loss under way
+    pid_t told_by = 0;    // the thread of libjack's that told of its loss
 };
 
 struct Book {
@@ -50,6 +56,8 @@ void client_lost(jack_status_t, const char*, void* id) {
     for (Entry& entry : b.open) {
         if (entry.id != reinterpret_cast<std::uintptr_t>(id)) continue;
         b.lost = true;
+        entry.told_by = static_cast<pid_t>(syscall(SYS_gettid));
+        b.told.notify_all();
         if (entry.on_loss == nullptr || entry.closing) return;
         ++entry.telling;
         lock.unlock();
@@ -70,6 +78,26 @@ void block_broken_pipe_signal() {
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+// libjack's thread that tells a client of its server's loss holds a lock of
+// libjack's until it ends, and jack_client_close kills that thread (at any
+// instruction: libjack's threads are cancelled asynchronously). Killed before it
+// ends, it leaves the lock taken, and the close then waits on it for ever. So a
+// client of a lost server is closed only once its loss was told and that thread
+// is gone, or these bounds passed.
+constexpr std::chrono::milliseconds LOSS_TOLD_WAIT{1000};
+constexpr std::chrono::milliseconds TELLER_END_WAIT{1000};
+
+void wait_for_thread_end(pid_t thread, std::chrono::milliseconds limit) {
+    if (thread == 0 || thread == static_cast<pid_t>(syscall(SYS_gettid))) return;
+    const std::filesystem::path task = "/proc/self/task/" + std::to_string(thread);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::error_code error;
+    // Nothing tells of a thread's end but its task going; it goes within
+    // microseconds of the telling.
+    while (std::filesystem::exists(task, error) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Under the mutex, after an entry went.
@@ -114,11 +142,15 @@ void close_jack_client(jack_client_t* client) {
     auto entry = b.open.end();
     for (auto it = b.open.begin(); it != b.open.end(); ++it)
         if (it->client == client) entry = it;
+    pid_t teller = 0;
     if (entry != b.open.end()) {
         entry->closing = true;
         b.told.wait(lock, [&] { return entry->telling == 0; });
+        if (b.lost) b.told.wait_for(lock, LOSS_TOLD_WAIT, [&] { return entry->told_by != 0; });
+        teller = entry->told_by;
     }
     lock.unlock();
+    wait_for_thread_end(teller, TELLER_END_WAIT);
     // Stops libjack's threads for it: no shutdown callback for it runs afterwards.
     jack_client_close(client);
     lock.lock();
