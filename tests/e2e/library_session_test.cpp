@@ -2,9 +2,9 @@
 // back with "Restore" as one undo step, and slot names outlive the window.
 #include "session_fixture.h"
 
-#include "ui/surface_geometry.h"
 #include "protocol/preset.h"
 #include "protocol/syx_file.h"
+#include "ui/surface_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,18 @@ class LibrarySession : public Session {
         for (const Widget& w : widgets())
             if (w.role == "entry" && w.name.rfind(prefix, 0) == 0) return w;
         return std::nullopt;
+    }
+
+    // Whether the Library tab is open, and what the library says of itself.
+    std::string library_tab_state() const {
+        const std::optional<Widget> tab = widget("Library");
+        std::string state =
+            tab ? "the Library tab shows " + std::string(tab->value == "1" ? "open" : "closed")
+                : "no Library tab";
+        for (const Widget& w : widgets())
+            if (w.role == "text" && w.name.find("library") != std::string::npos)
+                state += "; " + w.name;
+        return state;
     }
 
     std::string row_value(const std::string& row) const {
@@ -44,8 +56,9 @@ class LibrarySession : public Session {
         const std::optional<Widget> target = settled(row, true);
         if (!target) return ::testing::AssertionFailure() << "no row " << row;
         desktop_->double_click(target->cx(), target->cy());
-        if (!wait_until([&] { return widget("name of preset " + std::to_string(slot)).has_value(); },
-                        seconds(5)))
+        if (!wait_until(
+                [&] { return widget("name of preset " + std::to_string(slot)).has_value(); },
+                seconds(5)))
             return ::testing::AssertionFailure() << "no name box over " << row;
         std::vector<std::string> steps{"key", "--delay", "0", "ctrl+a"};
         for (char c : name) steps.push_back(c == ' ' ? "space" : std::string(1, c));
@@ -72,7 +85,8 @@ class LibrarySession : public Session {
             if (auto clicked = click("Quit"); !clicked) return clicked;
             status = app_.wait_exit(seconds(15));
         }
-        if (!status || *status != 0) return ::testing::AssertionFailure() << "padloom failed to exit";
+        if (!status || *status != 0)
+            return ::testing::AssertionFailure() << "padloom failed to exit";
         return ::testing::AssertionSuccess();
     }
 };
@@ -157,7 +171,7 @@ TEST_F(LibrarySession, ANameGivenBeforeAnyReadSurvivesARestart) {
     // The library opens off the first frame: wait until its tab says nothing is wrong.
     ASSERT_TRUE(click("Library"));
     ASSERT_TRUE(wait_until([&] { return widget("kind").has_value(); }, seconds(10)))
-        << "the library did not open";
+        << "the library did not open: " << library_tab_state();
     ASSERT_TRUE(name_slot(1, "intro"));
     ASSERT_TRUE(name_slot(16, "encore"));
     ASSERT_TRUE(quit());
@@ -185,7 +199,7 @@ TEST_F(LibrarySession, ImportAFolderAndExportAnEntryThroughTheDialogs) {
     start_app();
     ASSERT_TRUE(click("Library"));
     ASSERT_TRUE(wait_until([&] { return widget("kind").has_value(); }, seconds(10)))
-        << "the library did not open";
+        << "the library did not open: " << library_tab_state();
     ASSERT_TRUE(click("Import a folder\u2026"));
     ASSERT_TRUE(use_file_dialog("Import a folder of .syx files", banks));
     ASSERT_TRUE(status_becomes("Imported 2 banks, 0 already in the library.", seconds(20)));
