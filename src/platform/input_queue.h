@@ -9,9 +9,9 @@
 // next frame, so a click lands where it was made, not where the pointer went
 // on to. A mouse press or release that follows a pointer move waits for the
 // next frame too: the toolkit takes a click on a tab only once it has seen the
-// pointer over that tab in an earlier frame, as a hand that aims gives it. However events are
-// bunched (macro keys, key remappers, remote desktops, a loaded machine), none is lost or
-// reordered.
+// pointer over that tab in an earlier frame, as a hand that aims gives it.
+// However events are bunched (macro keys, key remappers, remote desktops, a
+// loaded machine), none is lost or reordered.
 #pragma once
 
 #include <array>

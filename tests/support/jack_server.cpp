@@ -72,7 +72,7 @@ pid_t slot_pid(const unsigned char* entry) {
 }
 
 bool alive(pid_t pid) {
-    return pid > 0 && !(kill(pid, 0) != 0 && errno == ESRCH);
+    return pid > 0 && (kill(pid, 0) == 0 || errno != ESRCH);
 }
 
 // Whether another server can start: a slot is free, or no registry is there yet.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace padloom::test_support {
@@ -50,6 +52,14 @@ std::optional<std::string> take_private_shm() {
     // The registry's lock goes with the registry; should this fail, only the lock is shared.
     if (unshare(CLONE_NEWIPC) != 0) return failed("an IPC namespace of its own");
     return std::nullopt;
+}
+
+void take_private_shm_unless_shared() {
+    const char* share = std::getenv("PADLOOM_TESTS_SHARE_SHM");
+    if (share != nullptr && std::strcmp(share, "1") == 0) return;
+    if (const auto why = take_private_shm())
+        std::fprintf(stderr, "note: this test shares /dev/shm with the others (%s)\n",
+                     why->c_str());
 }
 
 } // namespace padloom::test_support

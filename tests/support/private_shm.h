@@ -20,4 +20,8 @@ namespace padloom::test_support {
 // one thread. The reason when it could not (the process then shares both).
 std::optional<std::string> take_private_shm();
 
+// The same, unless PADLOOM_TESTS_SHARE_SHM=1 asks to share (to look at a test's
+// server from outside); what stopped it is said on standard error.
+void take_private_shm_unless_shared();
+
 } // namespace padloom::test_support

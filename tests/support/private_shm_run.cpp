@@ -11,9 +11,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: padloom_private_shm COMMAND [ARGUMENT...]\n", stderr);
         return 2;
     }
-    if (const auto why = padloom::test_support::take_private_shm())
-        std::fprintf(stderr, "note: this test shares /dev/shm with the others (%s)\n",
-                     why->c_str());
+    padloom::test_support::take_private_shm_unless_shared();
     execvp(argv[1], argv + 1);
     std::perror(argv[1]);
     return 127;
