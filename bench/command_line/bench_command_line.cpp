@@ -1,9 +1,9 @@
 // `padloom read` against the unit on the running JACK server, beside the
 // window's own read (the worker in this process, connected once, as the window
 // is): the command's whole run, its start (exec to the "Connected to" line,
-// which comes once the unit answered the identity request, the first MIDI
-// message sent: a bound on exec to that message a few server cycles above it),
-// and show/convert/diff of a bank. Started by command_line.sh, which provides the server and the unit.
+// which comes once a cycle of the server's ran with the connection made, right
+// before the identity request, the first MIDI message, is placed for the next
+// one), and show/convert/diff of a bank. Started by command_line.sh, which provides the server and the unit.
 //
 // With PADLOOM_BASELINE set to another build of padloom, every command runs
 // with both programs in turn, so that both meet the same load; the counters

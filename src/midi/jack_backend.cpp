@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -61,10 +62,10 @@ namespace {
 
 constexpr std::size_t INCOMING_RING_BYTES = 256 * 1024;
 constexpr std::size_t OUTGOING_RING_BYTES = 64 * 1024;
-// A JACK connection takes effect at the start of a later cycle; a message sent
-// before then is lost (the identity request goes out right after connecting).
+// PipeWire tells a client nothing of the graph its cycles run, so there a
+// connection just made is given this many of its cycles before anything is sent.
 // Cycles are counted, not timed: on a loaded machine a cycle comes late.
-constexpr std::uint64_t SETTLE_CYCLES = 3;
+constexpr std::uint64_t PIPEWIRE_SETTLE_CYCLES = 3;
 // How long PipeWire may take to change its period after a wish.
 constexpr std::chrono::milliseconds PERIOD_CHANGE_LIMIT{1000};
 // A server that runs no cycles at all is not waited for longer than this.
@@ -88,6 +89,13 @@ struct JackSession {
     jack_nframes_t sample_rate = 0;
     std::atomic<bool> counting{false};
     sem_t cycled{};
+    // While `watching`, the process thread looks whether the graph its cycle
+    // runs carries the connections just made to these ports, and says so in
+    // `carried`; the names are set before `watching` and kept until it ends.
+    std::atomic<bool> watching{false};
+    std::atomic<bool> carried{false};
+    std::string connected_source;      // to `in`; empty: none
+    std::string connected_destination; // from `out`; empty: none
     bool cycled_ready = false;
     std::uint32_t lost = 0; // process thread only
     // Written by the process thread each cycle, read by the worker's sends.
@@ -136,7 +144,7 @@ void receive_cycle(JackSession& s, jack_nframes_t frames) {
 }
 
 // Places this cycle's messages; they leave the ring only once the cycle is
-// known to have gone out (see process).
+// known to have gone out (see send_and_let_go).
 Placement send_cycle(JackSession& s, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(s.out, frames);
     jack_midi_clear_buffer(buffer);
@@ -145,26 +153,44 @@ Placement send_cycle(JackSession& s, jack_nframes_t frames) {
         s.outgoing, [buffer](std::size_t size) { return jack_midi_event_reserve(buffer, 0, size); });
 }
 
-int process(jack_nframes_t frames, void* user) {
-    auto& session = *static_cast<JackSession*>(user);
+// On the process thread, where libjack reads the graph this very cycle runs
+// (elsewhere it would first wait out a change under way).
+bool carries_connections(const JackSession& s) {
+    if (!s.connected_source.empty() &&
+        jack_port_connected_to(s.in, s.connected_source.c_str()) <= 0)
+        return false;
+    return s.connected_destination.empty() ||
+           jack_port_connected_to(s.out, s.connected_destination.c_str()) > 0;
+}
+
+// Places this cycle's messages and lets go of those that went out.
+void send_and_let_go(JackSession& session, jack_nframes_t frames, jack_nframes_t cycle) {
+    const Placement placed = send_cycle(session, frames);
     // PipeWire starts the next cycle without a client that overran its own,
     // and what that client wrote in it never reaches the other end: the
     // server's frame time then moves on while the callback runs. JACK's own
     // server may move on too under load, but delivers what was written.
-    const jack_nframes_t cycle = jack_last_frame_time(session.client);
-    session.cycles.fetch_add(1, std::memory_order_release);
-    session.frames.fetch_add(frames, std::memory_order_relaxed);
-    if (session.counting.load(std::memory_order_relaxed)) sem_post(&session.cycled);
-    if (session.in != nullptr) receive_cycle(session, frames);
-    if (session.out == nullptr) return 0;
-    const Placement placed = send_cycle(session, frames);
     if (session.late_cycles_lost && jack_last_frame_time(session.client) != cycle)
-        return 0; // placed again next cycle
+        return; // placed again next cycle
     take_placed(session.outgoing, placed);
-    if (placed.dropped == 0) return 0;
+    if (placed.dropped == 0) return;
     session.dropped_outgoing.fetch_add(static_cast<std::uint32_t>(placed.dropped),
                                        std::memory_order_relaxed);
     sem_post(&session.arrived); // the reader notes it
+}
+
+int process(jack_nframes_t frames, void* user) {
+    auto& session = *static_cast<JackSession*>(user);
+    const jack_nframes_t cycle = jack_last_frame_time(session.client);
+    session.cycles.fetch_add(1, std::memory_order_release);
+    session.frames.fetch_add(frames, std::memory_order_relaxed);
+    if (session.in != nullptr) receive_cycle(session, frames);
+    if (session.out != nullptr) send_and_let_go(session, frames, cycle);
+    // Last, so that a worker woken here finds this cycle's limit in place.
+    if (session.watching.load(std::memory_order_acquire) &&
+        !session.carried.load(std::memory_order_relaxed) && carries_connections(session))
+        session.carried.store(true, std::memory_order_release);
+    if (session.counting.load(std::memory_order_relaxed)) sem_post(&session.cycled);
     return 0;
 }
 
@@ -389,19 +415,36 @@ std::vector<PortName> as_port_names(const std::vector<std::string>& names) {
     return {names.begin(), names.end()};
 }
 
-// Waits until a connection just made carries data: a few of the server's
-// cycles, however late they come, within SETTLE_LIMIT.
+// Waits until the connections just made carry data, within SETTLE_LIMIT
+// however late the cycles come. A message placed before then is lost, and the
+// identity request goes out right after connecting.
+//
+// JACK's own server takes a connection into the graph it runs at the start of a
+// cycle, once the cycle before has ended, and never runs an older graph
+// afterwards: once a cycle's graph carries both connections, whatever is placed
+// from then on goes through them. On PipeWire a few cycles are counted instead.
 void let_connection_settle(JackSession& session) {
     if (!session.cycled_ready) return;
+    const bool counted = session.late_cycles_lost;
+    if (!counted) {
+        session.carried.store(false, std::memory_order_relaxed);
+        session.watching.store(true, std::memory_order_release);
+    }
     session.counting.store(true);
-    const std::uint64_t target = session.cycles.load(std::memory_order_acquire) + SETTLE_CYCLES;
+    const std::uint64_t target =
+        session.cycles.load(std::memory_order_acquire) + PIPEWIRE_SETTLE_CYCLES;
+    const auto settled = [&] {
+        return counted ? session.cycles.load(std::memory_order_acquire) >= target
+                       : session.carried.load(std::memory_order_acquire);
+    };
     timespec deadline{};
     clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += SETTLE_LIMIT.count();
-    while (session.cycles.load(std::memory_order_acquire) < target) {
+    while (!settled()) {
         if (sem_timedwait(&session.cycled, &deadline) != 0 && errno == ETIMEDOUT) break;
     }
     session.counting.store(false);
+    session.watching.store(false, std::memory_order_relaxed);
 }
 
 class JackClients final : public MidiClients {
@@ -441,6 +484,7 @@ class JackClients final : public MidiClients {
             jack_connect(session_->client, source.c_str(), jack_port_name(session_->in));
         if (result != 0 && result != EEXIST)
             return tl::unexpected(std::string(INPUT_CONNECT_FAILED));
+        session_->connected_source = source;
         return input;
     }
 
@@ -453,6 +497,7 @@ class JackClients final : public MidiClients {
             jack_connect(session_->client, jack_port_name(session_->out), destination.c_str());
         if (result != 0 && result != EEXIST)
             return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
+        session_->connected_destination = destination;
         let_connection_settle(*session_);
         return std::make_unique<JackOutput>(session_);
     }

@@ -104,6 +104,34 @@ TEST_F(JackServer, AMessageLargerThanACycleIsRefusedWithTheReason) {
     EXPECT_TRUE((*output)->send(identity));
 }
 
+// A connection carries the first message placed after it was made: the
+// identity request sent at once is answered every time, without asking again.
+TEST_P(MidiService, EveryConnectionCarriesItsFirstMessage) {
+    ASSERT_TRUE(start_unit({}));
+    RunningWorker ends = spawn_worker(nullptr);
+    constexpr int CONNECTS = 60;
+    for (int i = 0; i < CONNECTS; ++i) {
+        if (i > 0) ends.command_sender.send(command::Connect{});
+        bool was_connected = false;
+        std::optional<WorkerEvent> answer;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!answer && std::chrono::steady_clock::now() < deadline) {
+            auto event = ends.event_receiver.recv_for(std::chrono::seconds(1));
+            if (!event) continue;
+            if (std::holds_alternative<event::Connected>(*event)) was_connected = true;
+            const auto* log = std::get_if<event::Log>(&*event);
+            if (std::holds_alternative<event::Firmware>(*event) ||
+                (was_connected && log != nullptr && log->text.starts_with("No answer")))
+                answer = std::move(*event);
+        }
+        ASSERT_TRUE(was_connected) << "connect " << i << " did not connect";
+        ASSERT_TRUE(answer) << "connect " << i << ": no answer to the identity request";
+        ASSERT_TRUE(std::holds_alternative<event::Firmware>(*answer))
+            << "connect " << i << ": " << describe(*answer);
+    }
+    end_worker(ends);
+}
+
 // PADLOOM_RECONNECTS sets the count for a longer soak (tools/reconnect-soak.sh).
 std::size_t reconnects() {
     if (const char* text = std::getenv("PADLOOM_RECONNECTS"))
