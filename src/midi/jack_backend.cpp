@@ -553,8 +553,15 @@ open_session(std::chrono::milliseconds wait, const SessionNames& names = {},
     last_jack_error.clear();
     if (jack_set_process_callback(session->client, process, session.get()) != 0)
         return tl::unexpected(with_jack_error("the process callback was not taken"));
-    if (jack_activate(session->client) != 0)
-        return tl::unexpected(with_jack_error("the client was not activated"));
+    // A process's first look at the graph maps libjack's shared memory page by
+    // page, which takes milliseconds; done beside the activation, which waits on
+    // the server, it is off the way to the first message.
+    std::thread first_look([client = session->client] {
+        if (const char** ports = jack_get_ports(client, nullptr, nullptr, 0)) jack_free(ports);
+    });
+    const int activated = jack_activate(session->client);
+    first_look.join();
+    if (activated != 0) return tl::unexpected(with_jack_error("the client was not activated"));
     return session;
 }
 
