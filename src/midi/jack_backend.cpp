@@ -70,6 +70,9 @@ constexpr std::uint64_t PIPEWIRE_SETTLE_CYCLES = 3;
 constexpr std::chrono::milliseconds PERIOD_CHANGE_LIMIT{1000};
 // A server that runs no cycles at all is not waited for longer than this.
 constexpr std::chrono::seconds SETTLE_LIMIT{2};
+// How long a closing client waits to be told that a peer went (the news takes
+// microseconds to come once the peer is gone).
+constexpr std::chrono::milliseconds PEER_NEWS_WAIT{1000};
 
 void ignore_jack_message(const char*) {}
 
@@ -111,6 +114,12 @@ struct JackSession {
     // PipeWire drops what a late cycle wrote; JACK's own server delivers it
     // late, so there a cycle's messages are never placed twice.
     bool late_cycles_lost = false;
+    // The clients this one works with (the unit's, or the unit's other one),
+    // and which of them it was told went (see tell_peers_gone).
+    std::mutex peers_mutex;
+    std::condition_variable peer_gone;
+    std::vector<std::string> peers;      // under peers_mutex
+    std::vector<std::string> peers_gone; // under peers_mutex
 
     JackSession() = default;
     JackSession(const JackSession&) = delete;
@@ -118,6 +127,7 @@ struct JackSession {
 
     ~JackSession() {
         if (client != nullptr) {
+            await_news_of_gone_peers();
             // Closing takes the ports with it in one request; taking each
             // away first costs a round trip to the server and its clients.
             jack_deactivate(client);
@@ -129,7 +139,64 @@ struct JackSession {
         if (semaphore_ready) sem_destroy(&arrived);
         if (cycled_ready) sem_destroy(&cycled);
     }
+
+    void add_peer(std::string name) {
+        std::lock_guard lock(peers_mutex);
+        if (std::find(peers.begin(), peers.end(), name) == peers.end())
+            peers.push_back(std::move(name));
+    }
+
+  private:
+    bool told_gone(const std::string& peer) const { // under peers_mutex
+        return std::find(peers_gone.begin(), peers_gone.end(), peer) != peers_gone.end();
+    }
+
+    // jack_client_close kills the client's thread that tells it of other
+    // clients, at any instruction (libjack's threads are cancelled
+    // asynchronously), and while that thread takes in a client's going it holds
+    // a lock of libjack's which the close itself then waits on for ever. That
+    // news comes just when a close is most likely: the unit went, or the unit
+    // closes its other client. So a peer that is gone from the server is waited
+    // for until this client was told, or PEER_NEWS_WAIT passed.
+    void await_news_of_gone_peers() {
+        {
+            std::lock_guard lock(loss_mutex);
+            if (server_lost) return; // no news comes any more
+        }
+        std::unique_lock lock(peers_mutex);
+        const std::vector<std::string> known = peers;
+        for (const std::string& peer : known) {
+            if (told_gone(peer)) continue;
+            lock.unlock();
+            char* uuid = jack_get_uuid_for_client_name(client, peer.c_str());
+            lock.lock();
+            if (uuid != nullptr) {
+                jack_free(uuid); // still there
+                continue;
+            }
+            peer_gone.wait_for(lock, PEER_NEWS_WAIT, [&] { return told_gone(peer); });
+        }
+    }
 };
+
+// libjack's thread that tells of clients coming and going; the session
+// outlives its client, whose close ends these calls.
+void client_registered(const char* name, int registered, void* arg) {
+    auto& session = *static_cast<JackSession*>(arg);
+    if (registered == 0 && name != nullptr) {
+        std::lock_guard lock(session.peers_mutex);
+        if (std::find(session.peers.begin(), session.peers.end(), name) != session.peers.end()) {
+            session.peers_gone.emplace_back(name);
+            session.peer_gone.notify_all();
+        }
+    }
+    if (session.watch) JackClientWatch::client_changed(session.watch.get());
+}
+
+// The client a port belongs to: JACK names a port "client:port".
+std::string client_of(const std::string& port) {
+    return port.substr(0, port.find(':'));
+}
 
 void receive_cycle(JackSession& s, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(s.in, frames);
@@ -485,6 +552,7 @@ class JackClients final : public MidiClients {
         if (result != 0 && result != EEXIST)
             return tl::unexpected(std::string(INPUT_CONNECT_FAILED));
         session_->connected_source = source;
+        session_->add_peer(client_of(source));
         return input;
     }
 
@@ -498,6 +566,7 @@ class JackClients final : public MidiClients {
         if (result != 0 && result != EEXIST)
             return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
         session_->connected_destination = destination;
+        session_->add_peer(client_of(destination));
         let_connection_settle(*session_);
         return std::make_unique<JackOutput>(session_);
     }
@@ -534,6 +603,7 @@ open_session(std::chrono::milliseconds wait, const SessionNames& names = {},
     session->client = *client;
     session->late_cycles_lost = served_by_pipewire();
     if (session->watch) session->watch->attach(session->client);
+    jack_set_client_registration_callback(session->client, client_registered, session.get());
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
     session->outgoing = jack_ringbuffer_create(OUTGOING_RING_BYTES);
     session->semaphore_ready = sem_init(&session->arrived, 0, 0) == 0;
@@ -575,6 +645,9 @@ tl::expected<PublishedJackPorts, std::string> publish_jack_ports(const std::stri
     if (!sending) return tl::unexpected(sending.error());
     if ((*receiving)->in == nullptr || (*sending)->out == nullptr)
         return tl::unexpected(with_jack_error("the ports could not be registered"));
+    // Whichever closes second is told of the first's going before it closes.
+    (*receiving)->add_peer(client + " out");
+    (*sending)->add_peer(client);
     PublishedJackPorts ports;
     ports.input = std::make_unique<JackInput>(*receiving, std::move(on_message), NoticeCallback{});
     ports.output = std::make_unique<JackOutput>(*sending);

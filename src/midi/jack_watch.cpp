@@ -158,9 +158,6 @@ class JackWatch final : public ServiceWatch {
 void ring_changed(jack_port_id_t, int, void* changed) {
     ring(*static_cast<int*>(changed));
 }
-void ring_changed_client(const char*, int, void* changed) {
-    ring(*static_cast<int*>(changed));
-}
 
 } // namespace
 
@@ -181,7 +178,6 @@ JackClientWatch::~JackClientWatch() {
 void JackClientWatch::attach(jack_client_t* client) {
     client_ = client;
     jack_set_port_registration_callback(client, ring_changed, &changed_);
-    jack_set_client_registration_callback(client, ring_changed_client, &changed_);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -189,6 +185,10 @@ void JackClientWatch::stop() {
     if (!thread_.joinable()) return;
     ring(stop_);
     thread_.join();
+}
+
+void JackClientWatch::client_changed(void* self) {
+    ring(static_cast<JackClientWatch*>(self)->changed_);
 }
 
 void JackClientWatch::lost(void* self) {
