@@ -51,8 +51,9 @@ TEST_F(JackServer, AUnitThatGoesIsReportedAndOneThatComesIsConnected) {
 
     // A command sent meanwhile says why there is no connection.
     ends.command_sender.send(command::ReadAll{});
-    EXPECT_EQ(describe(without_live(until_closing(ends.event_receiver)).back()),
-              "Error: Read failed: the unit was unplugged");
+    const auto refused = without_live(until_closing(ends.event_receiver));
+    ASSERT_FALSE(refused.empty()) << "no answer to a read after the unplug";
+    EXPECT_EQ(describe(refused.back()), "Error: Read failed: the unit was unplugged");
 
     ASSERT_TRUE(start_unit({}));
     expect_connected_by_itself(ends);
@@ -99,8 +100,9 @@ TEST_F(JackServer, AServerThatStopsIsReportedWithoutTheWatch) {
     ASSERT_TRUE(gone) << "the server's stop went unnoticed";
     EXPECT_EQ(describe(*gone), "Unplugged: The MIDI service stopped");
     ends.command_sender.send(command::ReadAll{});
-    EXPECT_EQ(describe(without_live(until_closing(ends.event_receiver)).back()),
-              "Error: Read failed: the MIDI service stopped");
+    const auto refused = without_live(until_closing(ends.event_receiver));
+    ASSERT_FALSE(refused.empty()) << "no answer to a read after the server stopped";
+    EXPECT_EQ(describe(refused.back()), "Error: Read failed: the MIDI service stopped");
     end_worker(ends);
 }
 
