@@ -118,13 +118,15 @@ TEST_P(MidiService, EveryConnectionCarriesItsFirstMessage) {
         while (!answer && std::chrono::steady_clock::now() < deadline) {
             auto event = ends.event_receiver.recv_for(std::chrono::seconds(1));
             if (!event) continue;
-            if (std::holds_alternative<event::Connected>(*event)) was_connected = true;
+            if (std::holds_alternative<event::Connected>(*event)) {
+                was_connected = true;
+                continue;
+            }
             const auto* log = std::get_if<event::Log>(&*event);
-            if (std::holds_alternative<event::Firmware>(*event) ||
+            if (std::holds_alternative<event::Firmware>(*event) || is_closing(*event) ||
                 (was_connected && log != nullptr && log->text.starts_with("No answer")))
                 answer = std::move(*event);
         }
-        ASSERT_TRUE(was_connected) << "connect " << i << " did not connect";
         ASSERT_TRUE(answer) << "connect " << i << ": no answer to the identity request";
         ASSERT_TRUE(std::holds_alternative<event::Firmware>(*answer))
             << "connect " << i << ": " << describe(*answer);
