@@ -53,7 +53,8 @@ struct MidiWorker {
     bool delivery_taken = false;
     // Rung by the command queue and by every incoming queue: the idle worker sleeps on it.
     std::shared_ptr<Doorbell> doorbell = std::make_shared<Doorbell>();
-    // After a failed write, the unit's replies are void until then (see write_transaction.cpp).
+    // After a failed write, or a verdict on a message sent again, the unit's
+    // replies are void until then (see write_transaction.cpp).
     std::optional<WorkerClock::time_point> replies_void_until;
     // What the MIDI service announces (service_news.cpp), from the watch and the connection.
     std::optional<Receiver<ServiceNews>> news;
