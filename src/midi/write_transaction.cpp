@@ -70,7 +70,8 @@ tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMe
             // itself on a loaded machine first takes the reply that came meanwhile.
             if (wait.longer_than(worker.timings.reply_limit))
                 return tl::unexpected(std::string(NO_REPLY));
-            if (worker.output->may_lose_messages() &&
+            // The wait may have taken the news that the unit went.
+            if (worker.output && worker.output->may_lose_messages() &&
                 unanswered.longer_than(worker.timings.ask_again_after)) {
                 if (auto sent = worker.output->send(message); !sent) return sent;
                 sent_again = true;
