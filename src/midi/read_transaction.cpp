@@ -86,7 +86,8 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
     const auto started = worker.timings.now();
     UnitWait silence(worker);
     AskingAgain asking(worker);
-    std::uint8_t last_preset = 1; // of the last block: what a reject for the block in flight carries
+    // Of the last block: what a reject for the block in flight carries.
+    std::uint8_t last_preset = 1;
     const auto timed_out = [&] {
         return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
                               std::to_string(BLOCKS_EXPECTED) + " messages");

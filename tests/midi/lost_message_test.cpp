@@ -54,8 +54,8 @@ Preset written() {
 }
 
 std::size_t count_of(const std::vector<MidiBytes>& messages, std::uint8_t command) {
-    return static_cast<std::size_t>(std::count_if(
-        messages.begin(), messages.end(), [command](const MidiBytes& message) {
+    return static_cast<std::size_t>(
+        std::count_if(messages.begin(), messages.end(), [command](const MidiBytes& message) {
             return is_device_message(message) && message[6] == command;
         }));
 }
