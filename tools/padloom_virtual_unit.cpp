@@ -80,6 +80,10 @@ const char* const USAGE =
     "  --cut-reply-at-block K     answer received block K first with an accept cut before its F7\n"
     "  --late-reply-at-block K    answer received block K only after 2 s\n"
     "  --endless-block            a dump sends its first block again after every reply\n"
+    // Messages lost on the link, counted among the device messages each way.
+    "  --unheard-message N        the program's Nth device message never reaches the unit\n"
+    "  --lost-answer N            the unit's Nth device message never reaches the program\n"
+    "  --late-dump-block K        dump block K (resends counted) goes out only after 2 s\n"
     // Faults of the byte stream, and live playing.
     "  --cut-sysex                before every answer a SysEx cut short (no F7), then a note\n"
     "  --clock-in-sysex           every SysEx answer in two pieces with a clock byte between\n"
@@ -112,6 +116,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
         {"--stray-reply-at-block", &UnitFaults::stray_reply_at_block},
         {"--cut-reply-at-block", &UnitFaults::cut_reply_at_block},
         {"--late-reply-at-block", &UnitFaults::late_reply_at_block},
+        {"--unheard-message", &UnitFaults::unheard_message},
+        {"--lost-answer", &UnitFaults::lost_answer},
+        {"--late-dump-block", &UnitFaults::late_dump_block},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

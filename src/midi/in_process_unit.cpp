@@ -49,6 +49,7 @@ struct UnitThread {
     std::size_t sent = 0;
 
     void schedule(std::vector<MidiBytes>& messages, UnitClock::time_point due) {
+        if (setup.link_keeps_order && !pending.empty()) due = std::max(due, pending.back().due);
         for (auto& message : messages) pending.push_back({due, sent++, std::move(message)});
         std::sort(pending.begin(), pending.end());
     }
@@ -167,6 +168,7 @@ class FakeOutput final : public MidiOutput {
         if (!side_->setup.service_time) return std::nullopt;
         return std::chrono::nanoseconds(side_->setup.service_time->load());
     }
+    bool may_lose_messages() const override { return side_->setup.loses_messages; }
 
   private:
     std::shared_ptr<UnitSide> side_;

@@ -39,9 +39,16 @@ struct InProcessSetup {
     // late_delay instead, measured from the message they answer.
     std::chrono::milliseconds reply_delay{0};
     std::chrono::milliseconds late_delay{2000};
+    // Whether the unit's messages keep their order on the way, as on a real
+    // link, so that a late one holds back those sent after it; otherwise a
+    // later answer with a shorter delay overtakes it.
+    bool link_keeps_order = false;
     // The service's own clock (as JACK's cycles), in nanoseconds, moved by the
     // test; absent: a service without one.
     std::shared_ptr<std::atomic<std::int64_t>> service_time;
+    // The layer says that its service may lose messages (the unit's link faults
+    // are how they get lost), as PipeWire's JACK does.
+    bool loses_messages = false;
 };
 
 namespace unit_report {

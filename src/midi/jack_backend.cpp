@@ -457,6 +457,12 @@ class JackOutput final : public MidiOutput {
         period_before_ = 0;
     }
 
+    // On PipeWire a message goes missing when either end's client was not run
+    // in time (its thread woken too late, the process held up): the writer's
+    // next cycle replaces the buffer the late reader never saw, and nothing on
+    // the writer's side shows it.
+    bool may_lose_messages() const override { return session_->late_cycles_lost; }
+
     std::optional<std::chrono::nanoseconds> service_time() const override {
         if (session_->sample_rate == 0) return std::nullopt;
         const std::uint64_t frames = session_->frames.load(std::memory_order_relaxed);

@@ -68,6 +68,12 @@ class MidiOutput {
     // with them, so waits on the unit's answers are measured on it. Absent
     // where the service keeps no time of its own.
     virtual std::optional<std::chrono::nanoseconds> service_time() const { return std::nullopt; }
+    // Whether the service may lose a message on the way without a word, in
+    // either direction: PipeWire's JACK runs its cycles without a client that
+    // was not woken in time, and the writer's next cycle replaces what that
+    // client should have read. A transfer then asks again (see the read and
+    // write transactions); everywhere else it never does.
+    virtual bool may_lose_messages() const { return false; }
 };
 
 // A port's display name; absent when the system could not give one.

@@ -28,6 +28,10 @@ struct WorkerTimings {
     // The reply and silence limits count the service's own time where it keeps
     // one (JACK), so a stalled server uses them up only by this, on the clock below.
     milliseconds stall_limit{10000};
+    // Where the service may lose messages: how long a transfer waits for the
+    // unit before it takes what it waits for as lost and asks again. The unit
+    // answers within two cycles (about 43 ms at PipeWire's 1024 frames).
+    milliseconds ask_again_after{500};
     milliseconds write_slice{20};
     milliseconds read_slice{50};
     // What the time limits are measured on; tests substitute a clock they move themselves.
@@ -49,7 +53,8 @@ struct MidiWorker {
     bool delivery_taken = false;
     // Rung by the command queue and by every incoming queue: the idle worker sleeps on it.
     std::shared_ptr<Doorbell> doorbell = std::make_shared<Doorbell>();
-    // After a failed write, the unit's replies are void until then (see write_transaction.cpp).
+    // After a failed write, or a verdict on a message sent again, the unit's
+    // replies are void until then (see write_transaction.cpp).
     std::optional<WorkerClock::time_point> replies_void_until;
     // What the MIDI service announces (service_news.cpp), from the watch and the connection.
     std::optional<Receiver<ServiceNews>> news;

@@ -6,7 +6,9 @@
 #include "protocol/sysex.h"
 
 #include <bitset>
+#include <span>
 #include <string>
+#include <utility>
 
 namespace padloom {
 namespace {
@@ -22,6 +24,53 @@ std::size_t block_slot(std::uint8_t preset_number, std::uint8_t command) {
     return (preset_number - 1u) * BLOCKS_PER_PRESET + (command - FIRST_BLOCK_COMMAND);
 }
 
+// Where the service may lose messages (MidiOutput::may_lose_messages), a block
+// that does not come within ask_again_after of our last reply may be lost, or
+// that reply may be: a reject asks the unit to send the block in flight again.
+// Nothing may have been lost, only late: the unit then takes the reject for the
+// block already on its way and sends that block once more. That copy is owed
+// no reply (the reject was it), so it is not answered, and every reply of ours
+// still meets the block it was meant for; a block of another kind or preset
+// ends the copies.
+class AskingAgain {
+  public:
+    explicit AskingAgain(const MidiWorker& worker) : worker_(worker), wait_(worker) {}
+
+    // After a wait that brought nothing.
+    bool due() const {
+        return worker_.output && worker_.output->may_lose_messages() &&
+               wait_.longer_than(worker_.timings.ask_again_after);
+    }
+    void asked() {
+        ++asked_;
+        wait_.restart();
+    }
+    // For every block that comes: false for a copy that answers a reject of ours.
+    bool to_be_answered(std::span<const std::uint8_t> block) {
+        wait_.restart();
+        const std::pair<std::uint8_t, std::uint8_t> kind{block[6], block[7]};
+        if (asked_ > 0) {
+            copies_ = std::exchange(asked_, 0);
+            first_after_asking_ = kind;
+            return true;
+        }
+        if (copies_ > 0 && kind == first_after_asking_) {
+            --copies_;
+            return false;
+        }
+        copies_ = 0;
+        return true;
+    }
+    void answered() { wait_.restart(); }
+
+  private:
+    const MidiWorker& worker_;
+    UnitWait wait_;
+    std::size_t asked_ = 0;  // rejects sent since the last block
+    std::size_t copies_ = 0; // copies of first_after_asking_ that they may still bring
+    std::pair<std::uint8_t, std::uint8_t> first_after_asking_{};
+};
+
 } // namespace
 
 tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, ProgressSpan progress) {
@@ -36,6 +85,9 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
     std::size_t accepted = 0;
     const auto started = worker.timings.now();
     UnitWait silence(worker);
+    AskingAgain asking(worker);
+    // Of the last block: what a reject for the block in flight carries.
+    std::uint8_t last_preset = 1;
     const auto timed_out = [&] {
         return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
                               std::to_string(BLOCKS_EXPECTED) + " messages");
@@ -53,6 +105,12 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
             // Silence is judged only after a wait that brought nothing: a
             // worker held up itself on a loaded machine first takes what came meanwhile.
             if (silence.longer_than(worker.timings.silence_limit)) return timed_out();
+            if (asking.due()) {
+                if (auto sent = worker.output->send(reject_reply(last_preset)); !sent)
+                    return tl::unexpected("a request to the unit could not be sent: " +
+                                          sent.error());
+                asking.asked();
+            }
             continue;
         }
         if (!is_device_message(*message)) {
@@ -61,6 +119,8 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
         }
         if (!is_parameter_block(*message)) continue; // the unit's own replies
         silence.restart();
+        last_preset = (*message)[7];
+        const bool to_be_answered = asking.to_be_answered(*message);
         const auto stored = apply_message(bank, *message);
         if (stored) {
             const std::size_t slot = block_slot(*stored, (*message)[6]);
@@ -70,9 +130,11 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
                 emit(worker, event::Progress{progress.before + accepted, progress.total});
             }
         }
+        if (!to_be_answered) continue;
         const auto answer = stored ? accept_reply(*stored) : reject_reply((*message)[7]);
         if (auto sent = worker.output->send(answer); !sent)
             return tl::unexpected("an answer to the unit could not be sent: " + sent.error());
+        asking.answered();
         if (accepted % PROGRESS_STEP == 0) {
             emit(worker, event::Status{"Reading\u2026 " + std::to_string(accepted) + " / " +
                                        std::to_string(BLOCKS_EXPECTED)});

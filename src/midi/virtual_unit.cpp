@@ -60,7 +60,13 @@ void send_dump_block(VirtualUnit& unit, UnitAnswer& out) {
         unit.corrupted = true;
         block[block.size() - 2] ^= 0x01; // the checksum byte
     }
-    answer(unit, out, std::move(block));
+    if (fault_hits(unit.faults.late_dump_block, unit.blocks_sent + 1)) {
+        UnitAnswer held;
+        answer(unit, held, std::move(block));
+        std::move(held.messages.begin(), held.messages.end(), std::back_inserter(out.late));
+    } else {
+        answer(unit, out, std::move(block));
+    }
     ++unit.blocks_sent;
     check_unplug(unit);
 }
@@ -131,9 +137,31 @@ void take_block_with_link_faults(VirtualUnit& unit, UnitAnswer& out,
     out.preset_stored = real.preset_stored;
 }
 
+// The unit's messages, in the order they go out; the one the link loses never arrives.
+void lose_on_the_way(VirtualUnit& unit, std::vector<MidiBytes>& messages) {
+    std::erase_if(messages, [&unit](const MidiBytes& message) {
+        return is_device_message(message) &&
+               fault_hits(unit.faults.lost_answer, ++unit.answers_sent);
+    });
+}
+
+UnitAnswer answer_heard(VirtualUnit& unit, std::span<const std::uint8_t> message);
+
 } // namespace
 
 UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message) {
+    if (is_device_message(message) &&
+        fault_hits(unit.faults.unheard_message, ++unit.messages_heard))
+        return {};
+    UnitAnswer out = answer_heard(unit, message);
+    lose_on_the_way(unit, out.messages);
+    lose_on_the_way(unit, out.late);
+    return out;
+}
+
+namespace {
+
+UnitAnswer answer_heard(VirtualUnit& unit, std::span<const std::uint8_t> message) {
     UnitAnswer out;
     if (unit.faults.silent || unit.unplugged) return out;
     if (std::equal(message.begin(), message.end(), IDENTITY_REQUEST.begin(),
@@ -156,6 +184,8 @@ UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message
     }
     return out;
 }
+
+} // namespace
 
 MidiBytes stream_message(std::size_t n) {
     const auto step = static_cast<std::uint8_t>(n / 2);

@@ -33,6 +33,10 @@ struct UnitFaults {
     std::size_t cut_reply_at_block = 0;   // an accept without its closing F7 comes first
     std::size_t late_reply_at_block = 0;  // the answer to this received block goes out late
     bool endless_block = false;           // a dump sends its first block again after every reply
+    // Messages lost on the way, counted among the device messages of each direction.
+    std::size_t unheard_message = 0; // this message from the program never reaches the unit
+    std::size_t lost_answer = 0;     // this message of the unit's never reaches the program
+    std::size_t late_dump_block = 0; // this dump block goes out late
     // Faults of the byte stream, for the port layer below the worker.
     bool cut_sysex = false;      // before every answer: CUT_SYSEX (no F7), then CUT_SYSEX_NOTE
     bool clock_in_sysex = false; // every SysEx answer goes out in two pieces with F8 between
@@ -54,6 +58,8 @@ struct VirtualUnit {
     bool corrupted = false;
     bool repeated = false;
     bool unplugged = false;
+    std::size_t messages_heard = 0; // device messages from the program, lost ones too
+    std::size_t answers_sent = 0;   // device messages to the program, lost ones too
 };
 
 struct UnitAnswer {

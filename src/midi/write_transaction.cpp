@@ -6,6 +6,7 @@
 #include "protocol/sysex.h"
 
 #include <string>
+#include <utility>
 
 namespace padloom {
 namespace {
@@ -51,6 +52,13 @@ tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMe
     int sends = 1;
     if (auto sent = send_to_unit(worker, message); !sent) return sent;
     UnitWait wait(worker);
+    // Where the service may lose messages, the message goes out again when no
+    // verdict came within ask_again_after: it or the verdict may be gone. The
+    // unit stores a block it gets twice alike, but it may answer both copies,
+    // and its second verdict must not be taken for the next message's: after a
+    // verdict on a message sent again its replies are void for one reply limit.
+    UnitWait unanswered(worker);
+    bool sent_again = false;
     while (true) {
         if (!worker.output)
             return tl::unexpected(not_connected(worker, "the unit is not connected"));
@@ -62,6 +70,13 @@ tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMe
             // itself on a loaded machine first takes the reply that came meanwhile.
             if (wait.longer_than(worker.timings.reply_limit))
                 return tl::unexpected(std::string(NO_REPLY));
+            // The wait may have taken the news that the unit went.
+            if (worker.output && worker.output->may_lose_messages() &&
+                unanswered.longer_than(worker.timings.ask_again_after)) {
+                if (auto sent = worker.output->send(message); !sent) return sent;
+                sent_again = true;
+                unanswered.restart();
+            }
             continue;
         }
         if (!is_device_message(*reply)) {
@@ -69,6 +84,9 @@ tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMe
             continue;
         }
         if (!answers(*reply, message)) continue;
+        if (std::exchange(sent_again, false))
+            worker.replies_void_until = worker.timings.now() + worker.timings.reply_limit;
+        unanswered.restart();
         switch ((*reply)[6]) {
         case REPLY_ACCEPT:
             return {};

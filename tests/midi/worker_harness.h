@@ -29,6 +29,7 @@ inline WorkerTimings fast_timings() {
     timings.read_limit = 2s;
     timings.write_slice = 2ms;
     timings.read_slice = 2ms;
+    timings.ask_again_after = 100ms;
     return timings;
 }
 
