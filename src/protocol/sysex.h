@@ -69,8 +69,14 @@ void append_preset(std::vector<std::uint8_t>& bytes, const Preset& preset,
 bool is_device_message(std::span<const std::uint8_t> message);
 bool is_parameter_block(std::span<const std::uint8_t> message);
 
-// Checks frame, checksum, preset number and command in that order and stores
-// nothing unless all pass. Returns the preset number (1-based) that changed.
+// Checks frame, checksum, preset number (1..presets) and command in that
+// order, storing nothing: the preset number apply_message would change, or
+// the reason it would refuse the message.
+tl::expected<std::uint8_t, MessageError> check_message(std::span<const std::uint8_t> message,
+                                                       std::size_t presets = PRESET_COUNT);
+
+// Checks as check_message does and stores nothing unless all pass. Returns the
+// preset number (1-based) that changed.
 tl::expected<std::uint8_t, MessageError> apply_message(std::span<Preset> bank,
                                                        std::span<const std::uint8_t> message);
 
