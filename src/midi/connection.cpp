@@ -72,6 +72,7 @@ void close_connection(MidiWorker& worker) {
     worker.output.reset();
     worker.input.reset();
     worker.incoming.reset();
+    worker.taken = 0;
 }
 
 std::string not_connected(const MidiWorker& worker, std::string_view otherwise) {
@@ -171,19 +172,39 @@ void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message) 
     }
 }
 
+std::optional<MidiBytes> take_waiting(MidiWorker& worker) {
+    if (!worker.incoming) return std::nullopt;
+    auto message = worker.incoming->try_recv();
+    if (!message) return std::nullopt;
+    ++worker.taken;
+    return std::move(*message);
+}
+
 std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice) {
     if (take_waiting_news(worker)) return std::nullopt;
+    PreparedAnswers* answers = worker.input ? worker.input->prepared_answers() : nullptr;
     if (worker.incoming && worker.delivery_taken) {
         auto message = worker.incoming->try_recv();
-        if (message) return std::move(*message);
+        if (message) {
+            ++worker.taken;
+            return std::move(*message);
+        }
         if (message.error() == RecvError::Empty) {
             worker.input->deliver_for(slice); // into the queue, on this thread
-            if (auto delivered = worker.incoming->try_recv()) return std::move(*delivered);
-            return std::nullopt;
+            return take_waiting(worker);
         }
+    } else if (worker.incoming && answers != nullptr && answers->preparing()) {
+        // The input gives the prepared answers by itself: the worker need not
+        // wake for each reply, only once they are all out or given up.
+        if (auto message = take_waiting(worker)) return message;
+        answers->wait_while_preparing(slice);
+        return take_waiting(worker);
     } else if (worker.incoming) {
         auto message = worker.incoming->recv_for(slice);
-        if (message) return std::move(*message);
+        if (message) {
+            ++worker.taken;
+            return std::move(*message);
+        }
         if (message.error() == RecvError::Empty) return std::nullopt;
     }
     // Nothing can arrive without an input: let the slice pass instead.
@@ -192,9 +213,34 @@ std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice) {
 }
 
 void drop_waiting_replies(MidiWorker& worker) {
-    if (!worker.incoming) return;
-    while (auto message = worker.incoming->try_recv())
+    while (auto message = take_waiting(worker))
         if (!is_device_message(*message)) handle_incoming(worker, *message);
+}
+
+PreparedAnswers* AnswersAhead::answers() const {
+    return worker_.input ? worker_.input->prepared_answers() : nullptr;
+}
+
+bool AnswersAhead::prepare(const std::function<std::vector<PreparedAnswer>()>& build) {
+    PreparedAnswers* answers = this->answers();
+    if (answers == nullptr || !answers->caught_up(worker_.taken)) return false;
+    return answers->prepare(build(), worker_.taken);
+}
+
+bool AnswersAhead::preparing() const {
+    PreparedAnswers* answers = this->answers();
+    return answers != nullptr && answers->preparing();
+}
+
+std::optional<ReleasedAnswer> AnswersAhead::released_by_last() {
+    PreparedAnswers* answers = this->answers();
+    if (answers == nullptr) return std::nullopt;
+    return answers->released_by(worker_.taken);
+}
+
+bool AnswersAhead::withdraw() {
+    PreparedAnswers* answers = this->answers();
+    return answers != nullptr && answers->withdraw(worker_.taken);
 }
 
 } // namespace padloom

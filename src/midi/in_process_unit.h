@@ -42,6 +42,9 @@ struct InProcessSetup {
     // The service's own clock (as JACK's cycles), in nanoseconds, moved by the
     // test; absent: a service without one.
     std::shared_ptr<std::atomic<std::int64_t>> service_time;
+    // The input sends the worker's prepared answers from the unit's thread,
+    // as RtMidi's input thread does on the sequencer.
+    bool answers_ahead = false;
 };
 
 namespace unit_report {

@@ -24,6 +24,27 @@ std::size_t block_slot(std::uint8_t preset_number, std::uint8_t command) {
 
 } // namespace
 
+// The accept for each block still missing, in the order the unit sends them:
+// the input gives it the moment that block arrives whole and checks out.
+// Whatever else the unit sends ends them (a block again, out of turn, or one
+// that does not check out), and the worker answers it itself.
+std::vector<PreparedAnswer> accepts_for_missing(const std::bitset<BLOCKS_PER_READ>& seen) {
+    std::vector<PreparedAnswer> answers;
+    for (std::size_t slot = 0; slot < BLOCKS_PER_READ; ++slot) {
+        if (seen.test(slot)) continue;
+        const auto preset_number = static_cast<std::uint8_t>(slot / BLOCKS_PER_PRESET + 1);
+        const auto command = static_cast<std::uint8_t>(slot % BLOCKS_PER_PRESET + FIRST_BLOCK_COMMAND);
+        auto fit = [preset_number, command](std::span<const std::uint8_t> message) {
+            if (!is_parameter_block(message)) return ReplyFit::PassesBy; // the worker drops those
+            const bool awaited = message[6] == command && message[7] == preset_number &&
+                                 check_message(message) == preset_number;
+            return awaited ? ReplyFit::Releases : ReplyFit::Spoils;
+        };
+        answers.push_back({std::move(fit), accept_reply(preset_number)});
+    }
+    return answers;
+}
+
 tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, ProgressSpan progress) {
     if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
     PresetBank bank = default_bank();
@@ -36,6 +57,7 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
     std::size_t accepted = 0;
     const auto started = worker.timings.now();
     UnitWait silence(worker);
+    AnswersAhead ahead(worker);
     const auto timed_out = [&] {
         return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
                               std::to_string(BLOCKS_EXPECTED) + " messages");
@@ -48,11 +70,14 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
         // again, or ones it refuses) would otherwise hold the worker for ever.
         if (worker.timings.now() - started > worker.timings.read_limit) return timed_out();
         if (window_closed(worker)) return tl::unexpected(std::string(CLOSING));
+        if (!ahead.preparing()) ahead.prepare([&] { return accepts_for_missing(seen); });
         auto message = next_incoming(worker, worker.timings.read_slice);
         if (!message) {
             // Silence is judged only after a wait that brought nothing: a
-            // worker held up itself on a loaded machine first takes what came meanwhile.
-            if (silence.longer_than(worker.timings.silence_limit)) return timed_out();
+            // worker held up itself on a loaded machine first takes what came
+            // meanwhile, and so are blocks the input has answered already.
+            if (silence.longer_than(worker.timings.silence_limit) && !ahead.withdraw())
+                return timed_out();
             continue;
         }
         if (!is_device_message(*message)) {
@@ -71,8 +96,17 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
             }
         }
         const auto answer = stored ? accept_reply(*stored) : reject_reply((*message)[7]);
-        if (auto sent = worker.output->send(answer); !sent)
+        if (auto released = ahead.released_by_last()) {
+            // The input judged the block by the same checks; should it ever
+            // differ, the unit has had an answer this read did not give.
+            if (released->answer != answer)
+                return tl::unexpected(std::string("the block was answered otherwise than read"));
+            if (!released->sent)
+                return tl::unexpected("an answer to the unit could not be sent: " +
+                                      released->sent.error());
+        } else if (auto sent = worker.output->send(answer); !sent) {
             return tl::unexpected("an answer to the unit could not be sent: " + sent.error());
+        }
         if (accepted % PROGRESS_STEP == 0) {
             emit(worker, event::Status{"Reading\u2026 " + std::to_string(accepted) + " / " +
                                        std::to_string(BLOCKS_EXPECTED)});
