@@ -144,11 +144,16 @@ int main(int argc, char** argv) {
             std::cerr << "the unit, Padloom or the minimal client could not start\n";
         } else {
             std::vector<double> times[3];
+            const char* names[3] = {"Padloom", "minimal client, answering thread",
+                                    "minimal client, answering in the callback"};
             bool failed = false;
             for (int round = 0; round < rounds && !failed; ++round) {
                 const std::optional<double> taken[3] = {bench::time_until<event::PresetsRead>(ends, command::ReadAll{}), run_minimal(usual),
                                                         run_minimal(quickest)};
                 for (int who = 0; who < 3; ++who) {
+                    if (!taken[who])
+                        std::cerr << "round " << round + 1 << ": the read of " << names[who]
+                                  << " failed\n";
                     failed = failed || !taken[who];
                     if (taken[who]) times[who].push_back(*taken[who]);
                 }
@@ -158,8 +163,6 @@ int main(int argc, char** argv) {
             } else {
                 std::printf("the ALSA sequencer, read all of %zu messages, median of %d rounds\n",
                             BLOCKS, rounds);
-                const char* names[3] = {"Padloom", "minimal client, answering thread",
-                                        "minimal client, answering in the callback"};
                 for (int who = 0; who < 3; ++who) {
                     const double ms = median(times[who]);
                     std::printf("%-42s %7.0f ms  %7.1f us per message  %5.2f x the usual, %5.2f x "
