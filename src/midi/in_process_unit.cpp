@@ -185,7 +185,8 @@ class FakeOutput final : public MidiOutput {
         if (side_->gone()) // the system refuses: the port is gone
             return tl::unexpected(std::string("the unit is not connected"));
         MidiBytes bytes(message.begin(), message.end());
-        side_->reports.send(unit_report::Received{bytes});
+        const bool ahead = std::this_thread::get_id() == side_->thread.get_id();
+        side_->reports.send(unit_report::Received{bytes, ahead});
         side_->to_unit.send(FromProgram{std::move(bytes), UnitClock::now()});
         return {};
     }

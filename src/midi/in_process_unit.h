@@ -59,6 +59,7 @@ struct OutputOpened {
 };
 struct Received {
     MidiBytes message; // every message the program sent to the unit's port, as it is sent
+    bool answered_ahead = false; // sent by the input on the unit's thread (answers_ahead)
 };
 struct PresetStored {
     PresetBank memory; // the unit's memory after a preset's last message was taken
