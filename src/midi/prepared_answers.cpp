@@ -37,20 +37,19 @@ void PreparedAnswers::arrived(std::span<const std::uint8_t> message) {
         std::lock_guard lock(mutex_);
         const std::uint64_t number = ++arrived_;
         if (waiting_.empty()) return;
-        switch (waiting_.front().fit(message)) {
+        MidiBytes answer;
+        switch (waiting_.front().fit(message, answer)) {
         case ReplyFit::PassesBy:
             return;
         case ReplyFit::Spoils:
             waiting_.clear();
             break;
         case ReplyFit::Releases: {
-            PreparedAnswer prepared = std::move(waiting_.front());
-            waiting_.pop_front();
-            SendResult sent = send_ ? send_(prepared.answer)
-                                    : tl::unexpected(std::string(OUTPUT_CLOSED));
+            if (--waiting_.front().replies == 0) waiting_.pop_front();
+            SendResult sent = send_ ? send_(answer) : tl::unexpected(std::string(OUTPUT_CLOSED));
             // After a failed send the next answer could only go out of turn.
             if (!sent) waiting_.clear();
-            released_.push_back({number, std::move(prepared.answer), std::move(sent)});
+            released_.push_back({number, std::move(answer), std::move(sent)});
             break;
         }
         }

@@ -39,9 +39,13 @@ enum class ReplyFit {
 };
 
 struct PreparedAnswer {
-    // Runs on the input's thread: pure, and quick.
-    std::function<ReplyFit(std::span<const std::uint8_t>)> fit;
-    MidiBytes answer;
+    // Runs on the input's thread, under the lock, for each whole message while
+    // this answer is first: quick, and pure but for its own place among the
+    // replies it awaits. On Releases, what goes out is in `answer`.
+    std::function<ReplyFit(std::span<const std::uint8_t> message, MidiBytes& answer)> fit;
+    // The replies it answers in turn before the next prepared answer is first:
+    // a read's accepts, one per block, need not be prepared one by one.
+    std::size_t replies = 1;
 };
 
 using SendResult = tl::expected<void, std::string>;

@@ -29,20 +29,25 @@ std::size_t block_slot(std::uint8_t preset_number, std::uint8_t command) {
 // Whatever else the unit sends ends them (a block again, out of turn, or one
 // that does not check out), and the worker answers it itself.
 std::vector<PreparedAnswer> accepts_for_missing(const std::bitset<BLOCKS_PER_READ>& seen) {
-    std::vector<PreparedAnswer> answers;
-    for (std::size_t slot = 0; slot < BLOCKS_PER_READ; ++slot) {
-        if (seen.test(slot)) continue;
-        const auto preset_number = static_cast<std::uint8_t>(slot / BLOCKS_PER_PRESET + 1);
-        const auto command = static_cast<std::uint8_t>(slot % BLOCKS_PER_PRESET + FIRST_BLOCK_COMMAND);
-        auto fit = [preset_number, command](std::span<const std::uint8_t> message) {
-            if (!is_parameter_block(message)) return ReplyFit::PassesBy; // the worker drops those
-            const bool awaited = message[6] == command && message[7] == preset_number &&
-                                 check_message(message) == preset_number;
-            return awaited ? ReplyFit::Releases : ReplyFit::Spoils;
-        };
-        answers.push_back({std::move(fit), accept_reply(preset_number)});
-    }
-    return answers;
+    std::vector<std::uint8_t> missing; // slots, in order
+    for (std::size_t slot = 0; slot < BLOCKS_PER_READ; ++slot)
+        if (!seen.test(slot)) missing.push_back(static_cast<std::uint8_t>(slot));
+    if (missing.empty()) return {};
+    const std::size_t replies = missing.size();
+    auto fit = [missing = std::move(missing), next = std::size_t{0}](
+                   std::span<const std::uint8_t> message, MidiBytes& answer) mutable {
+        if (!is_parameter_block(message)) return ReplyFit::PassesBy; // the worker drops those
+        const auto preset_number = static_cast<std::uint8_t>(missing[next] / BLOCKS_PER_PRESET + 1);
+        const auto command =
+            static_cast<std::uint8_t>(missing[next] % BLOCKS_PER_PRESET + FIRST_BLOCK_COMMAND);
+        if (message[6] != command || message[7] != preset_number ||
+            check_message(message) != preset_number)
+            return ReplyFit::Spoils;
+        ++next;
+        answer = accept_reply(preset_number);
+        return ReplyFit::Releases;
+    };
+    return {{std::move(fit), replies}};
 }
 
 tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, ProgressSpan progress) {
@@ -95,16 +100,17 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
                 emit(worker, event::Progress{progress.before + accepted, progress.total});
             }
         }
-        const auto answer = stored ? accept_reply(*stored) : reject_reply((*message)[7]);
         if (auto released = ahead.released_by_last()) {
             // The input judged the block by the same checks; should it ever
             // differ, the unit has had an answer this read did not give.
-            if (released->answer != answer)
+            if (!stored || !is_reply_to(released->answer, REPLY_ACCEPT, *stored))
                 return tl::unexpected(std::string("the block was answered otherwise than read"));
             if (!released->sent)
                 return tl::unexpected("an answer to the unit could not be sent: " +
                                       released->sent.error());
-        } else if (auto sent = worker.output->send(answer); !sent) {
+        } else if (auto sent = worker.output->send(stored ? accept_reply(*stored)
+                                                          : reject_reply((*message)[7]));
+                   !sent) {
             return tl::unexpected("an answer to the unit could not be sent: " + sent.error());
         }
         if (accepted % PROGRESS_STEP == 0) {

@@ -127,12 +127,14 @@ std::optional<std::string> out_of_range_entry(std::span<const command::WriteEntr
 // Any other of the unit's replies gives the next message up: the worker then
 // judges that reply itself, and sends whatever it calls for.
 PreparedAnswer next_on_accept(std::span<const std::uint8_t> message, MidiBytes next) {
-    auto fit = [preset_number = message[7]](std::span<const std::uint8_t> reply) {
+    auto fit = [preset_number = message[7], next = std::move(next)](
+                   std::span<const std::uint8_t> reply, MidiBytes& answer) mutable {
         if (!is_device_message(reply)) return ReplyFit::PassesBy; // handled as ever
-        const bool accept = reply[7] == preset_number && reply[6] == REPLY_ACCEPT;
-        return accept ? ReplyFit::Releases : ReplyFit::Spoils;
+        if (reply[7] != preset_number || reply[6] != REPLY_ACCEPT) return ReplyFit::Spoils;
+        answer = std::move(next); // released once only
+        return ReplyFit::Releases;
     };
-    return {std::move(fit), std::move(next)};
+    return {std::move(fit)};
 }
 
 void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entries) {

@@ -82,5 +82,9 @@ tl::expected<std::uint8_t, MessageError> apply_message(std::span<Preset> bank,
 
 SysexMessage accept_reply(std::uint8_t preset_number);
 SysexMessage reject_reply(std::uint8_t preset_number);
+// Whether `message` is the short message accept_reply or reject_reply (by
+// `command`) makes for that preset number, byte for byte.
+bool is_reply_to(std::span<const std::uint8_t> message, std::uint8_t command,
+                 std::uint8_t preset_number);
 
 } // namespace padloom
