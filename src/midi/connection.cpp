@@ -14,6 +14,10 @@ namespace {
 
 constexpr std::array<std::uint8_t, 6> IDENTITY_REQUEST{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
 constexpr std::array<std::uint8_t, 5> IDENTITY_REPLY_START{0xF0, 0x7E, 0x7F, 0x06, 0x02};
+// While the input sends the prepared answers the worker sleeps on them, not
+// on the doorbell that the service's news ring: it looks at the news at least
+// this often, so a unit unplugged mid-transfer is noticed as soon as ever.
+constexpr std::chrono::milliseconds NEWS_LOOK{5};
 // A server under load may carry a connection only some cycles after it was
 // made, and a message sent before is lost; the unit answers within milliseconds.
 constexpr std::chrono::milliseconds IDENTITY_REPLY_LIMIT{1000};
@@ -197,7 +201,7 @@ std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice) {
         // The input gives the prepared answers by itself: the worker need not
         // wake for each reply, only once they are all out or given up.
         if (auto message = take_waiting(worker)) return message;
-        answers->wait_while_preparing(slice);
+        answers->wait_while_preparing(std::min(slice, NEWS_LOOK));
         return take_waiting(worker);
     } else if (worker.incoming) {
         auto message = worker.incoming->recv_for(slice);
