@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::array<std::uint8_t, 6> IDENTITY_REQUEST{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
 constexpr std::array<std::uint8_t, 5> IDENTITY_REPLY_START{0xF0, 0x7E, 0x7F, 0x06, 0x02};
-// While the input sends the prepared answers the worker sleeps on them, not
-// on the doorbell that the service's news ring: it looks at the news at least
-// this often, so a unit unplugged mid-transfer is noticed as soon as ever.
-constexpr std::chrono::milliseconds NEWS_LOOK{5};
 // A server under load may carry a connection only some cycles after it was
 // made, and a message sent before is lost; the unit answers within milliseconds.
 constexpr std::chrono::milliseconds IDENTITY_REPLY_LIMIT{1000};
@@ -73,6 +69,7 @@ std::string wanted_port_name() {
 void close_connection(MidiWorker& worker) {
     worker.ask_identity_again_at.reset();
     worker.delivery_taken = false;
+    worker.news_wake->set(nullptr);
     worker.output.reset();
     worker.input.reset();
     worker.incoming.reset();
@@ -112,8 +109,10 @@ void connect(MidiWorker& worker) {
     });
     // Heard by the connection's own client, so a stop is told even while the
     // watch's client is not open (its first open, or after a restart).
-    (*clients)->set_loss_callback(
-        [news = worker.news_sender] { news.send(ServiceNews{false, {}, {}}); });
+    (*clients)->set_loss_callback([news = worker.news_sender, wake = worker.news_wake] {
+        news.send(ServiceNews{false, {}, {}});
+        wake->wake();
+    });
     auto input =
         (*clients)->open_input(source_name, [sender = std::move(sender)](MidiBytes message) {
             sender.send(std::move(message));
@@ -129,6 +128,7 @@ void connect(MidiWorker& worker) {
     }
     worker.output = std::move(*output);
     worker.input = std::move(*input);
+    worker.news_wake->set(worker.input->prepared_answers());
     worker.incoming = std::move(receiver);
     emit(worker, event::Connected{std::move(port_name)});
     worker.output->send(IDENTITY_REQUEST);
@@ -201,7 +201,7 @@ std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice) {
         // The input gives the prepared answers by itself: the worker need not
         // wake for each reply, only once they are all out or given up.
         if (auto message = take_waiting(worker)) return message;
-        answers->wait_while_preparing(std::min(slice, NEWS_LOOK));
+        answers->wait_while_preparing(slice); // or until news come (NewsWake)
         return take_waiting(worker);
     } else if (worker.incoming) {
         auto message = worker.incoming->recv_for(slice);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,23 @@ struct WorkerTimings {
     milliseconds read_slice{50};
     // What the time limits are measured on; tests substitute a clock they move themselves.
     std::function<WorkerClock::time_point()> now = WorkerClock::now;
+};
+
+// The prepared answers of the open input, which a worker waits on while they
+// go out (next_incoming): the service's news, told on the watch's thread,
+// wake it there as they ring the doorbell of a worker that waits on that.
+struct NewsWake {
+    std::mutex mutex;
+    PreparedAnswers* answers = nullptr; // under mutex; cleared before the input closes
+
+    void set(PreparedAnswers* open) {
+        std::lock_guard lock(mutex);
+        answers = open;
+    }
+    void wake() {
+        std::lock_guard lock(mutex);
+        if (answers != nullptr) answers->interrupt();
+    }
 };
 
 // Owned by the worker thread. output, input and incoming are all present
@@ -61,6 +79,7 @@ struct MidiWorker {
     // The same queue, for the connection's own news that its service stopped:
     // the watch may not be there, or not yet.
     Sender<ServiceNews> news_sender;
+    std::shared_ptr<NewsWake> news_wake = std::make_shared<NewsWake>();
     std::unique_ptr<ServiceWatch> watch;
     Watching watching = Watching::Always;
     bool unit_listed = false;     // in the last news

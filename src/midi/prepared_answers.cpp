@@ -107,7 +107,16 @@ MessageCallback looked_at_first(std::shared_ptr<PreparedAnswers> answers, Messag
 
 void PreparedAnswers::wait_while_preparing(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
-    settled_.wait_for(lock, limit, [this] { return waiting_.empty(); });
+    settled_.wait_for(lock, limit, [this] { return waiting_.empty() || interrupted_; });
+    interrupted_ = false;
+}
+
+void PreparedAnswers::interrupt() {
+    {
+        std::lock_guard lock(mutex_);
+        interrupted_ = true;
+    }
+    settled_.notify_all();
 }
 
 } // namespace padloom

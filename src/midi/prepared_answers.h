@@ -90,8 +90,11 @@ class PreparedAnswers {
     // messages after the first `taken`, which the worker is still to take.
     bool withdraw(std::uint64_t taken);
     // Waits at most `limit` while answers are prepared: returns when the last
-    // went out or they were given up.
+    // went out or they were given up, or when interrupted.
     void wait_while_preparing(std::chrono::milliseconds limit);
+    // From any thread: the worker has something else to look at (the
+    // service's news), so a wait under way, or the next, returns at once.
+    void interrupt();
 
   private:
     mutable std::mutex mutex_;
@@ -100,6 +103,7 @@ class PreparedAnswers {
     std::deque<PreparedAnswer> waiting_; // under mutex_
     std::deque<ReleasedAnswer> released_; // under mutex_, oldest first
     std::uint64_t arrived_ = 0;           // under mutex_
+    bool interrupted_ = false;            // under mutex_
 };
 
 // An input's message callback with the prepared answers looking at every

@@ -266,6 +266,24 @@ TEST_F(HandOver, AWithdrawalSaysWhatWentOutStillToBeTaken) {
     EXPECT_EQ(answers->released_by(1)->answer, PRESET_1[1]);
 }
 
+// The service's news wake a worker that waits while the input answers: a wait
+// ends at once when interrupted, from another thread or just before it began.
+TEST_F(HandOver, AnInterruptEndsTheWaitWhileAnswersAreStillPrepared) {
+    prepare_next_message();
+    const auto limit = std::chrono::seconds(20);
+    auto started = std::chrono::steady_clock::now();
+    std::thread news([this] { answers->interrupt(); });
+    answers->wait_while_preparing(limit);
+    news.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, limit);
+
+    answers->interrupt();
+    started = std::chrono::steady_clock::now();
+    answers->wait_while_preparing(limit);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, limit);
+    EXPECT_TRUE(answers->preparing()); // nothing was given up
+}
+
 // After a failed send the next answer could only go out of turn.
 TEST(PreparedAnswersSend, AFailedSendGivesUpTheAnswersAfterIt) {
     auto answers = std::make_shared<PreparedAnswers>();
