@@ -6,7 +6,10 @@
 //
 //   tests/alsa-vm/run-in-vm.sh build/test build/test/bench/bench_sequencer_floor [ROUNDS]
 //
-// (default 5 rounds, taking turns; the median of the rounds is shown).
+// (default 5 rounds, taking turns; the median of the rounds is shown). The
+// unit sends every block to each client connected to its port, and each wakes
+// for it: only the client whose read is timed hears the unit meanwhile, so
+// that none is timed paying for another's listening.
 #include "worker_runs.h"
 
 #include "midi/midi_worker.h"
@@ -15,6 +18,7 @@
 
 #include "process.h"
 
+#include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
@@ -92,15 +96,78 @@ std::optional<unsigned> port_of(RtMidi& side, const std::string& wanted) {
 }
 
 bool open_minimal(Minimal& m) {
-    const auto source = port_of(m.in, "Trigger Finger");
     const auto destination = port_of(m.out, "Trigger Finger");
-    if (!source || !destination) return false;
+    if (!destination) return false;
     m.in.ignoreTypes(false, true, true);
     m.in.setCallback(minimal_heard, &m);
-    m.in.openPort(*source);
     m.out.openPort(*destination);
     return true;
 }
+
+bool minimal_hears(Minimal& m, bool hears) {
+    if (!hears) {
+        m.in.closePort();
+        return true;
+    }
+    const auto source = port_of(m.in, "Trigger Finger");
+    if (!source) return false;
+    m.in.openPort(*source);
+    return true;
+}
+
+// Padloom's input, connected to the unit's port and parted from it again by a
+// client of the bench's own, as aconnect does: Padloom keeps its connection.
+class PadloomHearing {
+  public:
+    PadloomHearing() {
+        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) seq_ = nullptr;
+    }
+    ~PadloomHearing() {
+        if (seq_ != nullptr) snd_seq_close(seq_);
+    }
+    bool found() {
+        if (seq_ == nullptr) return false;
+        snd_seq_client_info_t* client = nullptr;
+        snd_seq_port_info_t* port = nullptr;
+        snd_seq_client_info_alloca(&client);
+        snd_seq_port_info_alloca(&port);
+        snd_seq_client_info_set_client(client, -1);
+        bool unit = false;
+        bool padloom = false;
+        while (snd_seq_query_next_client(seq_, client) >= 0) {
+            const std::string client_name = snd_seq_client_info_get_name(client);
+            snd_seq_port_info_set_client(port, snd_seq_client_info_get_client(client));
+            snd_seq_port_info_set_port(port, -1);
+            while (snd_seq_query_next_port(seq_, port) >= 0) {
+                const std::string name = snd_seq_port_info_get_name(port);
+                const unsigned caps = snd_seq_port_info_get_capability(port);
+                if (!unit && name.find("Trigger Finger") != std::string::npos &&
+                    (caps & SND_SEQ_PORT_CAP_READ) != 0) {
+                    unit_ = *snd_seq_port_info_get_addr(port);
+                    unit = true;
+                }
+                if (client_name == "Padloom" && name == "tf-in") {
+                    padloom_ = *snd_seq_port_info_get_addr(port);
+                    padloom = true;
+                }
+            }
+        }
+        return unit && padloom;
+    }
+    bool hears(bool hears) {
+        snd_seq_port_subscribe_t* subscription = nullptr;
+        snd_seq_port_subscribe_alloca(&subscription);
+        snd_seq_port_subscribe_set_sender(subscription, &unit_);
+        snd_seq_port_subscribe_set_dest(subscription, &padloom_);
+        return (hears ? snd_seq_subscribe_port(seq_, subscription)
+                      : snd_seq_unsubscribe_port(seq_, subscription)) == 0;
+    }
+
+  private:
+    snd_seq_t* seq_ = nullptr;
+    snd_seq_addr_t unit_{};
+    snd_seq_addr_t padloom_{};
+};
 
 std::optional<double> run_minimal(Minimal& m) {
     std::unique_lock lock(m.mutex);
@@ -140,15 +207,28 @@ int main(int argc, char** argv) {
         Minimal quickest;
         Minimal usual;
         usual.in_callback = false;
-        if (!ready || !bench::met_the_unit(ends) || !open_minimal(quickest) || !open_minimal(usual)) {
+        PadloomHearing padloom;
+        if (!ready || !bench::met_the_unit(ends) || !open_minimal(quickest) ||
+            !open_minimal(usual) || !padloom.found()) {
             std::cerr << "the unit, Padloom or the minimal client could not start\n";
         } else {
             std::vector<double> times[3];
+            const char* names[3] = {"Padloom", "minimal client, answering thread",
+                                    "minimal client, answering in the callback"};
             bool failed = false;
             for (int round = 0; round < rounds && !failed; ++round) {
-                const std::optional<double> taken[3] = {bench::time_until<event::PresetsRead>(ends, command::ReadAll{}), run_minimal(usual),
-                                                        run_minimal(quickest)};
+                std::optional<double> taken[3];
+                taken[0] = bench::time_until<event::PresetsRead>(ends, command::ReadAll{});
+                failed = !padloom.hears(false) || !minimal_hears(usual, true);
+                taken[1] = run_minimal(usual);
+                failed = failed || !minimal_hears(usual, false) || !minimal_hears(quickest, true);
+                taken[2] = run_minimal(quickest);
+                failed = failed || !minimal_hears(quickest, false) || !padloom.hears(true);
+                if (failed) std::cerr << "round " << round + 1 << ": a connection failed\n";
                 for (int who = 0; who < 3; ++who) {
+                    if (!taken[who])
+                        std::cerr << "round " << round + 1 << ": the read of " << names[who]
+                                  << " failed\n";
                     failed = failed || !taken[who];
                     if (taken[who]) times[who].push_back(*taken[who]);
                 }
@@ -158,8 +238,6 @@ int main(int argc, char** argv) {
             } else {
                 std::printf("the ALSA sequencer, read all of %zu messages, median of %d rounds\n",
                             BLOCKS, rounds);
-                const char* names[3] = {"Padloom", "minimal client, answering thread",
-                                        "minimal client, answering in the callback"};
                 for (int who = 0; who < 3; ++who) {
                     const double ms = median(times[who]);
                     std::printf("%-42s %7.0f ms  %7.1f us per message  %5.2f x the usual, %5.2f x "

@@ -57,6 +57,15 @@ inline std::string check_assembler(std::span<const std::uint8_t> input) {
     const auto in_pieces = assemble_chunks(bytes, chunk, pieces);
     if (at_once != in_pieces) return "chunking changed the messages";
     if (!(whole.counts == pieces.counts)) return "chunking changed the counts";
+    // Byte by byte, with no chunk taken whole.
+    MidiAssembler bytewise;
+    std::vector<Message> one_by_one;
+    for (std::uint8_t b : bytes) {
+        const auto m = assemble_byte(bytewise, b);
+        if (!m.empty()) one_by_one.emplace_back(m.begin(), m.end());
+    }
+    if (one_by_one != in_pieces || !(bytewise.counts == pieces.counts))
+        return "a chunk taken whole gave other messages than its bytes";
 
     std::vector<std::uint8_t> realtime_in;
     for (std::uint8_t b : bytes)

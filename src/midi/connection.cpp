@@ -69,9 +69,11 @@ std::string wanted_port_name() {
 void close_connection(MidiWorker& worker) {
     worker.ask_identity_again_at.reset();
     worker.delivery_taken = false;
+    worker.news_wake->set(nullptr);
     worker.output.reset();
     worker.input.reset();
     worker.incoming.reset();
+    worker.taken = 0;
 }
 
 std::string not_connected(const MidiWorker& worker, std::string_view otherwise) {
@@ -107,8 +109,10 @@ void connect(MidiWorker& worker) {
     });
     // Heard by the connection's own client, so a stop is told even while the
     // watch's client is not open (its first open, or after a restart).
-    (*clients)->set_loss_callback(
-        [news = worker.news_sender] { news.send(ServiceNews{false, {}, {}}); });
+    (*clients)->set_loss_callback([news = worker.news_sender, wake = worker.news_wake] {
+        news.send(ServiceNews{false, {}, {}});
+        wake->wake();
+    });
     auto input =
         (*clients)->open_input(source_name, [sender = std::move(sender)](MidiBytes message) {
             sender.send(std::move(message));
@@ -124,6 +128,7 @@ void connect(MidiWorker& worker) {
     }
     worker.output = std::move(*output);
     worker.input = std::move(*input);
+    worker.news_wake->set(worker.input->prepared_answers());
     worker.incoming = std::move(receiver);
     emit(worker, event::Connected{std::move(port_name)});
     worker.output->send(IDENTITY_REQUEST);
@@ -171,19 +176,39 @@ void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message) 
     }
 }
 
+std::optional<MidiBytes> take_waiting(MidiWorker& worker) {
+    if (!worker.incoming) return std::nullopt;
+    auto message = worker.incoming->try_recv();
+    if (!message) return std::nullopt;
+    ++worker.taken;
+    return std::move(*message);
+}
+
 std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice) {
     if (take_waiting_news(worker)) return std::nullopt;
+    PreparedAnswers* answers = worker.input ? worker.input->prepared_answers() : nullptr;
     if (worker.incoming && worker.delivery_taken) {
         auto message = worker.incoming->try_recv();
-        if (message) return std::move(*message);
+        if (message) {
+            ++worker.taken;
+            return std::move(*message);
+        }
         if (message.error() == RecvError::Empty) {
             worker.input->deliver_for(slice); // into the queue, on this thread
-            if (auto delivered = worker.incoming->try_recv()) return std::move(*delivered);
-            return std::nullopt;
+            return take_waiting(worker);
         }
+    } else if (worker.incoming && answers != nullptr && answers->preparing()) {
+        // The input gives the prepared answers by itself: the worker need not
+        // wake for each reply, only once they are all out or given up.
+        if (auto message = take_waiting(worker)) return message;
+        answers->wait_while_preparing(slice); // or until news come (NewsWake)
+        return take_waiting(worker);
     } else if (worker.incoming) {
         auto message = worker.incoming->recv_for(slice);
-        if (message) return std::move(*message);
+        if (message) {
+            ++worker.taken;
+            return std::move(*message);
+        }
         if (message.error() == RecvError::Empty) return std::nullopt;
     }
     // Nothing can arrive without an input: let the slice pass instead.
@@ -192,9 +217,34 @@ std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice) {
 }
 
 void drop_waiting_replies(MidiWorker& worker) {
-    if (!worker.incoming) return;
-    while (auto message = worker.incoming->try_recv())
+    while (auto message = take_waiting(worker))
         if (!is_device_message(*message)) handle_incoming(worker, *message);
+}
+
+PreparedAnswers* AnswersAhead::answers() const {
+    return worker_.input ? worker_.input->prepared_answers() : nullptr;
+}
+
+bool AnswersAhead::prepare(const std::function<std::vector<PreparedAnswer>()>& build) {
+    PreparedAnswers* answers = this->answers();
+    if (answers == nullptr || !answers->caught_up(worker_.taken)) return false;
+    return answers->prepare(build(), worker_.taken);
+}
+
+bool AnswersAhead::preparing() const {
+    PreparedAnswers* answers = this->answers();
+    return answers != nullptr && answers->preparing();
+}
+
+std::optional<ReleasedAnswer> AnswersAhead::released_by_last() {
+    PreparedAnswers* answers = this->answers();
+    if (answers == nullptr) return std::nullopt;
+    return answers->released_by(worker_.taken);
+}
+
+bool AnswersAhead::withdraw() {
+    PreparedAnswers* answers = this->answers();
+    return answers != nullptr && answers->withdraw(worker_.taken);
 }
 
 } // namespace padloom

@@ -2,7 +2,10 @@
 // the test side sees only the report queue.
 #include "in_process_unit.h"
 
+#include "prepared_answers.h"
+
 #include <algorithm>
+#include <mutex>
 #include <thread>
 #include <tuple>
 #include <type_traits>
@@ -104,16 +107,19 @@ struct UnitSide {
     InProcessSetup setup;
     Sender<UnitReport> reports;
     Sender<UnitInbox> to_unit;
-    Receiver<bool> unplug_news;
-    bool unplugged = false;
+    Receiver<bool> unplug_news; // under mutex
+    bool unplugged = false;     // under mutex
     std::size_t input_generation = 0;
     std::thread thread;
+    // With answers ahead the unit's thread sends too, and plays beside the test's thread.
+    std::mutex mutex;
 
     ~UnitSide() {
         to_unit = Sender<UnitInbox>{};
         if (thread.joinable()) thread.join();
     }
     bool gone() {
+        std::lock_guard lock(mutex);
         while (unplug_news.try_recv()) unplugged = true;
         return unplugged;
     }
@@ -140,28 +146,33 @@ const FakePort* visible_port(UnitSide& side, const std::vector<FakePort>& ports,
 
 class FakeInput final : public MidiInput {
   public:
-    FakeInput(std::shared_ptr<UnitSide> side, std::size_t generation)
-        : side_(std::move(side)), generation_(generation) {}
+    FakeInput(std::shared_ptr<UnitSide> side, std::size_t generation,
+              std::shared_ptr<PreparedAnswers> answers)
+        : side_(std::move(side)), generation_(generation), answers_(std::move(answers)) {}
     ~FakeInput() override { side_->to_unit.send(InputDetached{generation_}); }
+    PreparedAnswers* prepared_answers() override { return answers_.get(); }
 
   private:
     std::shared_ptr<UnitSide> side_;
     std::size_t generation_;
+    std::shared_ptr<PreparedAnswers> answers_; // may be null
 };
 
 class FakeOutput final : public MidiOutput {
   public:
-    FakeOutput(std::shared_ptr<UnitSide> side, bool to_unit)
-        : side_(std::move(side)), to_unit_(to_unit) {}
+    FakeOutput(std::shared_ptr<UnitSide> side, bool to_unit,
+               std::shared_ptr<PreparedAnswers> answers)
+        : side_(std::move(side)), to_unit_(to_unit), answers_(std::move(answers)) {
+        if (answers_)
+            answers_->attach_output(
+                [this](std::span<const std::uint8_t> message) { return send_now(message); });
+    }
+    ~FakeOutput() override {
+        if (answers_) answers_->detach_output();
+    }
 
     tl::expected<void, std::string> send(std::span<const std::uint8_t> message) override {
-        if (!to_unit_) return {};
-        if (side_->gone()) // the system refuses: the port is gone
-            return tl::unexpected(std::string("the unit is not connected"));
-        MidiBytes bytes(message.begin(), message.end());
-        side_->reports.send(unit_report::Received{bytes});
-        side_->to_unit.send(FromProgram{std::move(bytes), UnitClock::now()});
-        return {};
+        return answers_ ? answers_->send(message) : send_now(message);
     }
 
     std::optional<std::chrono::nanoseconds> service_time() const override {
@@ -171,14 +182,40 @@ class FakeOutput final : public MidiOutput {
     bool may_lose_messages() const override { return side_->setup.loses_messages; }
 
   private:
+    tl::expected<void, std::string> send_now(std::span<const std::uint8_t> message) {
+        if (!to_unit_) return {};
+        if (side_->gone()) // the system refuses: the port is gone
+            return tl::unexpected(std::string("the unit is not connected"));
+        MidiBytes bytes(message.begin(), message.end());
+        const bool ahead = std::this_thread::get_id() == side_->thread.get_id();
+        side_->reports.send(unit_report::Received{bytes, ahead});
+        side_->to_unit.send(FromProgram{std::move(bytes), UnitClock::now()});
+        return {};
+    }
+
     std::shared_ptr<UnitSide> side_;
     bool to_unit_;
+    std::shared_ptr<PreparedAnswers> answers_; // may be null
 };
+
+// The unit's thread and the test's both play to the program: one at a time,
+// so that messages are counted in the order they are queued.
+MessageCallback through_answers(std::shared_ptr<PreparedAnswers> answers,
+                                MessageCallback on_message) {
+    auto looked_at = looked_at_first(std::move(answers), std::move(on_message));
+    auto one_at_a_time = std::make_shared<std::mutex>();
+    return [looked_at = std::move(looked_at), one_at_a_time](MidiBytes message) {
+        std::lock_guard lock(*one_at_a_time);
+        looked_at(std::move(message));
+    };
+}
 
 class FakeClients final : public MidiClients {
   public:
     explicit FakeClients(std::shared_ptr<UnitSide> side)
-        : side_(std::move(side)), destinations_(side_->setup.destinations) {}
+        : side_(std::move(side)), destinations_(side_->setup.destinations) {
+        if (side_->setup.answers_ahead) answers_ = std::make_shared<PreparedAnswers>();
+    }
 
     std::vector<PortName> source_names() override {
         return visible_names(*side_, side_->setup.sources);
@@ -194,11 +231,12 @@ class FakeClients final : public MidiClients {
         if (port == nullptr) return tl::unexpected(std::string(INPUT_CONNECT_FAILED));
         const bool from_unit = port->is_unit;
         const std::size_t generation = ++side_->input_generation;
+        if (answers_) on_message = through_answers(answers_, std::move(on_message));
         if (from_unit) side_->to_unit.send(InputAttached{on_message, generation});
         side_->reports.send(unit_report::InputOpened{source, std::move(on_message)});
         const auto& appearing = side_->setup.destinations_appearing_on_input;
         destinations_.insert(destinations_.begin(), appearing.begin(), appearing.end());
-        return std::make_unique<FakeInput>(side_, generation);
+        return std::make_unique<FakeInput>(side_, generation, answers_);
     }
 
     tl::expected<std::unique_ptr<MidiOutput>, std::string>
@@ -208,12 +246,13 @@ class FakeClients final : public MidiClients {
         if (port == nullptr) return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
         const bool to_unit = port->is_unit;
         side_->reports.send(unit_report::OutputOpened{destination});
-        return std::make_unique<FakeOutput>(side_, to_unit);
+        return std::make_unique<FakeOutput>(side_, to_unit, answers_);
     }
 
   private:
     std::shared_ptr<UnitSide> side_;
     std::vector<FakePort> destinations_; // as listed now
+    std::shared_ptr<PreparedAnswers> answers_; // with answers_ahead
 };
 
 class FakeBackend final : public MidiBackend {

@@ -49,6 +49,9 @@ struct InProcessSetup {
     // The layer says that its service may lose messages (the unit's link faults
     // are how they get lost), as PipeWire's JACK does.
     bool loses_messages = false;
+    // The input sends the worker's prepared answers from the unit's thread,
+    // as RtMidi's input thread does on the sequencer.
+    bool answers_ahead = false;
 };
 
 namespace unit_report {
@@ -62,7 +65,8 @@ struct OutputOpened {
     std::string destination;
 };
 struct Received {
-    MidiBytes message; // every message the program sent to the unit's port, as it is sent
+    MidiBytes message;           // every message the program sent to the unit's port, as it is sent
+    bool answered_ahead = false; // sent by the input on the unit's thread (answers_ahead)
 };
 struct PresetStored {
     PresetBank memory; // the unit's memory after a preset's last message was taken

@@ -14,6 +14,12 @@ InputStream::InputStream(MessageCallback on_message, NoticeCallback on_notice)
     : on_message_(std::move(on_message)), on_notice_(std::move(on_notice)) {}
 
 void InputStream::feed(std::span<const std::uint8_t> chunk, StreamClock::time_point now) {
+    // RtMidi hands over each SysEx whole on the sequencer: no byte of it needs
+    // a look of its own, and on a slow processor the look costs a reply's time.
+    if (const auto whole = assemble_whole_sysex(assembler_, chunk); !whole.empty()) {
+        if (on_message_) on_message_(MidiBytes(whole.begin(), whole.end()));
+        return;
+    }
     for (std::uint8_t byte : chunk) {
         const AssemblerCounts before = assembler_.counts;
         const auto message = assemble_byte(assembler_, byte);

@@ -112,6 +112,19 @@ std::size_t message_length(std::uint8_t status) {
     }
 }
 
+std::span<const std::uint8_t> assemble_whole_sysex(MidiAssembler& a,
+                                                   std::span<const std::uint8_t> chunk) {
+    if (a.in_sysex || a.short_length > 0 || chunk.size() < 2 || chunk.size() > MAX_SYSEX_BYTES ||
+        chunk.front() != SYSEX_START || chunk.back() != SYSEX_END)
+        return {};
+    for (std::size_t i = 1; i + 1 < chunk.size(); ++i)
+        if (is_status(chunk[i])) return {};
+    // As F0 leaves it (running status cleared), then the data and F7 (the SysEx kept).
+    a.running_status = 0;
+    a.sysex.assign(chunk.begin(), chunk.end());
+    return a.sysex;
+}
+
 void break_stream(MidiAssembler& a) {
     if (a.in_sysex) drop_sysex(a);
     if (a.short_length > 0) {

@@ -51,6 +51,14 @@ struct MidiAssembler {
 // points into the assembler and is valid until the next call.
 std::span<const std::uint8_t> assemble_byte(MidiAssembler& assembler, std::uint8_t byte);
 
+// A chunk that is one whole SysEx, F0 to F7 with only data bytes between and
+// no longer than MAX_SYSEX_BYTES, taken while no message is open: that message,
+// and the assembler as assemble_byte would leave it after those bytes, without
+// going through them one by one (a service that joins SysEx hands them over so).
+// Empty, and nothing taken, for any other chunk.
+std::span<const std::uint8_t> assemble_whole_sysex(MidiAssembler& assembler,
+                                                   std::span<const std::uint8_t> chunk);
+
 // Bytes went missing before the next chunk: a message still open cannot be
 // finished, so it is dropped and counted (a SysEx as cut), and running status,
 // which a lost message may have changed, is forgotten.
@@ -60,6 +68,10 @@ void break_stream(MidiAssembler& assembler);
 // message, in order.
 template <class Deliver>
 void assemble(MidiAssembler& assembler, std::span<const std::uint8_t> chunk, Deliver&& deliver) {
+    if (const auto whole = assemble_whole_sysex(assembler, chunk); !whole.empty()) {
+        deliver(whole);
+        return;
+    }
     for (std::uint8_t byte : chunk) {
         const auto message = assemble_byte(assembler, byte);
         if (!message.empty()) deliver(message);

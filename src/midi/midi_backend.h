@@ -27,6 +27,8 @@ using MessageCallback = std::function<void(MidiBytes)>;
 // A line for the log from an input that had to drop data; same thread as the messages.
 using NoticeCallback = std::function<void(std::string)>;
 
+class PreparedAnswers;
+
 inline constexpr const char* CLIENT_NAME = "Padloom";
 inline constexpr const char* INPUT_PORT_NAME = "tf-in";
 inline constexpr const char* OUTPUT_PORT_NAME = "tf-out";
@@ -50,6 +52,10 @@ class MidiInput {
     // Waits at most `limit` for the service's wake-up, then delivers what arrived.
     virtual void deliver_for(std::chrono::milliseconds /*limit*/) {}
     virtual void give_back_delivery() {}
+    // An input that can send answers the worker prepared, from its own thread
+    // the moment their replies arrive (prepared_answers.h), offers them here;
+    // it lives as long as the input. Null where the layer cannot.
+    virtual PreparedAnswers* prepared_answers() { return nullptr; }
 };
 
 // An open output bound to its destination.

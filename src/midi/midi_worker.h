@@ -3,11 +3,14 @@
 #pragma once
 
 #include "midi_backend.h"
+#include "prepared_answers.h"
 #include "worker.h"
 
+#include <bitset>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,6 +41,23 @@ struct WorkerTimings {
     std::function<WorkerClock::time_point()> now = WorkerClock::now;
 };
 
+// The prepared answers of the open input, which a worker waits on while they
+// go out (next_incoming): the service's news, told on the watch's thread,
+// wake it there as they ring the doorbell of a worker that waits on that.
+struct NewsWake {
+    std::mutex mutex;
+    PreparedAnswers* answers = nullptr; // under mutex; cleared before the input closes
+
+    void set(PreparedAnswers* open) {
+        std::lock_guard lock(mutex);
+        answers = open;
+    }
+    void wake() {
+        std::lock_guard lock(mutex);
+        if (answers != nullptr) answers->interrupt();
+    }
+};
+
 // Owned by the worker thread. output, input and incoming are all present
 // (connected) or all absent.
 struct MidiWorker {
@@ -48,6 +68,9 @@ struct MidiWorker {
     std::unique_ptr<MidiOutput> output;
     std::unique_ptr<MidiInput> input;
     std::optional<Receiver<MidiBytes>> incoming;
+    // Messages taken from `incoming` since the connection opened: prepared
+    // answers name the messages that released them by this count.
+    std::uint64_t taken = 0;
     // While a transfer runs the worker may have taken the input's delivery
     // (MidiInput::take_delivery): it then waits on the input itself.
     bool delivery_taken = false;
@@ -61,6 +84,7 @@ struct MidiWorker {
     // The same queue, for the connection's own news that its service stopped:
     // the watch may not be there, or not yet.
     Sender<ServiceNews> news_sender;
+    std::shared_ptr<NewsWake> news_wake = std::make_shared<NewsWake>();
     std::unique_ptr<ServiceWatch> watch;
     Watching watching = Watching::Always;
     bool unit_listed = false;     // in the last news
@@ -115,6 +139,35 @@ std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice);
 // Hands every waiting message that is not one of the unit's protocol messages
 // to handle_incoming and drops the rest; never waits.
 void drop_waiting_replies(MidiWorker& worker);
+// The next message already waiting, counted in `taken`; never waits.
+std::optional<MidiBytes> take_waiting(MidiWorker& worker);
+
+// Answers a transaction prepares for the input to send by itself the moment
+// their replies arrive (prepared_answers.h), where the input can; given up
+// when this ends, or when the connection closes.
+class AnswersAhead {
+  public:
+    explicit AnswersAhead(MidiWorker& worker) : worker_(worker) {}
+    ~AnswersAhead() { withdraw(); }
+    AnswersAhead(const AnswersAhead&) = delete;
+    AnswersAhead& operator=(const AnswersAhead&) = delete;
+
+    // The messages that arrive after those taken so far are judged by `answers`
+    // in turn. False where the input sends none, or when more has arrived than
+    // was taken (`build` is then not called).
+    bool prepare(const std::function<std::vector<PreparedAnswer>()>& build);
+    bool preparing() const;
+    // What went out for the message taken last, if the input answered it.
+    std::optional<ReleasedAnswer> released_by_last();
+    // Gives up what is still prepared. True when answers went out for
+    // messages that are still to be taken: a transaction takes them before it
+    // gives up waiting.
+    bool withdraw();
+
+  private:
+    PreparedAnswers* answers() const;
+    MidiWorker& worker_;
+};
 
 // service_news.cpp
 inline constexpr const char* UNPLUGGED_TEXT = "The unit was unplugged";
@@ -156,9 +209,13 @@ struct ProgressSpan {
 };
 tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker,
                                                        ProgressSpan progress = {});
+// The answers a read prepares: the accept of each block not yet `seen`.
+std::vector<PreparedAnswer> accepts_for_missing(const std::bitset<BLOCKS_PER_READ>& seen);
 
 // write_transaction.cpp
 void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entries);
+// What a write prepares while `message` waits for its verdict: `next`, on the accept.
+PreparedAnswer next_on_accept(std::span<const std::uint8_t> message, MidiBytes next);
 bool presets_differ(const Preset& read_back, const Preset& written);
 
 } // namespace padloom

@@ -73,6 +73,32 @@ class AskingAgain {
 
 } // namespace
 
+// The accept for each block still missing, in the order the unit sends them:
+// the input gives it the moment that block arrives whole and checks out.
+// Whatever else the unit sends ends them (a block again, out of turn, or one
+// that does not check out), and the worker answers it itself.
+std::vector<PreparedAnswer> accepts_for_missing(const std::bitset<BLOCKS_PER_READ>& seen) {
+    std::vector<std::uint8_t> missing; // slots, in order
+    for (std::size_t slot = 0; slot < BLOCKS_PER_READ; ++slot)
+        if (!seen.test(slot)) missing.push_back(static_cast<std::uint8_t>(slot));
+    if (missing.empty()) return {};
+    const std::size_t replies = missing.size();
+    auto fit = [missing = std::move(missing), next = std::size_t{0}](
+                   std::span<const std::uint8_t> message, MidiBytes& answer) mutable {
+        if (!is_parameter_block(message)) return ReplyFit::PassesBy; // the worker drops those
+        const auto preset_number = static_cast<std::uint8_t>(missing[next] / BLOCKS_PER_PRESET + 1);
+        const auto command =
+            static_cast<std::uint8_t>(missing[next] % BLOCKS_PER_PRESET + FIRST_BLOCK_COMMAND);
+        if (message[6] != command || message[7] != preset_number ||
+            check_message(message) != preset_number)
+            return ReplyFit::Spoils;
+        ++next;
+        answer = accept_reply(preset_number);
+        return ReplyFit::Releases;
+    };
+    return {{std::move(fit), replies}};
+}
+
 tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, ProgressSpan progress) {
     if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
     PresetBank bank = default_bank();
@@ -88,6 +114,7 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
     AskingAgain asking(worker);
     // Of the last block: what a reject for the block in flight carries.
     std::uint8_t last_preset = 1;
+    AnswersAhead ahead(worker);
     const auto timed_out = [&] {
         return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
                               std::to_string(BLOCKS_EXPECTED) + " messages");
@@ -100,11 +127,14 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
         // again, or ones it refuses) would otherwise hold the worker for ever.
         if (worker.timings.now() - started > worker.timings.read_limit) return timed_out();
         if (window_closed(worker)) return tl::unexpected(std::string(CLOSING));
+        if (!ahead.preparing()) ahead.prepare([&] { return accepts_for_missing(seen); });
         auto message = next_incoming(worker, worker.timings.read_slice);
         if (!message) {
             // Silence is judged only after a wait that brought nothing: a
-            // worker held up itself on a loaded machine first takes what came meanwhile.
-            if (silence.longer_than(worker.timings.silence_limit)) return timed_out();
+            // worker held up itself on a loaded machine first takes what came
+            // meanwhile, and so are blocks the input has answered already.
+            if (silence.longer_than(worker.timings.silence_limit) && !ahead.withdraw())
+                return timed_out();
             if (asking.due()) {
                 if (auto sent = worker.output->send(reject_reply(last_preset)); !sent)
                     return tl::unexpected("a request to the unit could not be sent: " +
@@ -130,10 +160,21 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
                 emit(worker, event::Progress{progress.before + accepted, progress.total});
             }
         }
-        if (!to_be_answered) continue;
-        const auto answer = stored ? accept_reply(*stored) : reject_reply((*message)[7]);
-        if (auto sent = worker.output->send(answer); !sent)
+        if (auto released = ahead.released_by_last()) {
+            // The input judged the block by the same checks; should it ever
+            // differ, the unit has had an answer this read did not give.
+            if (!stored || !is_reply_to(released->answer, REPLY_ACCEPT, *stored))
+                return tl::unexpected(std::string("the block was answered otherwise than read"));
+            if (!released->sent)
+                return tl::unexpected("an answer to the unit could not be sent: " +
+                                      released->sent.error());
+        } else if (!to_be_answered) {
+            continue;
+        } else if (auto sent = worker.output->send(stored ? accept_reply(*stored)
+                                                          : reject_reply((*message)[7]));
+                   !sent) {
             return tl::unexpected("an answer to the unit could not be sent: " + sent.error());
+        }
         asking.answered();
         if (accepted % PROGRESS_STEP == 0) {
             emit(worker, event::Status{"Reading\u2026 " + std::to_string(accepted) + " / " +

@@ -5,6 +5,7 @@
 #include "midi_backend.h"
 
 #include "input_stream.h"
+#include "prepared_answers.h"
 #include "service_watch.h"
 #if defined(PADLOOM_HAVE_JACK)
 #include "jack_backend.h"
@@ -137,10 +138,14 @@ void deliver(double, std::vector<unsigned char>* message, void* user) {
     static_cast<InputStream*>(user)->feed(*message, StreamClock::now());
 }
 
+// RtMidi's input thread answers what the worker prepared (prepared_answers.h):
+// on the sequencer every reply otherwise waits for the worker's thread to be
+// woken and run, which on a single processor costs more than the rest of the
+// exchange.
 class RtInput final : public MidiInput {
   public:
-    RtInput(InputStream stream, RtPort<RtMidiIn> client)
-        : stream_(std::move(stream)), client_(std::move(client)) {}
+    RtInput(InputStream stream, RtPort<RtMidiIn> client, std::shared_ptr<PreparedAnswers> answers)
+        : answers_(std::move(answers)), stream_(std::move(stream)), client_(std::move(client)) {}
     // closePort() stops and joins RtMidi's ALSA thread, after which the callback
     // cannot run. cancelCallback() first would race that thread: RtMidi clears
     // the callback pointer before the flag the thread checks, so it could call null.
@@ -152,22 +157,39 @@ class RtInput final : public MidiInput {
     }
     InputStream* stream() { return &stream_; }
     RtPort<RtMidiIn>& client() { return client_; }
+    PreparedAnswers* prepared_answers() override { return answers_.get(); }
 
   private:
-    InputStream stream_; // declared first: outlives the port that calls it
+    // Declared first: they outlive the port whose thread uses them.
+    std::shared_ptr<PreparedAnswers> answers_;
+    InputStream stream_;
     RtPort<RtMidiIn> client_;
 };
 
+// Every send, the worker's and those RtMidi's input thread makes for it, runs
+// under the lock of the prepared answers: RtMidiOut is never used by two
+// threads at once, and once this output is closing the input sends nothing.
 class RtOutput final : public MidiOutput {
   public:
-    explicit RtOutput(RtPort<RtMidiOut> client) : client_(std::move(client)) {}
+    RtOutput(RtPort<RtMidiOut> client, std::shared_ptr<PreparedAnswers> answers)
+        : client_(std::move(client)), answers_(std::move(answers)) {
+        answers_->attach_output([this](std::span<const std::uint8_t> message) {
+            return send_now(message);
+        });
+    }
     ~RtOutput() override {
+        answers_->detach_output();
         try {
             client_.port->closePort();
         } catch (const RtMidiError&) {
         }
     }
     tl::expected<void, std::string> send(std::span<const std::uint8_t> message) override {
+        return answers_->send(message);
+    }
+
+  private:
+    tl::expected<void, std::string> send_now(std::span<const std::uint8_t> message) {
         client_.sink->clear();
         try {
             client_.port->sendMessage(message.data(), message.size());
@@ -179,8 +201,8 @@ class RtOutput final : public MidiOutput {
         return {};
     }
 
-  private:
     RtPort<RtMidiOut> client_;
+    std::shared_ptr<PreparedAnswers> answers_;
 };
 
 class RtClients final : public MidiClients {
@@ -205,7 +227,8 @@ class RtClients final : public MidiClients {
         const auto position = position_of(*input_side_, source);
         if (!position) return tl::unexpected(std::string(INPUT_CONNECT_FAILED));
         auto input = std::make_unique<RtInput>(
-            InputStream(std::move(on_message), std::move(on_notice_)), std::move(*input_side_));
+            InputStream(looked_at_first(answers_, std::move(on_message)), std::move(on_notice_)),
+            std::move(*input_side_), answers_);
         input_side_.reset();
         auto& client = input->client();
         client.sink->clear();
@@ -238,13 +261,14 @@ class RtClients final : public MidiClients {
         }
         if (client.sink->failed || !client.port->isPortOpen())
             return tl::unexpected(std::string(OUTPUT_CREATE_FAILED));
-        return std::make_unique<RtOutput>(std::move(client));
+        return std::make_unique<RtOutput>(std::move(client), answers_);
     }
 
   private:
     std::optional<RtPort<RtMidiIn>> input_side_;
     std::optional<RtPort<RtMidiOut>> output_side_;
     NoticeCallback on_notice_;
+    std::shared_ptr<PreparedAnswers> answers_ = std::make_shared<PreparedAnswers>();
 };
 
 class RtBackend final : public MidiBackend {

@@ -12,8 +12,9 @@ void start_watch(MidiWorker& worker) {
     auto [sender, receiver] = make_queue<ServiceNews>(worker.doorbell);
     worker.news_sender = sender;
     worker.news = std::move(receiver);
-    NewsCallback on_news = [sender = std::move(sender)](ServiceNews news) {
+    NewsCallback on_news = [sender = std::move(sender), wake = worker.news_wake](ServiceNews news) {
         sender.send(std::move(news));
+        wake->wake();
     };
     if (worker.watching == Watching::WhileConnected && worker.backend->news_from_clients(on_news))
         return;

@@ -121,11 +121,9 @@ void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
             continue;
         }
         if (command.error() == RecvError::Closed) break;
-        if (worker.incoming) {
-            if (auto message = worker.incoming->try_recv()) {
-                handle_incoming(worker, *message);
-                continue;
-            }
+        if (auto message = take_waiting(worker)) {
+            handle_incoming(worker, *message);
+            continue;
         }
         ask_identity_again(worker);
         if (worker.ask_identity_again_at)

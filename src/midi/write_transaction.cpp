@@ -46,11 +46,28 @@ tl::expected<void, std::string> send_to_unit(MidiWorker& worker, const SysexMess
     return worker.output->send(message);
 }
 
-// Sends one message and waits for the unit's verdict on it, repeating after a
-// rejection. Messages that are not the unit's replies are handled meanwhile.
-tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMessage& message) {
+// Whether the next message went out already, sent by the input on the accept,
+// and how that send went.
+using NextSent = std::optional<tl::expected<void, std::string>>;
+
+// Sends one message, unless the input sent it already, and waits for the
+// unit's verdict on it, repeating after a rejection. The next message, when
+// there is one, is prepared for the input to send the moment the accept comes.
+// Messages that are not the unit's replies are handled meanwhile.
+tl::expected<NextSent, std::string> send_confirmed(MidiWorker& worker, const SysexMessage& message,
+                                                   const SysexMessage* next, NextSent already) {
     int sends = 1;
-    if (auto sent = send_to_unit(worker, message); !sent) return sent;
+    if (already) {
+        if (!*already) return tl::unexpected(already->error());
+    } else if (auto sent = send_to_unit(worker, message); !sent) {
+        return tl::unexpected(sent.error());
+    }
+    AnswersAhead ahead(worker);
+    const auto prepare_next = [&] {
+        if (next != nullptr)
+            ahead.prepare([&] { return std::vector{next_on_accept(message, *next)}; });
+    };
+    prepare_next();
     UnitWait wait(worker);
     // Where the service may lose messages, the message goes out again when no
     // verdict came within ask_again_after: it or the verdict may be gone. The
@@ -63,17 +80,20 @@ tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMe
         if (!worker.output)
             return tl::unexpected(not_connected(worker, "the unit is not connected"));
         // Other messages (a unit playing notes) may never leave a wait empty.
-        if (wait.past_stall_limit()) return tl::unexpected(std::string(NO_REPLY));
+        // A verdict the input acted on already is still taken first.
+        if (wait.past_stall_limit() && !ahead.withdraw())
+            return tl::unexpected(std::string(NO_REPLY));
         auto reply = next_incoming(worker, worker.timings.write_slice);
         if (!reply) {
             // Judged only after a wait that brought nothing: a worker held up
             // itself on a loaded machine first takes the reply that came meanwhile.
-            if (wait.longer_than(worker.timings.reply_limit))
+            if (wait.longer_than(worker.timings.reply_limit) && !ahead.withdraw())
                 return tl::unexpected(std::string(NO_REPLY));
             // The wait may have taken the news that the unit went.
             if (worker.output && worker.output->may_lose_messages() &&
                 unanswered.longer_than(worker.timings.ask_again_after)) {
-                if (auto sent = worker.output->send(message); !sent) return sent;
+                if (auto sent = worker.output->send(message); !sent)
+                    return tl::unexpected(sent.error());
                 sent_again = true;
                 unanswered.restart();
             }
@@ -89,15 +109,22 @@ tl::expected<void, std::string> send_confirmed(MidiWorker& worker, const SysexMe
         unanswered.restart();
         switch ((*reply)[6]) {
         case REPLY_ACCEPT:
-            return {};
+            if (auto released = ahead.released_by_last()) {
+                if (next == nullptr || released->answer != *next)
+                    return tl::unexpected(std::string("a message went out out of turn"));
+                return NextSent{std::move(released->sent)};
+            }
+            return NextSent{};
         case REPLY_GAVE_UP:
             return tl::unexpected(std::string("the unit gave up"));
         case REPLY_REJECT:
             if (sends == SENDS_PER_MESSAGE)
                 return tl::unexpected(std::string("the unit kept rejecting the checksum"));
-            if (auto sent = send_to_unit(worker, message); !sent) return sent;
+            if (auto sent = send_to_unit(worker, message); !sent)
+                return tl::unexpected(sent.error());
             ++sends;
             wait.restart();
+            prepare_next();
             break;
         default:
             break;
@@ -116,6 +143,20 @@ std::optional<std::string> out_of_range_entry(std::span<const command::WriteEntr
 
 } // namespace
 
+// The unit's accept of `message`, for the input to send the next message on.
+// Any other of the unit's replies gives the next message up: the worker then
+// judges that reply itself, and sends whatever it calls for.
+PreparedAnswer next_on_accept(std::span<const std::uint8_t> message, MidiBytes next) {
+    auto fit = [preset_number = message[7], next = std::move(next)](
+                   std::span<const std::uint8_t> reply, MidiBytes& answer) mutable {
+        if (!is_device_message(reply)) return ReplyFit::PassesBy; // handled as ever
+        if (reply[7] != preset_number || reply[6] != REPLY_ACCEPT) return ReplyFit::Spoils;
+        answer = std::move(next); // released once only
+        return ReplyFit::Releases;
+    };
+    return {std::move(fit)};
+}
+
 void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entries) {
     if (auto refusal = out_of_range_entry(entries)) {
         emit(worker, event::Error{std::move(*refusal)});
@@ -126,16 +167,22 @@ void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entr
         const auto number = static_cast<std::uint8_t>(entry.index + 1);
         const std::string preset_text = std::to_string(number);
         const auto messages = encode_preset(entry.preset, number);
+        // Only within a preset: closing waits for the preset under way, and the
+        // next one's first message must not have gone out by then.
+        NextSent next_sent;
         for (std::size_t i = 0; i < messages.size(); ++i) {
             emit(worker,
                  event::Status{"Writing preset " + preset_text + ": " + std::to_string(i + 1) +
                                " / " + std::to_string(messages.size())});
-            if (auto confirmed = send_confirmed(worker, messages[i]); !confirmed) {
+            const SysexMessage* next = i + 1 < messages.size() ? &messages[i + 1] : nullptr;
+            auto confirmed = send_confirmed(worker, messages[i], next, std::move(next_sent));
+            if (!confirmed) {
                 worker.replies_void_until = worker.timings.now() + worker.timings.reply_limit;
                 emit(worker, event::Error{"Write failed on preset " + preset_text + ": " +
                                           confirmed.error()});
                 return;
             }
+            next_sent = std::move(*confirmed);
             emit(worker, event::Progress{++progress.before, progress.total});
         }
         emit(worker, event::Log{"Wrote preset " + preset_text});

@@ -148,8 +148,8 @@ bool is_parameter_block(std::span<const std::uint8_t> message) {
     return is_device_message(message) && message[6] >= 2 && message[6] <= SETTINGS_COMMAND;
 }
 
-tl::expected<std::uint8_t, MessageError> apply_message(std::span<Preset> bank,
-                                                       std::span<const std::uint8_t> message) {
+tl::expected<std::uint8_t, MessageError> check_message(std::span<const std::uint8_t> message,
+                                                       std::size_t presets) {
     if (!is_device_message(message)) return tl::unexpected(MessageError::NotForDevice);
 
     const std::size_t length = message[8];
@@ -160,16 +160,30 @@ tl::expected<std::uint8_t, MessageError> apply_message(std::span<Preset> bank,
         return tl::unexpected(MessageError::BadChecksum);
     }
     const std::uint8_t preset_number = message[7];
-    if (preset_number == 0 || preset_number > bank.size()) {
+    if (preset_number == 0 || preset_number > presets) {
         return tl::unexpected(MessageError::BadPreset);
     }
+    const std::uint8_t command = message[6];
+    if (command == SETTINGS_COMMAND) {
+        if (length / 2 < 5) return tl::unexpected(MessageError::BadFrame);
+    } else if (find_block(command) == nullptr) {
+        return tl::unexpected(MessageError::BadCommand);
+    }
+    return preset_number;
+}
+
+tl::expected<std::uint8_t, MessageError> apply_message(std::span<Preset> bank,
+                                                       std::span<const std::uint8_t> message) {
+    const auto checked = check_message(message, bank.size());
+    if (!checked) return checked;
+    const std::uint8_t preset_number = *checked;
+    const std::size_t length = message[8];
     const std::uint8_t command = message[6];
     const auto data = message.subspan(9, length);
     Preset& preset = bank[preset_number - 1];
 
     // Values are unpacked in place: received blocks are stored without allocating.
     if (command == SETTINGS_COMMAND) {
-        if (data.size() / 2 < 5) return tl::unexpected(MessageError::BadFrame);
         const auto setting = [&](std::size_t i) {
             return unpack_pair(data[2 * i], data[2 * i + 1]);
         };
@@ -181,8 +195,7 @@ tl::expected<std::uint8_t, MessageError> apply_message(std::span<Preset> bank,
         return preset_number;
     }
 
-    const ParameterBlock* block = find_block(command);
-    if (block == nullptr) return tl::unexpected(MessageError::BadCommand);
+    const ParameterBlock* block = find_block(command); // found: checked above
 
     const auto member = FIELD_MEMBERS[static_cast<std::size_t>(block->field)];
     ControlRecord* const slots = &preset.controls[block->first_slot];
@@ -204,6 +217,14 @@ SysexMessage accept_reply(std::uint8_t preset_number) {
 
 SysexMessage reject_reply(std::uint8_t preset_number) {
     return short_message(REPLY_REJECT, preset_number);
+}
+
+bool is_reply_to(std::span<const std::uint8_t> message, std::uint8_t command,
+                 std::uint8_t preset_number) {
+    return message.size() == DEVICE_HEADER.size() + 3 &&
+           std::equal(DEVICE_HEADER.begin(), DEVICE_HEADER.end(), message.begin()) &&
+           message[6] == command && message[7] == (preset_number & 0x7F) &&
+           message[8] == SYSEX_END;
 }
 
 } // namespace padloom

@@ -69,12 +69,22 @@ void append_preset(std::vector<std::uint8_t>& bytes, const Preset& preset,
 bool is_device_message(std::span<const std::uint8_t> message);
 bool is_parameter_block(std::span<const std::uint8_t> message);
 
-// Checks frame, checksum, preset number and command in that order and stores
-// nothing unless all pass. Returns the preset number (1-based) that changed.
+// Checks frame, checksum, preset number (1..presets) and command in that
+// order, storing nothing: the preset number apply_message would change, or
+// the reason it would refuse the message.
+tl::expected<std::uint8_t, MessageError> check_message(std::span<const std::uint8_t> message,
+                                                       std::size_t presets = PRESET_COUNT);
+
+// Checks as check_message does and stores nothing unless all pass. Returns the
+// preset number (1-based) that changed.
 tl::expected<std::uint8_t, MessageError> apply_message(std::span<Preset> bank,
                                                        std::span<const std::uint8_t> message);
 
 SysexMessage accept_reply(std::uint8_t preset_number);
 SysexMessage reject_reply(std::uint8_t preset_number);
+// Whether `message` is the short message accept_reply or reject_reply (by
+// `command`) makes for that preset number, byte for byte.
+bool is_reply_to(std::span<const std::uint8_t> message, std::uint8_t command,
+                 std::uint8_t preset_number);
 
 } // namespace padloom

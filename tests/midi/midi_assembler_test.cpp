@@ -110,7 +110,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0x24, 0x64, 0xF7, 0xF4, 0xF5, 0x01}, NOTE},
                    {NOTE},
                    {.stray = 6}},
-        StreamCase{"EmptySysex", {{0xF0, 0xF7}}, {{0xF0, 0xF7}}, {}}),
+        StreamCase{"EmptySysex", {{0xF0, 0xF7}}, {{0xF0, 0xF7}}, {}},
+        // A chunk that is one whole SysEx is taken at once only where its bytes
+        // one by one would give the same.
+        StreamCase{"WholeSysexCutsANoteShortOfData", {{0x90, 0x24}, IDENTITY}, {IDENTITY},
+                   {.cut_short = 1}},
+        StreamCase{"WholeSysexWithANoteInside",
+                   {{0xF0, 0x7E, 0x90, 0x24, 0x64, 0xF7}},
+                   {NOTE},
+                   {.cut_sysex = 1, .stray = 1}},
+        StreamCase{"WholeSysexWithAClockInside",
+                   {{0xF0, 0x7E, 0xF8, 0x7F, 0xF7}},
+                   {{0xF8}, {0xF0, 0x7E, 0x7F, 0xF7}},
+                   {}},
+        StreamCase{"WholeSysexThenRunningStatusData",
+                   {{0x90, 0x24, 0x64}, IDENTITY, {0x26, 0x00}, NOTE},
+                   {NOTE, IDENTITY, NOTE},
+                   {.stray = 2}}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 
 Bytes sysex_of_size(std::size_t size) {

@@ -155,6 +155,28 @@ TEST(Replies, ShortMessagesWithThePresetNumber) {
     EXPECT_EQ(reject_reply(0), (Bytes{0xF0, 0x00, 0x20, 0x08, 0x10, 0x7F, 0x7E, 0x00, 0xF7}));
 }
 
+// The worker checks an answer the input sent against the one it would give.
+TEST(Replies, IsReplyToTellsTheMessageByteForByte) {
+    Bytes longer = accept_reply(5);
+    longer.insert(longer.end() - 1, 0x00);
+    Bytes cut = accept_reply(5);
+    cut.pop_back();
+    const struct {
+        Bytes message;
+        bool is_accept_of_5;
+    } cases[] = {
+        {accept_reply(5), true},
+        {accept_reply(6), false},
+        {reject_reply(5), false},
+        {longer, false},
+        {cut, false},
+        {Bytes{0xF0, 0x00, 0x20, 0x08, 0x11, 0x7F, 0x7F, 0x05, 0xF7}, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(is_reply_to(cases[i].message, REPLY_ACCEPT, 5), cases[i].is_accept_of_5) << i;
+    EXPECT_TRUE(is_reply_to(reject_reply(0xF7), REPLY_REJECT, 0xF7));
+}
+
 TEST(Replies, ArgumentNeverBreaksTheFrame) {
     // An argument with its top bit set would end the SysEx early on the wire.
     EXPECT_EQ(reject_reply(0x85)[7], 0x05);
