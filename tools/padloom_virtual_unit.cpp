@@ -52,6 +52,9 @@ struct Options {
     std::size_t note_stream_rate = 0; // messages per second, 0: none
     // Every answer goes out this much later, as from a slow unit or link.
     std::chrono::milliseconds reply_delay{0};
+    // Says on standard output when each identity request came, for a
+    // benchmark of how soon a program's first message arrives.
+    bool stamp_identity_requests = false;
 };
 
 const char* const USAGE =
@@ -88,7 +91,8 @@ const char* const USAGE =
     "  --cut-sysex                before every answer a SysEx cut short (no F7), then a note\n"
     "  --clock-in-sysex           every SysEx answer in two pieces with a clock byte between\n"
     "  --note-stream RATE         play Note Ons and Control Changes, RATE per second\n"
-    "  --reply-delay MS           every answer goes out MS milliseconds late (at most 1000)\n";
+    "  --reply-delay MS           every answer goes out MS milliseconds late (at most 1000)\n"
+    "  --stamp-identity-requests  print \"identity request at NS\" (the monotonic clock) for each\n";
 
 // Longer than the program's reply limit of 1.5 s.
 constexpr auto LATE_REPLY_DELAY = std::chrono::seconds(2);
@@ -125,6 +129,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--silent") {
             options.faults.silent = true;
+            continue;
+        }
+        if (arg == "--stamp-identity-requests") {
+            options.stamp_identity_requests = true;
             continue;
         }
         if (arg == "--chatter") {
@@ -435,7 +443,14 @@ int run(const Options& options) {
         }
         if (!input) continue;
         if (std::holds_alternative<Stop>(*input)) break;
-        UnitAnswer answer = unit_receive(unit, std::get<MidiBytes>(*input));
+        const MidiBytes& heard = std::get<MidiBytes>(*input);
+        if (options.stamp_identity_requests && is_identity_request(heard)) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::cout << "identity request at "
+                      << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()
+                      << std::endl;
+        }
+        UnitAnswer answer = unit_receive(unit, heard);
         for (auto& message : answer.messages) {
             if (options.reply_delay.count() > 0)
                 hold_back(Clock::now() + options.reply_delay, std::move(message));

@@ -1,9 +1,9 @@
 // `padloom read` against the unit on the running JACK server, beside the
 // window's own read (the worker in this process, connected once, as the window
-// is): the command's whole run, its start (exec to the "Connected to" line,
-// which comes once a cycle of the server's ran with the connection made, right
-// before the identity request, the first MIDI message, is placed for the next
-// one), and show/convert/diff of a bank. Started by command_line.sh, which provides the server and the unit.
+// is): the command's whole run, its start (exec to the first MIDI message, the
+// identity request, as the unit tells when it came; and exec to the
+// "Connected to" line, which follows once the unit answered it), and
+// show/convert/diff of a bank. Started by command_line.sh, which provides the server and the unit.
 //
 // With PADLOOM_BASELINE set to another build of padloom, every command runs
 // with both programs in turn, so that both meet the same load; the counters
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,10 +59,31 @@ double median_ms(std::vector<double> seconds) {
 // Runs the program; the seconds to its "Connected to" line on standard error
 // (none when it never came) and to its end.
 struct Run {
+    Clock::time_point started;
     double connected = -1;
     double ended = -1;
     int status = -1;
 };
+
+// The seconds from a run's start to the first identity request the unit heard
+// after it: the unit (started with --stamp-identity-requests) writes each
+// one's time on its steady clock, which is this process's, into
+// PADLOOM_BENCH_UNIT_LOG. None when there is no such line.
+std::optional<double> first_message_seconds(const Run& run) {
+    const char* path = std::getenv("PADLOOM_BENCH_UNIT_LOG");
+    if (path == nullptr) return std::nullopt;
+    std::ifstream log(path);
+    const auto started = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             run.started.time_since_epoch())
+                             .count();
+    const std::string prefix = "identity request at ";
+    for (std::string line; std::getline(log, line);) {
+        if (!line.starts_with(prefix)) continue;
+        const long long at = std::atoll(line.c_str() + prefix.size());
+        if (at >= started) return static_cast<double>(at - started) / 1e9;
+    }
+    return std::nullopt;
+}
 
 Run run(std::vector<std::string> arguments) {
     int pipe_ends[2];
@@ -76,6 +98,7 @@ Run run(std::vector<std::string> arguments) {
     argv.push_back(nullptr);
     Run result;
     const auto start = Clock::now();
+    result.started = start;
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -128,6 +151,7 @@ std::optional<double> window_read_seconds() {
 void BM_CommandRead(benchmark::State& state) {
     const auto baseline = baseline_program();
     std::vector<double> start, whole, baseline_start, baseline_whole, window;
+    std::vector<double> first, baseline_first;
     for (auto _ : state) {
         const auto window_read = window_read_seconds();
         if (!window_read) return state.SkipWithError("the window's read failed");
@@ -137,16 +161,21 @@ void BM_CommandRead(benchmark::State& state) {
         state.SetIterationTime(r.ended);
         start.push_back(r.connected);
         whole.push_back(r.ended);
+        if (const auto seconds = first_message_seconds(r)) first.push_back(*seconds);
         if (!baseline) continue;
         const Run b = run({*baseline, "read", "-o", "/tmp/padloom-bench-read-baseline.syx"});
         if (b.status != 0) return state.SkipWithError("the baseline's read failed");
         baseline_start.push_back(b.connected);
         baseline_whole.push_back(b.ended);
+        if (const auto seconds = first_message_seconds(b)) baseline_first.push_back(*seconds);
     }
+    if (!first.empty()) state.counters["first_message_ms"] = median_ms(first);
     state.counters["start_ms"] = median_ms(start);
     state.counters["median_ms"] = median_ms(whole);
     state.counters["window_median_ms"] = median_ms(window);
     if (!baseline) return;
+    if (!baseline_first.empty())
+        state.counters["baseline_first_message_ms"] = median_ms(baseline_first);
     state.counters["baseline_start_ms"] = median_ms(baseline_start);
     state.counters["baseline_median_ms"] = median_ms(baseline_whole);
 }

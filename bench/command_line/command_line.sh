@@ -16,7 +16,9 @@ jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >/dev/n
 jack_pid=$!
 trap 'kill $unit_pid $jack_pid 2>/dev/null; wait; rm -rf "$XDG_CONFIG_HOME"' EXIT
 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || { echo "jackd did not start"; exit 1; }
-"$unit" --api jack >"$XDG_CONFIG_HOME/unit.log" 2>&1 &
+# The unit says when each program's first message came (first_message_ms).
+export PADLOOM_BENCH_UNIT_LOG="$XDG_CONFIG_HOME/unit.log"
+"$unit" --api jack --stamp-identity-requests >"$PADLOOM_BENCH_UNIT_LOG" 2>&1 &
 unit_pid=$!
 # The unit says when its ports are there. Not jack_lsp | grep -q: grep ends
 # first, jack_lsp dies of SIGPIPE with its client open, and the synchronous

@@ -149,6 +149,11 @@ UnitAnswer answer_heard(VirtualUnit& unit, std::span<const std::uint8_t> message
 
 } // namespace
 
+bool is_identity_request(std::span<const std::uint8_t> message) {
+    return std::equal(message.begin(), message.end(), IDENTITY_REQUEST.begin(),
+                      IDENTITY_REQUEST.end());
+}
+
 UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message) {
     if (is_device_message(message) &&
         fault_hits(unit.faults.unheard_message, ++unit.messages_heard))
@@ -164,8 +169,7 @@ namespace {
 UnitAnswer answer_heard(VirtualUnit& unit, std::span<const std::uint8_t> message) {
     UnitAnswer out;
     if (unit.faults.silent || unit.unplugged) return out;
-    if (std::equal(message.begin(), message.end(), IDENTITY_REQUEST.begin(),
-                   IDENTITY_REQUEST.end())) {
+    if (is_identity_request(message)) {
         if (unit.faults.unheard_identity_requests > 0) {
             --unit.faults.unheard_identity_requests;
             return out;

@@ -70,6 +70,9 @@ struct UnitAnswer {
 
 UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message);
 
+// The universal identity request, the first message a program sends.
+bool is_identity_request(std::span<const std::uint8_t> message);
+
 // Four revision characters, space-padded or cut: "1004" reads as 1.0.0.4.
 std::array<std::uint8_t, 4> firmware_bytes(std::string_view text);
 
