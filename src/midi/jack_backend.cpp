@@ -609,7 +609,7 @@ open_session(std::chrono::milliseconds wait, const SessionNames& names = {},
     session->client = *client;
     session->late_cycles_lost = served_by_pipewire();
     if (session->watch) session->watch->attach(session->client);
-    jack_set_client_registration_callback(session->client, client_registered, session.get());
+    set_client_news(session->client, client_registered, session.get());
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
     session->outgoing = jack_ringbuffer_create(OUTGOING_RING_BYTES);
     session->semaphore_ready = sem_init(&session->arrived, 0, 0) == 0;

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace padloom {
 namespace {
@@ -27,12 +29,20 @@ struct Entry {
     bool closing = false; // its owner is closing it: its loss is told no more
     int telling = 0;      // calls of on_loss under way
     pid_t told_by = 0;    // the thread of libjack's that told of its loss
+    // Whether it hears of clients coming and going (set_client_news), whom to
+    // tell, and the names of those it was told went: the last few, the first
+    // of them the gone_base-th it was told of.
+    bool hears = false;
+    JackClientRegistrationCallback on_news = nullptr;
+    void* news_arg = nullptr;
+    std::vector<std::string> gone{};
+    std::size_t gone_base = 0;
 };
 
 struct Book {
     std::mutex mutex;
     std::condition_variable lost_ones_closed;
-    std::condition_variable told; // a call of on_loss ended
+    std::condition_variable told; // a call of on_loss ended, or a client was told one went
     std::list<Entry> open;
     std::uintptr_t last_id = 0;
     bool lost = false; // a client lost its server; cleared once none is open
@@ -68,6 +78,46 @@ void client_lost(jack_status_t, const char*, void* id) {
         return;
     }
 }
+
+constexpr std::size_t GONE_KEPT = 16;
+
+// libjack's thread that tells the client of others coming and going, after
+// libjack has taken in the news itself.
+void client_news(const char* name, int registered, void* id) {
+    Book& b = book();
+    JackClientRegistrationCallback on_news = nullptr;
+    void* arg = nullptr;
+    {
+        std::lock_guard lock(b.mutex);
+        for (Entry& entry : b.open) {
+            if (entry.id != reinterpret_cast<std::uintptr_t>(id)) continue;
+            if (registered == 0 && name != nullptr) {
+                if (entry.gone.size() == GONE_KEPT) {
+                    entry.gone.erase(entry.gone.begin());
+                    ++entry.gone_base;
+                }
+                entry.gone.emplace_back(name);
+                b.told.notify_all();
+            }
+            on_news = entry.on_news;
+            arg = entry.news_arg;
+        }
+    }
+    if (on_news != nullptr) on_news(name, registered, arg);
+}
+
+// Whether the entry was told that `name` went, among the news from the
+// `since`-th on.
+bool told_gone(const Entry& entry, const std::string& name, std::size_t since) {
+    for (std::size_t i = std::max(since, entry.gone_base); i < entry.gone_base + entry.gone.size();
+         ++i)
+        if (entry.gone[i - entry.gone_base] == name) return true;
+    return false;
+}
+
+// How long a close waits for the process's other clients to be told of it;
+// the news takes microseconds once the server has let the client go.
+constexpr std::chrono::milliseconds OTHERS_TOLD_WAIT{1000};
 
 // libjack writes to its server's socket, and once the server is gone that
 // write raises SIGPIPE, which ends the process. libjack blocks it only in the
@@ -135,9 +185,27 @@ tl::expected<jack_client_t*, std::string> open_jack_client(const char* name,
     return client;
 }
 
+void set_client_news(jack_client_t* client, JackClientRegistrationCallback on_news, void* arg) {
+    Book& b = book();
+    std::uintptr_t id = 0;
+    {
+        std::lock_guard lock(b.mutex);
+        for (Entry& entry : b.open) {
+            if (entry.client != client) continue;
+            entry.hears = true;
+            entry.on_news = on_news;
+            entry.news_arg = arg;
+            id = entry.id;
+        }
+    }
+    if (id != 0)
+        jack_set_client_registration_callback(client, client_news, reinterpret_cast<void*>(id));
+}
+
 void close_jack_client(jack_client_t* client) {
     block_broken_pipe_signal();
     Book& b = book();
+    const std::string name = jack_get_client_name(client);
     std::unique_lock lock(b.mutex);
     auto entry = b.open.end();
     for (auto it = b.open.begin(); it != b.open.end(); ++it)
@@ -149,12 +217,27 @@ void close_jack_client(jack_client_t* client) {
         if (b.lost) b.told.wait_for(lock, LOSS_TOLD_WAIT, [&] { return entry->told_by != 0; });
         teller = entry->told_by;
     }
+    // The others to be told of this close, each from the news it has now on.
+    std::vector<std::pair<std::uintptr_t, std::size_t>> others;
+    if (!b.lost)
+        for (const Entry& other : b.open)
+            if (other.hears && other.client != nullptr && other.client != client && !other.closing)
+                others.emplace_back(other.id, other.gone_base + other.gone.size());
     lock.unlock();
     wait_for_thread_end(teller, TELLER_END_WAIT);
     // Stops libjack's threads for it: no shutdown callback for it runs afterwards.
     jack_client_close(client);
     lock.lock();
     if (entry != b.open.end()) b.open.erase(entry);
+    const auto all_told = [&] {
+        if (b.lost) return true; // no news comes any more
+        for (const auto& [id, since] : others)
+            for (const Entry& other : b.open)
+                if (other.id == id && !other.closing && !told_gone(other, name, since))
+                    return false;
+        return true;
+    };
+    b.told.wait_for(lock, OTHERS_TOLD_WAIT, all_told);
     forget_loss_when_none_open(b);
 }
 

@@ -23,8 +23,7 @@ using JackLossCallback = void (*)(void* arg);
 inline constexpr std::chrono::milliseconds LOST_CLIENTS_WAIT{2000};
 
 // What an open refused for a client of a lost server still open says.
-inline constexpr const char* LOST_CLIENT_OPEN =
-    "a client of the stopped JACK server is still open";
+inline constexpr const char* LOST_CLIENT_OPEN = "a client of the stopped JACK server is still open";
 
 // Both block SIGPIPE in the calling thread (see jack_clients.cpp).
 
@@ -36,6 +35,15 @@ tl::expected<jack_client_t*, std::string> open_jack_client(const char* name,
                                                            std::chrono::milliseconds wait,
                                                            JackLossCallback on_loss = nullptr,
                                                            void* arg = nullptr);
+
+// Sets the client's registration callback (before its activation). The
+// clients of a process share libjack's table of the clients' semaphores, by
+// the server's number for each client, which it gives the next client when one
+// closes: a client told late of another's going takes the semaphore of the one
+// that got its number, and that one's process thread then crashes. So a close
+// here waits until the other clients of the process that hear of clients this
+// way were told of it, and only then may the next client open.
+void set_client_news(jack_client_t* client, JackClientRegistrationCallback on_news, void* arg);
 
 // Closes a client opened with open_jack_client; any thread.
 void close_jack_client(jack_client_t* client);

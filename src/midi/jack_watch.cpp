@@ -113,7 +113,7 @@ class JackWatch final : public ServiceWatch {
         auto client = open_jack_client(WATCH_CLIENT_NAME, wait, server_stopped, this);
         if (!client) return false;
         jack_set_port_registration_callback(*client, port_registered, this);
-        jack_set_client_registration_callback(*client, client_registered, this);
+        set_client_news(*client, client_registered, this);
         if (jack_activate(*client) != 0) {
             close_jack_client(*client);
             return false;
