@@ -3,9 +3,9 @@
 // process callback reads while that callback may still be running; under MIDI
 // traffic a reconnect then crashes now and then. Here one client carries both
 // ports, everything the process callback touches lives in one JackSession, and
-// the session comes down in the only safe order: deactivate (after which the
-// callback never runs again), close the client with its ports, and only then
-// free the buffers. One client per connect instead of two (plus RtMidi's
+// the session comes down in the only safe order: the close deactivates the
+// client (after which the callback never runs again) and closes it with its
+// ports, and only then are the buffers freed. One client per connect instead of two (plus RtMidi's
 // probes) also halves the opening and closing the server has to do.
 //
 // Threads: JACK's process thread only copies bytes between the ports and two
@@ -29,8 +29,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -70,9 +70,6 @@ constexpr std::uint64_t PIPEWIRE_SETTLE_CYCLES = 3;
 constexpr std::chrono::milliseconds PERIOD_CHANGE_LIMIT{1000};
 // A server that runs no cycles at all is not waited for longer than this.
 constexpr std::chrono::seconds SETTLE_LIMIT{2};
-// How long a closing client waits to be told that a peer went (the news takes
-// microseconds to come once the peer is gone).
-constexpr std::chrono::milliseconds PEER_NEWS_WAIT{1000};
 
 void ignore_jack_message(const char*) {}
 
@@ -115,11 +112,8 @@ struct JackSession {
     // late, so there a cycle's messages are never placed twice.
     bool late_cycles_lost = false;
     // The clients this one works with (the unit's, or the unit's other one),
-    // and which of them it was told went (see tell_peers_gone).
-    std::mutex peers_mutex;
-    std::condition_variable peer_gone;
-    std::vector<std::string> peers;      // under peers_mutex
-    std::vector<std::string> peers_gone; // under peers_mutex
+    // whose going it is told of before it closes (close_jack_client).
+    std::vector<std::string> peers;
 
     JackSession() = default;
     JackSession(const JackSession&) = delete;
@@ -127,12 +121,12 @@ struct JackSession {
 
     ~JackSession() {
         if (client != nullptr) {
-            await_news_of_gone_peers();
-            // Closing takes the ports with it in one request; taking each
-            // away first costs a round trip to the server and its clients.
-            jack_deactivate(client);
+            // The close deactivates the client first, and takes the ports with
+            // it in one request; taking each away first costs a round trip to
+            // the server and its clients. It is still active while the close
+            // waits for news of its peers: an inactive client is told nothing.
             if (watch) watch->stop();
-            close_jack_client(client);
+            close_jack_client(client, peers);
         }
         if (incoming != nullptr) jack_ringbuffer_free(incoming);
         if (outgoing != nullptr) jack_ringbuffer_free(outgoing);
@@ -141,57 +135,10 @@ struct JackSession {
     }
 
     void add_peer(std::string name) {
-        std::lock_guard lock(peers_mutex);
         if (std::find(peers.begin(), peers.end(), name) == peers.end())
             peers.push_back(std::move(name));
     }
-
-  private:
-    bool told_gone(const std::string& peer) const { // under peers_mutex
-        return std::find(peers_gone.begin(), peers_gone.end(), peer) != peers_gone.end();
-    }
-
-    // jack_client_close kills the client's thread that tells it of other
-    // clients, at any instruction (libjack's threads are cancelled
-    // asynchronously), and while that thread takes in a client's going it holds
-    // a lock of libjack's which the close itself then waits on for ever. That
-    // news comes just when a close is most likely: the unit went, or the unit
-    // closes its other client. So a peer that is gone from the server is waited
-    // for until this client was told, or PEER_NEWS_WAIT passed.
-    void await_news_of_gone_peers() {
-        {
-            std::lock_guard lock(loss_mutex);
-            if (server_lost) return; // no news comes any more
-        }
-        std::unique_lock lock(peers_mutex);
-        const std::vector<std::string> known = peers;
-        for (const std::string& peer : known) {
-            if (told_gone(peer)) continue;
-            lock.unlock();
-            char* uuid = jack_get_uuid_for_client_name(client, peer.c_str());
-            lock.lock();
-            if (uuid != nullptr) {
-                jack_free(uuid); // still there
-                continue;
-            }
-            peer_gone.wait_for(lock, PEER_NEWS_WAIT, [&] { return told_gone(peer); });
-        }
-    }
 };
-
-// libjack's thread that tells of clients coming and going; the session
-// outlives its client, whose close ends these calls.
-void client_registered(const char* name, int registered, void* arg) {
-    auto& session = *static_cast<JackSession*>(arg);
-    if (registered == 0 && name != nullptr) {
-        std::lock_guard lock(session.peers_mutex);
-        if (std::find(session.peers.begin(), session.peers.end(), name) != session.peers.end()) {
-            session.peers_gone.emplace_back(name);
-            session.peer_gone.notify_all();
-        }
-    }
-    if (session.watch) JackClientWatch::client_changed(session.watch.get());
-}
 
 // The client a port belongs to: JACK names a port "client:port".
 std::string client_of(const std::string& port) {
@@ -216,8 +163,9 @@ Placement send_cycle(JackSession& s, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(s.out, frames);
     jack_midi_clear_buffer(buffer);
     s.cycle_limit.store(jack_midi_max_event_size(buffer), std::memory_order_relaxed);
-    return place_outgoing(
-        s.outgoing, [buffer](std::size_t size) { return jack_midi_event_reserve(buffer, 0, size); });
+    return place_outgoing(s.outgoing, [buffer](std::size_t size) {
+        return jack_midi_event_reserve(buffer, 0, size);
+    });
 }
 
 // On the process thread, where libjack reads the graph this very cycle runs
@@ -281,9 +229,8 @@ void session_lost(void* arg) {
     if (tell) tell();
 }
 
-tl::expected<jack_client_t*, std::string> open_client(const std::string& name,
-                                                      std::chrono::milliseconds wait,
-                                                      JackSession& session) {
+tl::expected<jack_client_t*, std::string>
+open_client(const std::string& name, std::chrono::milliseconds wait, JackSession& session) {
     // libjack prints to standard error by default; failures are reported as reasons here.
     static const bool silenced = [] {
         jack_set_error_function(keep_jack_error);
@@ -609,7 +556,8 @@ open_session(std::chrono::milliseconds wait, const SessionNames& names = {},
     session->client = *client;
     session->late_cycles_lost = served_by_pipewire();
     if (session->watch) session->watch->attach(session->client);
-    set_client_news(session->client, client_registered, session.get());
+    set_client_news(session->client, session->watch ? JackClientWatch::client_changed : nullptr,
+                    session->watch.get());
     session->incoming = jack_ringbuffer_create(INCOMING_RING_BYTES);
     session->outgoing = jack_ringbuffer_create(OUTGOING_RING_BYTES);
     session->semaphore_ready = sem_init(&session->arrived, 0, 0) == 0;
@@ -694,14 +642,15 @@ tl::expected<std::unique_ptr<MidiClients>, std::string>
 open_jack_clients(const NoticeCallback& on_notice, const NewsCallback& on_news) {
     std::error_code error;
     const bool server_there = std::filesystem::exists(jack_server_socket(), error);
-    const auto pauses = server_there ? std::span<const std::chrono::milliseconds>(JACK_OPEN_BACKOFF)
-                                     : std::span<const std::chrono::milliseconds>(JACK_OPEN_NO_SERVER);
+    const auto pauses = server_there
+                            ? std::span<const std::chrono::milliseconds>(JACK_OPEN_BACKOFF)
+                            : std::span<const std::chrono::milliseconds>(JACK_OPEN_NO_SERVER);
     // Only the first attempt waits for a stopped server's clients to be closed.
     bool first = true;
     const auto open = [&first, &on_news] {
-        return open_session(
-            std::exchange(first, false) ? LOST_CLIENTS_WAIT : std::chrono::milliseconds(0), {},
-            on_news);
+        return open_session(std::exchange(first, false) ? LOST_CLIENTS_WAIT
+                                                        : std::chrono::milliseconds(0),
+                            {}, on_news);
     };
     auto session = open_with_backoff(open, pauses, [&](std::string text) {
         if (on_notice) on_notice(std::move(text));

@@ -115,9 +115,9 @@ bool told_gone(const Entry& entry, const std::string& name, std::size_t since) {
     return false;
 }
 
-// How long a close waits for the process's other clients to be told of it;
-// the news takes microseconds once the server has let the client go.
-constexpr std::chrono::milliseconds OTHERS_TOLD_WAIT{1000};
+// How long a close waits for news of a client's going, its peers' or its own
+// to the others: it takes microseconds once the server has let that client go.
+constexpr std::chrono::milliseconds GOING_TOLD_WAIT{1000};
 
 // libjack writes to its server's socket, and once the server is gone that
 // write raises SIGPIPE, which ends the process. libjack blocks it only in the
@@ -202,7 +202,21 @@ void set_client_news(jack_client_t* client, JackClientRegistrationCallback on_ne
         jack_set_client_registration_callback(client, client_news, reinterpret_cast<void*>(id));
 }
 
-void close_jack_client(jack_client_t* client) {
+// The peers of a closing client that are gone from the server.
+std::vector<std::string> gone_from_server(jack_client_t* client,
+                                          std::span<const std::string> peers) {
+    std::vector<std::string> gone;
+    for (const std::string& peer : peers) {
+        char* uuid = jack_get_uuid_for_client_name(client, peer.c_str());
+        if (uuid == nullptr)
+            gone.push_back(peer);
+        else
+            jack_free(uuid);
+    }
+    return gone;
+}
+
+void close_jack_client(jack_client_t* client, std::span<const std::string> peers) {
     block_broken_pipe_signal();
     Book& b = book();
     const std::string name = jack_get_client_name(client);
@@ -210,6 +224,16 @@ void close_jack_client(jack_client_t* client) {
     auto entry = b.open.end();
     for (auto it = b.open.begin(); it != b.open.end(); ++it)
         if (it->client == client) entry = it;
+    if (entry != b.open.end() && entry->hears && !b.lost && !peers.empty()) {
+        lock.unlock();
+        const std::vector<std::string> gone = gone_from_server(client, peers);
+        lock.lock();
+        b.told.wait_for(lock, GOING_TOLD_WAIT, [&] {
+            return b.lost || std::all_of(gone.begin(), gone.end(), [&](const std::string& peer) {
+                       return told_gone(*entry, peer, 0);
+                   });
+        });
+    }
     pid_t teller = 0;
     if (entry != b.open.end()) {
         entry->closing = true;
@@ -237,7 +261,7 @@ void close_jack_client(jack_client_t* client) {
                     return false;
         return true;
     };
-    b.told.wait_for(lock, OTHERS_TOLD_WAIT, all_told);
+    b.told.wait_for(lock, GOING_TOLD_WAIT, all_told);
     forget_loss_when_none_open(b);
 }
 

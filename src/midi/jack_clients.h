@@ -10,6 +10,7 @@
 #include <tl/expected.hpp>
 
 #include <chrono>
+#include <span>
 #include <string>
 
 namespace padloom {
@@ -36,16 +37,27 @@ tl::expected<jack_client_t*, std::string> open_jack_client(const char* name,
                                                            JackLossCallback on_loss = nullptr,
                                                            void* arg = nullptr);
 
-// Sets the client's registration callback (before its activation). The
-// clients of a process share libjack's table of the clients' semaphores, by
-// the server's number for each client, which it gives the next client when one
-// closes: a client told late of another's going takes the semaphore of the one
-// that got its number, and that one's process thread then crashes. So a close
-// here waits until the other clients of the process that hear of clients this
-// way were told of it, and only then may the next client open.
+// Sets the client's registration callback (before its activation; null for
+// none): from then on the client hears of clients coming and going, which its
+// close and the other clients' closes wait for (see close_jack_client).
 void set_client_news(jack_client_t* client, JackClientRegistrationCallback on_news, void* arg);
 
-// Closes a client opened with open_jack_client; any thread.
-void close_jack_client(jack_client_t* client);
+// Deactivates and closes a client opened with open_jack_client; any thread.
+// `peers` are the clients it works with.
+//
+// libjack kills the client's thread that takes in other clients' coming and
+// going at any instruction, and while it does so that thread holds a lock that
+// the close itself then takes: killed there, it leaves the close waiting for
+// ever. That news comes just when a close is most likely (the unit went, or
+// the unit closes its other client), so a client that hears first waits to be
+// told of each peer that is gone from the server.
+//
+// The clients of a process also share libjack's table of the clients'
+// semaphores, by the server's number for each client, which the server gives
+// the next client to open: a client told late of another's going takes the
+// semaphore of the one that got its number, whose process thread then
+// crashes. So a close returns once the process's other clients that hear were
+// told of it, and only then may the next client open.
+void close_jack_client(jack_client_t* client, std::span<const std::string> peers = {});
 
 } // namespace padloom

@@ -99,8 +99,8 @@ class JackWatch final : public ServiceWatch {
     // Only the first attempt waits for a stopped server's clients to be closed.
     bool open_client(std::span<const std::chrono::milliseconds> pauses) {
         auto pause = pauses.begin();
-        while (!try_open(pause == pauses.begin() ? LOST_CLIENTS_WAIT
-                                                 : std::chrono::milliseconds(0))) {
+        while (
+            !try_open(pause == pauses.begin() ? LOST_CLIENTS_WAIT : std::chrono::milliseconds(0))) {
             if (pause == pauses.end()) return true;
             pollfd stop{stop_, POLLIN, 0};
             if (poll(&stop, 1, static_cast<int>((pause++)->count())) > 0) return false;
@@ -187,7 +187,7 @@ void JackClientWatch::stop() {
     thread_.join();
 }
 
-void JackClientWatch::client_changed(void* self) {
+void JackClientWatch::client_changed(const char*, int, void* self) {
     ring(static_cast<JackClientWatch*>(self)->changed_);
 }
 

@@ -23,9 +23,9 @@ class JackClientWatch {
     // On the opened client before its activation: registers the port callback
     // and starts telling on_news, on a thread of its own, what changed.
     void attach(jack_client_t* client);
-    // From the client's registration callback, which its owner keeps: a client
-    // came or went.
-    static void client_changed(void* self);
+    // The client's registration callback (self: the watch), which its owner
+    // sets: a client came or went.
+    static void client_changed(const char* name, int registered, void* self);
     // Before the client closes; nothing is told afterwards.
     void stop();
     // A JackLossCallback (self: the watch) for the client's open.
