@@ -195,6 +195,7 @@ void send_and_let_go(JackSession& session, jack_nframes_t frames, jack_nframes_t
 }
 
 int process(jack_nframes_t frames, void* user) {
+    const CancelHeldOff held_off;
     auto& session = *static_cast<JackSession*>(user);
     const jack_nframes_t cycle = jack_last_frame_time(session.client);
     session.cycles.fetch_add(1, std::memory_order_release);

@@ -61,6 +61,7 @@ Book& book() {
 // of its own: a client being closed is not told, and a close waits for a call
 // under way, so what on_loss reaches is never used after its owner let it go.
 void client_lost(jack_status_t, const char*, void* id) {
+    const CancelHeldOff held_off;
     Book& b = book();
     std::unique_lock lock(b.mutex);
     for (Entry& entry : b.open) {
@@ -84,6 +85,7 @@ constexpr std::size_t GONE_KEPT = 16;
 // libjack's thread that tells the client of others coming and going, after
 // libjack has taken in the news itself.
 void client_news(const char* name, int registered, void* id) {
+    const CancelHeldOff held_off;
     Book& b = book();
     JackClientRegistrationCallback on_news = nullptr;
     void* arg = nullptr;

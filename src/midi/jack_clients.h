@@ -7,6 +7,7 @@
 #pragma once
 
 #include <jack/jack.h>
+#include <pthread.h>
 #include <tl/expected.hpp>
 
 #include <chrono>
@@ -14,6 +15,21 @@
 #include <string>
 
 namespace padloom {
+
+// Held by every callback of ours that runs on a thread of libjack's: libjack
+// stops its threads by cancelling them at any instruction, and a cancel that
+// lands in our C++ code (in a container's move, say, which may not unwind)
+// ends the process. The cancel then takes effect once the callback returned.
+class CancelHeldOff {
+  public:
+    CancelHeldOff() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &before_); }
+    ~CancelHeldOff() { pthread_setcancelstate(before_, nullptr); }
+    CancelHeldOff(const CancelHeldOff&) = delete;
+    CancelHeldOff& operator=(const CancelHeldOff&) = delete;
+
+  private:
+    int before_ = PTHREAD_CANCEL_ENABLE;
+};
 
 // Called on libjack's thread when a client opened here loses its server; null for none.
 using JackLossCallback = void (*)(void* arg);
