@@ -13,7 +13,9 @@ bool starts_burst(DropBursts& bursts, StreamClock::time_point now) {
 InputStream::InputStream(MessageCallback on_message, NoticeCallback on_notice)
     : on_message_(std::move(on_message)), on_notice_(std::move(on_notice)) {}
 
-void InputStream::feed(std::span<const std::uint8_t> chunk, StreamClock::time_point now) {
+void InputStream::feed(std::span<const std::uint8_t> chunk,
+                       std::optional<StreamClock::time_point> now) {
+    const auto noted_at = [&] { return now ? *now : StreamClock::now(); };
     // RtMidi hands over each SysEx whole on the sequencer: no byte of it needs
     // a look of its own, and on a slow processor the look costs a reply's time.
     if (const auto whole = assemble_whole_sysex(assembler_, chunk); !whole.empty()) {
@@ -25,9 +27,9 @@ void InputStream::feed(std::span<const std::uint8_t> chunk, StreamClock::time_po
         const auto message = assemble_byte(assembler_, byte);
         // A cut SysEx is only known once the next status byte arrives, so its
         // note goes out ahead of the message that byte starts.
-        if (assembler_.counts.cut_sysex != before.cut_sysex) note(CUT_SYSEX_LOG, now);
+        if (assembler_.counts.cut_sysex != before.cut_sysex) note(CUT_SYSEX_LOG, noted_at());
         if (assembler_.counts.oversized_sysex != before.oversized_sysex)
-            note(OVERSIZED_SYSEX_LOG, now);
+            note(OVERSIZED_SYSEX_LOG, noted_at());
         if (!message.empty() && on_message_) on_message_(MidiBytes(message.begin(), message.end()));
     }
 }

@@ -39,8 +39,11 @@ class InputStream {
   public:
     explicit InputStream(MessageCallback on_message, NoticeCallback on_notice = {});
 
-    // A chunk of bytes as the service handed it over, received at `now`.
-    void feed(std::span<const std::uint8_t> chunk, StreamClock::time_point now);
+    // A chunk of bytes as the service handed it over, received at `now`;
+    // without it the clock is read only for a note (on a slow processor a
+    // read of the clock per message costs a measurable part of a reply's time).
+    void feed(std::span<const std::uint8_t> chunk,
+              std::optional<StreamClock::time_point> now = std::nullopt);
     // Messages the service side had to drop before they reached the assembler;
     // whatever message was open when they went missing is dropped with them.
     void lost(std::size_t messages, StreamClock::time_point now);

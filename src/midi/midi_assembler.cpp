@@ -119,10 +119,9 @@ std::span<const std::uint8_t> assemble_whole_sysex(MidiAssembler& a,
         return {};
     for (std::size_t i = 1; i + 1 < chunk.size(); ++i)
         if (is_status(chunk[i])) return {};
-    // As F0 leaves it (running status cleared), then the data and F7 (the SysEx kept).
+    // As the bytes one by one would leave it: running status cleared, nothing open.
     a.running_status = 0;
-    a.sysex.assign(chunk.begin(), chunk.end());
-    return a.sysex;
+    return chunk;
 }
 
 void break_stream(MidiAssembler& a) {

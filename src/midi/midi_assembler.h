@@ -52,10 +52,10 @@ struct MidiAssembler {
 std::span<const std::uint8_t> assemble_byte(MidiAssembler& assembler, std::uint8_t byte);
 
 // A chunk that is one whole SysEx, F0 to F7 with only data bytes between and
-// no longer than MAX_SYSEX_BYTES, taken while no message is open: that message,
-// and the assembler as assemble_byte would leave it after those bytes, without
-// going through them one by one (a service that joins SysEx hands them over so).
-// Empty, and nothing taken, for any other chunk.
+// no longer than MAX_SYSEX_BYTES, taken while no message is open: that message
+// (the chunk itself, not copied), and the assembler as assemble_byte would leave
+// it after those bytes, without going through them one by one (a service that
+// joins SysEx hands them over so). Empty, and nothing taken, for any other chunk.
 std::span<const std::uint8_t> assemble_whole_sysex(MidiAssembler& assembler,
                                                    std::span<const std::uint8_t> chunk);
 

@@ -135,7 +135,7 @@ std::optional<unsigned> position_of(RtPort<Port>& client, const std::string& nam
 // apart again by the assembler.
 void deliver(double, std::vector<unsigned char>* message, void* user) {
     if (message == nullptr) return;
-    static_cast<InputStream*>(user)->feed(*message, StreamClock::now());
+    static_cast<InputStream*>(user)->feed(*message);
 }
 
 // RtMidi's input thread answers what the worker prepared (prepared_answers.h):
