@@ -204,6 +204,8 @@ std::optional<MidiBytes> next_incoming(MidiWorker& worker, milliseconds slice) {
         answers->wait_while_preparing(slice); // or until news come (NewsWake)
         return take_waiting(worker);
     } else if (worker.incoming) {
+        // What is waiting already is taken without reading the clock for a wait.
+        if (auto message = take_waiting(worker)) return message;
         auto message = worker.incoming->recv_for(slice);
         if (message) {
             ++worker.taken;

@@ -37,16 +37,14 @@ class AskingAgain {
     explicit AskingAgain(const MidiWorker& worker) : worker_(worker), wait_(worker) {}
 
     // After a wait that brought nothing.
-    bool due() const {
-        return worker_.output && worker_.output->may_lose_messages() &&
-               wait_.longer_than(worker_.timings.ask_again_after);
-    }
+    bool due() const { return may_lose() && wait_.longer_than(worker_.timings.ask_again_after); }
     void asked() {
         ++asked_;
         wait_.restart();
     }
     // For every block that comes: false for a copy that answers a reject of ours.
     bool to_be_answered(std::span<const std::uint8_t> block) {
+        if (!may_lose()) return true; // nothing is ever asked again
         wait_.restart();
         const std::pair<std::uint8_t, std::uint8_t> kind{block[6], block[7]};
         if (asked_ > 0) {
@@ -61,9 +59,15 @@ class AskingAgain {
         copies_ = 0;
         return true;
     }
-    void answered() { wait_.restart(); }
+    void answered() {
+        if (may_lose()) wait_.restart();
+    }
 
   private:
+    // Elsewhere the wait is never looked at, and its clock is not read for
+    // every block: on a slow processor each read costs a part of a reply's time.
+    bool may_lose() const { return worker_.output && worker_.output->may_lose_messages(); }
+
     const MidiWorker& worker_;
     UnitWait wait_;
     std::size_t asked_ = 0;  // rejects sent since the last block
