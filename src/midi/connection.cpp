@@ -233,6 +233,14 @@ bool AnswersAhead::prepare(const std::function<std::vector<PreparedAnswer>()>& b
     return answers->prepare(build(), worker_.taken);
 }
 
+tl::expected<void, std::string>
+AnswersAhead::send_then(std::span<const std::uint8_t> message,
+                        const std::function<std::vector<PreparedAnswer>()>& build) {
+    PreparedAnswers* answers = this->answers();
+    if (answers == nullptr) return worker_.output->send(message);
+    return answers->send_then(message, build, worker_.taken);
+}
+
 bool AnswersAhead::preparing() const {
     PreparedAnswers* answers = this->answers();
     return answers != nullptr && answers->preparing();

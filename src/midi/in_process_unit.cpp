@@ -5,6 +5,7 @@
 #include "prepared_answers.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -29,6 +30,28 @@ struct InputDetached {
 };
 using UnitInbox = std::variant<FromProgram, InputAttached, InputDetached>;
 
+// How many of the messages sent to the unit it has taken and answered, for a
+// sender that waits for that (answered_before_the_sender_runs).
+struct Answered {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t sent = 0;     // under mutex
+    std::size_t answered = 0; // under mutex
+
+    void one_answered() {
+        {
+            std::lock_guard lock(mutex);
+            ++answered;
+        }
+        changed.notify_all();
+    }
+    // Bounded: a unit that is gone or stuck holds no test for ever.
+    void wait_for_all_sent() {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(2), [&] { return answered >= sent; });
+    }
+};
+
 // A message from the unit on its way to the program.
 struct Delivery {
     UnitClock::time_point due;
@@ -45,6 +68,7 @@ struct UnitThread {
     Receiver<UnitInbox> inbox;
     Sender<UnitReport> reports;
     Sender<bool> unplugged; // told once, when the unit's ports vanish
+    std::shared_ptr<Answered> answered;
 
     MessageCallback to_program; // the open input on the unit's source, if any
     std::size_t attached = 0;
@@ -64,6 +88,10 @@ struct UnitThread {
         schedule(answer.messages, received.sent_at + setup.reply_delay);
         schedule(answer.late, received.sent_at + setup.late_delay);
         if (unit.unplugged && !was_unplugged) unplugged.send(true);
+        if (setup.answered_before_the_sender_runs) {
+            deliver_due();
+            answered->one_answered();
+        }
     }
 
     void deliver_due() {
@@ -110,6 +138,7 @@ struct UnitSide {
     Receiver<bool> unplug_news; // under mutex
     bool unplugged = false;     // under mutex
     std::size_t input_generation = 0;
+    std::shared_ptr<Answered> answered = std::make_shared<Answered>();
     std::thread thread;
     // With answers ahead the unit's thread sends too, and plays beside the test's thread.
     std::mutex mutex;
@@ -172,7 +201,10 @@ class FakeOutput final : public MidiOutput {
     }
 
     tl::expected<void, std::string> send(std::span<const std::uint8_t> message) override {
-        return answers_ ? answers_->send(message) : send_now(message);
+        auto sent = answers_ ? answers_->send(message) : send_now(message);
+        // Outside the prepared answers' lock: the input needs it for the answers.
+        if (side_->setup.answered_before_the_sender_runs) side_->answered->wait_for_all_sent();
+        return sent;
     }
 
     std::optional<std::chrono::nanoseconds> service_time() const override {
@@ -189,6 +221,10 @@ class FakeOutput final : public MidiOutput {
         MidiBytes bytes(message.begin(), message.end());
         const bool ahead = std::this_thread::get_id() == side_->thread.get_id();
         side_->reports.send(unit_report::Received{bytes, ahead});
+        {
+            std::lock_guard lock(side_->answered->mutex);
+            ++side_->answered->sent;
+        }
         side_->to_unit.send(FromProgram{std::move(bytes), UnitClock::now()});
         return {};
     }
@@ -284,6 +320,7 @@ InProcessUnit make_in_process_unit(VirtualUnit unit, InProcessSetup setup) {
     unit_thread.inbox = std::move(inbox_receiver);
     unit_thread.reports = std::move(report_sender);
     unit_thread.unplugged = std::move(unplug_sender);
+    unit_thread.answered = side->answered;
     side->thread =
         std::thread([unit_thread = std::move(unit_thread)]() mutable { unit_thread.run(); });
     return {std::make_shared<FakeBackend>(std::move(side)), std::move(report_receiver)};

@@ -52,6 +52,10 @@ struct InProcessSetup {
     // The input sends the worker's prepared answers from the unit's thread,
     // as RtMidi's input thread does on the sequencer.
     bool answers_ahead = false;
+    // The worker's send returns only once the unit has answered it and its
+    // answers were handed to the input (with no reply delay), as on a single
+    // processor, where the unit and the input run before the sender runs again.
+    bool answered_before_the_sender_runs = false;
 };
 
 namespace unit_report {

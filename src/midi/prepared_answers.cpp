@@ -19,13 +19,34 @@ void PreparedAnswers::detach_output() {
 }
 
 SendResult PreparedAnswers::send(std::span<const std::uint8_t> message) {
+    return send_then(message, nullptr, 0);
+}
+
+SendResult PreparedAnswers::send_then(std::span<const std::uint8_t> message,
+                                      const std::function<std::vector<PreparedAnswer>()>& answers,
+                                      std::uint64_t taken) {
     bool gave_up = false;
     SendResult sent;
     {
         std::lock_guard lock(mutex_);
         gave_up = !waiting_.empty();
         waiting_.clear();
-        sent = send_ ? send_(message) : tl::unexpected(std::string(OUTPUT_CLOSED));
+        if (!send_) {
+            sent = tl::unexpected(std::string(OUTPUT_CLOSED));
+        } else {
+            // In place before the send: the input judges nothing meanwhile, as
+            // every arrival waits for this lock.
+            if (answers && arrived_ == taken) {
+                auto prepared = answers();
+                waiting_.assign(std::make_move_iterator(prepared.begin()),
+                                std::make_move_iterator(prepared.end()));
+            }
+            sent = send_(message);
+            if (!sent) {
+                gave_up = gave_up || !waiting_.empty();
+                waiting_.clear();
+            }
+        }
     }
     if (gave_up) settled_.notify_all();
     return sent;

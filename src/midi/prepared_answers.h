@@ -69,6 +69,13 @@ class PreparedAnswers {
     // The worker's own send. It takes the output back first: answers still
     // prepared are given up, so the two never go out interleaved.
     SendResult send(std::span<const std::uint8_t> message);
+    // The same, with the answers to what `message` calls forth prepared in
+    // the same step, as prepare() would (when nothing arrived after the first
+    // `taken` messages): the first reply cannot come before they are in place,
+    // however soon the unit answers. Nothing is prepared after a failed send.
+    SendResult send_then(std::span<const std::uint8_t> message,
+                         const std::function<std::vector<PreparedAnswer>()>& answers,
+                         std::uint64_t taken);
 
     // The input side, on its delivering thread: every whole message, in the
     // order they arrive, before it is queued for the worker.

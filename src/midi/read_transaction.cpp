@@ -106,19 +106,24 @@ std::vector<PreparedAnswer> accepts_for_missing(const std::bitset<BLOCKS_PER_REA
 tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, ProgressSpan progress) {
     if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
     PresetBank bank = default_bank();
-    if (auto sent = worker.output->send(DUMP_REQUEST); !sent)
-        return tl::unexpected("the request could not be sent: " + sent.error());
-
     // A block the unit sends twice is stored and answered again but counted
     // once, so the read never ends with a block still missing.
     std::bitset<BLOCKS_EXPECTED> seen;
+    // The accepts are prepared in the same step as each message of ours that
+    // calls forth a block: on a single processor the unit's answer comes before
+    // this thread runs again, and an accept prepared after it would be refused,
+    // and so would every one after (the worker answering each block itself).
+    AnswersAhead ahead(worker);
+    const auto accepts = [&] { return accepts_for_missing(seen); };
+    if (auto sent = ahead.send_then(DUMP_REQUEST, accepts); !sent)
+        return tl::unexpected("the request could not be sent: " + sent.error());
+
     std::size_t accepted = 0;
     const auto started = worker.timings.now();
     UnitWait silence(worker);
     AskingAgain asking(worker);
     // Of the last block: what a reject for the block in flight carries.
     std::uint8_t last_preset = 1;
-    AnswersAhead ahead(worker);
     const auto timed_out = [&] {
         return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
                               std::to_string(BLOCKS_EXPECTED) + " messages");
@@ -131,7 +136,7 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
         // again, or ones it refuses) would otherwise hold the worker for ever.
         if (worker.timings.now() - started > worker.timings.read_limit) return timed_out();
         if (window_closed(worker)) return tl::unexpected(std::string(CLOSING));
-        if (!ahead.preparing()) ahead.prepare([&] { return accepts_for_missing(seen); });
+        if (!ahead.preparing()) ahead.prepare(accepts);
         auto message = next_incoming(worker, worker.timings.read_slice);
         if (!message) {
             // Silence is judged only after a wait that brought nothing: a
@@ -174,8 +179,8 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
                                       released->sent.error());
         } else if (!to_be_answered) {
             continue;
-        } else if (auto sent = worker.output->send(stored ? accept_reply(*stored)
-                                                          : reject_reply((*message)[7]));
+        } else if (auto sent = ahead.send_then(
+                       stored ? accept_reply(*stored) : reject_reply((*message)[7]), accepts);
                    !sent) {
             return tl::unexpected("an answer to the unit could not be sent: " + sent.error());
         }

@@ -5,8 +5,11 @@
 #include "protocol/preset_diff.h"
 #include "protocol/sysex.h"
 
+#include <functional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace padloom {
 namespace {
@@ -39,35 +42,50 @@ void clear_the_line(MidiWorker& worker) {
     drop_waiting_replies(worker);
 }
 
-// Sends while connected; the reason is the one a failed send reports.
-tl::expected<void, std::string> send_to_unit(MidiWorker& worker, const SysexMessage& message) {
+// The rest of a preset from message `from` on, for the input to send each
+// message the moment the accept of the one before comes.
+std::vector<PreparedAnswer> rest_of_preset(std::span<const SysexMessage> messages,
+                                           std::size_t from) {
+    std::vector<PreparedAnswer> chain;
+    for (std::size_t i = from; i + 1 < messages.size(); ++i)
+        chain.push_back(next_on_accept(messages[i], messages[i + 1]));
+    return chain;
+}
+
+// Sends while connected, preparing the rest of the preset in the same step;
+// the reason is the one a failed send reports.
+tl::expected<void, std::string>
+send_to_unit(MidiWorker& worker, AnswersAhead& ahead, const SysexMessage& message,
+             const std::function<std::vector<PreparedAnswer>()>& rest) {
     clear_the_line(worker);
     if (!worker.output) return tl::unexpected(not_connected(worker, "the unit is not connected"));
-    return worker.output->send(message);
+    return ahead.send_then(message, rest);
 }
 
 // Whether the next message went out already, sent by the input on the accept,
 // and how that send went.
 using NextSent = std::optional<tl::expected<void, std::string>>;
 
-// Sends one message, unless the input sent it already, and waits for the
-// unit's verdict on it, repeating after a rejection. The next message, when
-// there is one, is prepared for the input to send the moment the accept comes.
-// Messages that are not the unit's replies are handled meanwhile.
-tl::expected<NextSent, std::string> send_confirmed(MidiWorker& worker, const SysexMessage& message,
-                                                   const SysexMessage* next, NextSent already) {
+// Sends message `i` of a preset, unless the input sent it already, and waits
+// for the unit's verdict on it, repeating after a rejection. The messages
+// after it are prepared, as one chain for the whole preset, for the input to
+// send each the moment the accept of the one before comes: prepared again
+// for each message, the next would often be too late on a single processor,
+// where the accept comes before this thread runs again. Messages that are not
+// the unit's replies are handled meanwhile.
+tl::expected<NextSent, std::string> send_confirmed(MidiWorker& worker, AnswersAhead& ahead,
+                                                   std::span<const SysexMessage> messages,
+                                                   std::size_t i, NextSent already) {
+    const SysexMessage& message = messages[i];
+    const SysexMessage* next = i + 1 < messages.size() ? &messages[i + 1] : nullptr;
+    const auto rest = [&] { return rest_of_preset(messages, i); };
     int sends = 1;
     if (already) {
         if (!*already) return tl::unexpected(already->error());
-    } else if (auto sent = send_to_unit(worker, message); !sent) {
+        if (!ahead.preparing()) ahead.prepare(rest);
+    } else if (auto sent = send_to_unit(worker, ahead, message, rest); !sent) {
         return tl::unexpected(sent.error());
     }
-    AnswersAhead ahead(worker);
-    const auto prepare_next = [&] {
-        if (next != nullptr)
-            ahead.prepare([&] { return std::vector{next_on_accept(message, *next)}; });
-    };
-    prepare_next();
     UnitWait wait(worker);
     // Where the service may lose messages, the message goes out again when no
     // verdict came within ask_again_after: it or the verdict may be gone. The
@@ -120,11 +138,10 @@ tl::expected<NextSent, std::string> send_confirmed(MidiWorker& worker, const Sys
         case REPLY_REJECT:
             if (sends == SENDS_PER_MESSAGE)
                 return tl::unexpected(std::string("the unit kept rejecting the checksum"));
-            if (auto sent = send_to_unit(worker, message); !sent)
+            if (auto sent = send_to_unit(worker, ahead, message, rest); !sent)
                 return tl::unexpected(sent.error());
             ++sends;
             wait.restart();
-            prepare_next();
             break;
         default:
             break;
@@ -170,13 +187,14 @@ void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entr
         // Only within a preset: closing waits for the preset under way, and the
         // next one's first message must not have gone out by then.
         NextSent next_sent;
+        AnswersAhead ahead(worker);
         for (std::size_t i = 0; i < messages.size(); ++i) {
             emit(worker,
                  event::Status{"Writing preset " + preset_text + ": " + std::to_string(i + 1) +
                                " / " + std::to_string(messages.size())});
-            const SysexMessage* next = i + 1 < messages.size() ? &messages[i + 1] : nullptr;
-            auto confirmed = send_confirmed(worker, messages[i], next, std::move(next_sent));
+            auto confirmed = send_confirmed(worker, ahead, messages, i, std::move(next_sent));
             if (!confirmed) {
+                ahead.withdraw(); // nothing more of this preset goes out
                 worker.replies_void_until = worker.timings.now() + worker.timings.reply_limit;
                 emit(worker, event::Error{"Write failed on preset " + preset_text + ": " +
                                           confirmed.error()});

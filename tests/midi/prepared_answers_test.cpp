@@ -254,6 +254,23 @@ TEST_F(HandOver, TheWorkersOwnSendTakesTheOutputBack) {
     EXPECT_THAT(sent.so_far(), ElementsAreArray({PRESET_1[0]}));
 }
 
+// Answers prepared with the worker's send are in place for its first reply,
+// but only where nothing the worker has not taken arrived before: its reply
+// may be among that.
+TEST_F(HandOver, AnswersPreparedWithASendAwaitWhatComesAfterIt) {
+    input.play(played({NOTE}));
+    input.wait_played();
+    const auto next_message = [] { return prepared(Prepared::NextMessageOfAWrite); };
+    EXPECT_TRUE(answers->send_then(PRESET_1[0], next_message, input.taken));
+    EXPECT_FALSE(answers->preparing());
+    input.take_all();
+    EXPECT_TRUE(answers->send_then(PRESET_1[0], next_message, input.taken));
+    EXPECT_TRUE(answers->preparing());
+    input.play(played({ACCEPT_1}));
+    input.wait_played();
+    EXPECT_THAT(sent.so_far(), ElementsAreArray({PRESET_1[0], PRESET_1[0], PRESET_1[1]}));
+}
+
 // An answer that went out for a message the worker has not taken yet keeps
 // it from giving up the wait: it takes that message first.
 TEST_F(HandOver, AWithdrawalSaysWhatWentOutStillToBeTaken) {
@@ -303,6 +320,11 @@ TEST(PreparedAnswersSend, AFailedSendGivesUpTheAnswersAfterIt) {
     ASSERT_FALSE(released->sent);
     EXPECT_EQ(released->sent.error(), "refused");
     EXPECT_FALSE(answers->released_by(2));
+    // Nor does a refused send leave the answers prepared with it.
+    input.take_all();
+    const auto accepts = [] { return prepared(Prepared::AcceptsOfARead); };
+    EXPECT_FALSE(answers->send_then(DUMP_REQUEST, accepts, input.taken));
+    EXPECT_FALSE(answers->preparing());
 }
 
 // The input's thread answers while the worker's sends, prepares and finally
@@ -428,6 +450,60 @@ INSTANTIATE_TEST_SUITE_P(
         AheadCase{"write, silent", WRITE_TWO, with([](UnitFaults& f) { f.silent = true; }),
                   false}),
     [](const ::testing::TestParamInfo<AheadCase>& info) {
+        return case_names::from_words(info.param.name);
+    });
+
+// On a single processor the unit answers each message of the worker's before
+// the worker runs again. Answers prepared only after that message had gone out
+// found its reply there already and were refused; the worker then answered
+// itself, and so every reply after: a read had none of its accepts sent from
+// the input, a write none of its messages.
+struct OneProcessorCase {
+    std::string name;
+    WorkerCommand command;
+    // Sent by the input and by the worker itself: the presets' messages, the accepts.
+    std::size_t messages_from_the_input = 0;
+    std::size_t messages_from_the_worker = 0;
+    std::size_t accepts_from_the_input = 0;
+};
+
+class OnOneProcessor : public ::testing::TestWithParam<OneProcessorCase> {};
+
+TEST_P(OnOneProcessor, TheInputAnswersAllButWhatStartsAPreset) {
+    VirtualUnit unit;
+    unit.memory = distinct_bank();
+    InProcessSetup setup;
+    setup.answers_ahead = true;
+    setup.answered_before_the_sender_runs = true;
+    WorkerHarness harness(unit, setup);
+    harness.started_and_identified();
+    harness.send(GetParam().command);
+    const auto events = harness.until_closing();
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(std::holds_alternative<event::PresetsRead>(events.back()) ||
+                std::holds_alternative<event::VerifyResult>(events.back()))
+        << describe(events.back());
+    std::size_t messages[2] = {0, 0}; // [from the input, from the worker]
+    std::size_t accepts[2] = {0, 0};
+    for (auto& report : harness.reports()) {
+        const auto* received = std::get_if<unit_report::Received>(&report);
+        if (received == nullptr || !is_device_message(received->message)) continue;
+        const std::size_t by = received->answered_ahead ? 0 : 1;
+        if (is_parameter_block(received->message)) ++messages[by];
+        if (received->message[6] == REPLY_ACCEPT) ++accepts[by];
+    }
+    EXPECT_EQ(messages[0], GetParam().messages_from_the_input);
+    EXPECT_EQ(messages[1], GetParam().messages_from_the_worker);
+    EXPECT_EQ(accepts[0], GetParam().accepts_from_the_input);
+    EXPECT_EQ(accepts[1], 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OnOneProcessor,
+    ::testing::Values(OneProcessorCase{"read", command::ReadAll{}, 0, 0, BLOCKS_PER_READ},
+                      // Each preset's first message is the worker's; the read-back follows.
+                      OneProcessorCase{"write two presets", WRITE_TWO, 18, 2, BLOCKS_PER_READ}),
+    [](const ::testing::TestParamInfo<OneProcessorCase>& info) {
         return case_names::from_words(info.param.name);
     });
 
