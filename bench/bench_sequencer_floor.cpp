@@ -6,10 +6,12 @@
 //
 //   tests/alsa-vm/run-in-vm.sh build/test build/test/bench/bench_sequencer_floor [ROUNDS]
 //
-// (default 5 rounds, taking turns; the median of the rounds is shown). The
+// (default 5 rounds, taking turns; the median of the rounds is shown), then
+// Padloom's write all + verify, which no minimal client does, on its own. The
 // unit sends every block to each client connected to its port, and each wakes
 // for it: only the client whose read is timed hears the unit meanwhile, so
 // that none is timed paying for another's listening.
+#include "all_presets.h"
 #include "worker_runs.h"
 
 #include "midi/midi_worker.h"
@@ -233,8 +235,16 @@ int main(int argc, char** argv) {
                     if (taken[who]) times[who].push_back(*taken[who]);
                 }
             }
+            std::vector<double> writes;
+            for (int round = 0; round < rounds && !failed; ++round) {
+                const auto taken =
+                    bench::time_until<event::VerifyResult>(ends, command::Write{all_presets()});
+                if (!taken) std::cerr << "round " << round + 1 << ": Padloom's write failed\n";
+                failed = !taken;
+                if (taken) writes.push_back(*taken);
+            }
             if (failed) {
-                std::cerr << "a read failed\n";
+                std::cerr << "a read or a write failed\n";
             } else {
                 std::printf("the ALSA sequencer, read all of %zu messages, median of %d rounds\n",
                             BLOCKS, rounds);
@@ -245,6 +255,10 @@ int main(int argc, char** argv) {
                                 names[who], ms, 1000.0 * ms / BLOCKS, ms / median(times[1]),
                                 ms / median(times[2]));
                 }
+                const double ms = median(writes);
+                const std::size_t messages = 2 * BLOCKS;
+                std::printf("Padloom, write all + verify, %zu messages: %7.0f ms  %7.1f us per message\n",
+                            messages, ms, 1000.0 * ms / messages);
                 status = 0;
             }
         }
