@@ -1,5 +1,6 @@
 // Padloom's read all against the standalone virtual unit on the ALSA sequencer,
-// beside two minimal RtMidi clients doing the same in the same run: the sequencer
+// beside two minimal RtMidi clients and one of the sequencer's own API doing
+// the same in the same run: the sequencer
 // hands every message over at once, so there is no period to count in, only
 // the other side. Meant for the small machine of tests/alsa-vm, which has a
 // sequencer:
@@ -35,6 +36,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,6 +173,96 @@ class PadloomHearing {
     snd_seq_addr_t padloom_{};
 };
 
+// A client of the sequencer's own API, without RtMidi: it blocks in a read of
+// the next event and answers from that loop. What an editor that left RtMidi
+// on the sequencer could be measured against.
+class SequencerClient {
+  public:
+    SequencerClient() {
+        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
+            seq_ = nullptr;
+            return;
+        }
+        snd_seq_set_client_name(seq_, "minimal sequencer client");
+        port_ = snd_seq_create_simple_port(
+            seq_, "minimal",
+            SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE | SND_SEQ_PORT_CAP_READ,
+            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    }
+    ~SequencerClient() {
+        if (seq_ != nullptr) snd_seq_close(seq_);
+    }
+    bool found() {
+        if (seq_ == nullptr || port_ < 0) return false;
+        bool from = false;
+        bool to = false;
+        snd_seq_client_info_t* client = nullptr;
+        snd_seq_port_info_t* port = nullptr;
+        snd_seq_client_info_alloca(&client);
+        snd_seq_port_info_alloca(&port);
+        snd_seq_client_info_set_client(client, -1);
+        while (snd_seq_query_next_client(seq_, client) >= 0) {
+            snd_seq_port_info_set_client(port, snd_seq_client_info_get_client(client));
+            snd_seq_port_info_set_port(port, -1);
+            while (snd_seq_query_next_port(seq_, port) >= 0) {
+                if (std::string(snd_seq_port_info_get_name(port)).find("Trigger Finger") ==
+                    std::string::npos)
+                    continue;
+                const unsigned caps = snd_seq_port_info_get_capability(port);
+                if (!from && (caps & SND_SEQ_PORT_CAP_READ) != 0) {
+                    unit_out_ = *snd_seq_port_info_get_addr(port);
+                    from = true;
+                }
+                if (!to && (caps & SND_SEQ_PORT_CAP_WRITE) != 0) {
+                    unit_in_ = *snd_seq_port_info_get_addr(port);
+                    to = true;
+                }
+            }
+        }
+        return from && to && snd_seq_connect_to(seq_, port_, unit_in_.client, unit_in_.port) == 0;
+    }
+    bool hears(bool hears) {
+        return (hears ? snd_seq_connect_from(seq_, port_, unit_out_.client, unit_out_.port)
+                      : snd_seq_disconnect_from(seq_, port_, unit_out_.client, unit_out_.port)) ==
+               0;
+    }
+    std::optional<double> read_all() {
+        const auto start = Clock::now();
+        if (!send(DUMP_REQUEST)) return std::nullopt;
+        std::bitset<BLOCKS> seen;
+        while (!seen.all()) {
+            snd_seq_event_t* event = nullptr;
+            if (snd_seq_event_input(seq_, &event) < 0) return std::nullopt;
+            if (event->type != SND_SEQ_EVENT_SYSEX) continue;
+            const std::span<const std::uint8_t> message(
+                static_cast<const std::uint8_t*>(event->data.ext.ptr), event->data.ext.len);
+            if (!is_device_message(message) || !is_parameter_block(message)) continue;
+            const std::uint8_t preset = message[7];
+            const std::uint8_t command = message[6];
+            if (!send(accept_reply(preset))) return std::nullopt;
+            if (preset >= 1 && preset <= PRESET_COUNT && command >= 2 && command <= 11)
+                seen.set((preset - 1u) * 10 + (command - 2u));
+        }
+        return ms_since(start);
+    }
+
+  private:
+    bool send(std::span<const std::uint8_t> message) {
+        snd_seq_event_t event;
+        snd_seq_ev_clear(&event);
+        snd_seq_ev_set_source(&event, port_);
+        snd_seq_ev_set_subs(&event);
+        snd_seq_ev_set_direct(&event);
+        snd_seq_ev_set_sysex(&event, message.size(), const_cast<std::uint8_t*>(message.data()));
+        return snd_seq_event_output_direct(seq_, &event) >= 0;
+    }
+
+    snd_seq_t* seq_ = nullptr;
+    int port_ = -1;
+    snd_seq_addr_t unit_out_{};
+    snd_seq_addr_t unit_in_{};
+};
+
 std::optional<double> run_minimal(Minimal& m) {
     std::unique_lock lock(m.mutex);
     m.seen.reset();
@@ -210,24 +302,28 @@ int main(int argc, char** argv) {
         Minimal usual;
         usual.in_callback = false;
         PadloomHearing padloom;
+        SequencerClient sequencer;
         if (!ready || !bench::met_the_unit(ends) || !open_minimal(quickest) ||
-            !open_minimal(usual) || !padloom.found()) {
+            !open_minimal(usual) || !padloom.found() || !sequencer.found()) {
             std::cerr << "the unit, Padloom or the minimal client could not start\n";
         } else {
-            std::vector<double> times[3];
-            const char* names[3] = {"Padloom", "minimal client, answering thread",
-                                    "minimal client, answering in the callback"};
+            std::vector<double> times[4];
+            const char* names[4] = {"Padloom", "minimal client, answering thread",
+                                    "minimal client, answering in the callback",
+                                    "sequencer's own API, no RtMidi"};
             bool failed = false;
             for (int round = 0; round < rounds && !failed; ++round) {
-                std::optional<double> taken[3];
+                std::optional<double> taken[4];
                 taken[0] = bench::time_until<event::PresetsRead>(ends, command::ReadAll{});
                 failed = !padloom.hears(false) || !minimal_hears(usual, true);
                 taken[1] = run_minimal(usual);
                 failed = failed || !minimal_hears(usual, false) || !minimal_hears(quickest, true);
                 taken[2] = run_minimal(quickest);
-                failed = failed || !minimal_hears(quickest, false) || !padloom.hears(true);
+                failed = failed || !minimal_hears(quickest, false) || !sequencer.hears(true);
+                taken[3] = sequencer.read_all();
+                failed = failed || !sequencer.hears(false) || !padloom.hears(true);
                 if (failed) std::cerr << "round " << round + 1 << ": a connection failed\n";
-                for (int who = 0; who < 3; ++who) {
+                for (int who = 0; who < 4; ++who) {
                     if (!taken[who])
                         std::cerr << "round " << round + 1 << ": the read of " << names[who]
                                   << " failed\n";
@@ -248,7 +344,7 @@ int main(int argc, char** argv) {
             } else {
                 std::printf("the ALSA sequencer, read all of %zu messages, median of %d rounds\n",
                             BLOCKS, rounds);
-                for (int who = 0; who < 3; ++who) {
+                for (int who = 0; who < 4; ++who) {
                     const double ms = median(times[who]);
                     std::printf("%-42s %7.0f ms  %7.1f us per message  %5.2f x the usual, %5.2f x "
                                 "the quickest\n",
