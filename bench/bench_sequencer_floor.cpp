@@ -1,9 +1,8 @@
 // Padloom's read all against the standalone virtual unit on the ALSA sequencer,
 // beside two minimal RtMidi clients and one of the sequencer's own API doing
-// the same in the same run: the sequencer
-// hands every message over at once, so there is no period to count in, only
-// the other side. Meant for the small machine of tests/alsa-vm, which has a
-// sequencer:
+// the same in the same run: the sequencer hands every message over at once, so
+// there is no period to count in, only the other side. Meant for the small
+// machine of tests/alsa-vm, which has a sequencer:
 //
 //   tests/alsa-vm/run-in-vm.sh build/test build/test/bench/bench_sequencer_floor [ROUNDS]
 //
