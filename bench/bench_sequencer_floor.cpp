@@ -118,6 +118,21 @@ bool minimal_hears(Minimal& m, bool hears) {
     return true;
 }
 
+// Every port of every client on the sequencer, with its client's name.
+template <class Visit> void for_each_port(snd_seq_t* seq, Visit&& visit) {
+    snd_seq_client_info_t* client = nullptr;
+    snd_seq_port_info_t* port = nullptr;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    snd_seq_client_info_set_client(client, -1);
+    while (snd_seq_query_next_client(seq, client) >= 0) {
+        const std::string client_name = snd_seq_client_info_get_name(client);
+        snd_seq_port_info_set_client(port, snd_seq_client_info_get_client(client));
+        snd_seq_port_info_set_port(port, -1);
+        while (snd_seq_query_next_port(seq, port) >= 0) visit(client_name, port);
+    }
+}
+
 // Padloom's input, connected to the unit's port and parted from it again by a
 // client of the bench's own, as aconnect does: Padloom keeps its connection.
 class PadloomHearing {
@@ -130,31 +145,21 @@ class PadloomHearing {
     }
     bool found() {
         if (seq_ == nullptr) return false;
-        snd_seq_client_info_t* client = nullptr;
-        snd_seq_port_info_t* port = nullptr;
-        snd_seq_client_info_alloca(&client);
-        snd_seq_port_info_alloca(&port);
-        snd_seq_client_info_set_client(client, -1);
         bool unit = false;
         bool padloom = false;
-        while (snd_seq_query_next_client(seq_, client) >= 0) {
-            const std::string client_name = snd_seq_client_info_get_name(client);
-            snd_seq_port_info_set_client(port, snd_seq_client_info_get_client(client));
-            snd_seq_port_info_set_port(port, -1);
-            while (snd_seq_query_next_port(seq_, port) >= 0) {
-                const std::string name = snd_seq_port_info_get_name(port);
-                const unsigned caps = snd_seq_port_info_get_capability(port);
-                if (!unit && name.find("Trigger Finger") != std::string::npos &&
-                    (caps & SND_SEQ_PORT_CAP_READ) != 0) {
-                    unit_ = *snd_seq_port_info_get_addr(port);
-                    unit = true;
-                }
-                if (client_name == "Padloom" && name == "tf-in") {
-                    padloom_ = *snd_seq_port_info_get_addr(port);
-                    padloom = true;
-                }
+        for_each_port(seq_, [&](const std::string& client_name, snd_seq_port_info_t* port) {
+            const std::string name = snd_seq_port_info_get_name(port);
+            const unsigned caps = snd_seq_port_info_get_capability(port);
+            if (!unit && name.find("Trigger Finger") != std::string::npos &&
+                (caps & SND_SEQ_PORT_CAP_READ) != 0) {
+                unit_ = *snd_seq_port_info_get_addr(port);
+                unit = true;
             }
-        }
+            if (client_name == "Padloom" && name == "tf-in") {
+                padloom_ = *snd_seq_port_info_get_addr(port);
+                padloom = true;
+            }
+        });
         return unit && padloom;
     }
     bool hears(bool hears) {
@@ -195,29 +200,20 @@ class SequencerClient {
         if (seq_ == nullptr || port_ < 0) return false;
         bool from = false;
         bool to = false;
-        snd_seq_client_info_t* client = nullptr;
-        snd_seq_port_info_t* port = nullptr;
-        snd_seq_client_info_alloca(&client);
-        snd_seq_port_info_alloca(&port);
-        snd_seq_client_info_set_client(client, -1);
-        while (snd_seq_query_next_client(seq_, client) >= 0) {
-            snd_seq_port_info_set_client(port, snd_seq_client_info_get_client(client));
-            snd_seq_port_info_set_port(port, -1);
-            while (snd_seq_query_next_port(seq_, port) >= 0) {
-                if (std::string(snd_seq_port_info_get_name(port)).find("Trigger Finger") ==
-                    std::string::npos)
-                    continue;
-                const unsigned caps = snd_seq_port_info_get_capability(port);
-                if (!from && (caps & SND_SEQ_PORT_CAP_READ) != 0) {
-                    unit_out_ = *snd_seq_port_info_get_addr(port);
-                    from = true;
-                }
-                if (!to && (caps & SND_SEQ_PORT_CAP_WRITE) != 0) {
-                    unit_in_ = *snd_seq_port_info_get_addr(port);
-                    to = true;
-                }
+        for_each_port(seq_, [&](const std::string&, snd_seq_port_info_t* port) {
+            if (std::string(snd_seq_port_info_get_name(port)).find("Trigger Finger") ==
+                std::string::npos)
+                return;
+            const unsigned caps = snd_seq_port_info_get_capability(port);
+            if (!from && (caps & SND_SEQ_PORT_CAP_READ) != 0) {
+                unit_out_ = *snd_seq_port_info_get_addr(port);
+                from = true;
             }
-        }
+            if (!to && (caps & SND_SEQ_PORT_CAP_WRITE) != 0) {
+                unit_in_ = *snd_seq_port_info_get_addr(port);
+                to = true;
+            }
+        });
         return from && to && snd_seq_connect_to(seq_, port_, unit_in_.client, unit_in_.port) == 0;
     }
     bool hears(bool hears) {
