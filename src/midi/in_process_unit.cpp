@@ -48,7 +48,7 @@ struct Answered {
     // Bounded: a unit that is gone or stuck holds no test for ever.
     void wait_for_all_sent() {
         std::unique_lock lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(2), [&] { return answered >= sent; });
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return answered >= sent; });
     }
 };
 
