@@ -227,15 +227,13 @@ PreparedAnswers* AnswersAhead::answers() const {
     return worker_.input ? worker_.input->prepared_answers() : nullptr;
 }
 
-bool AnswersAhead::prepare(const std::function<std::vector<PreparedAnswer>()>& build) {
+bool AnswersAhead::prepare(const PreparedAnswers::Build& build) {
     PreparedAnswers* answers = this->answers();
-    if (answers == nullptr || !answers->caught_up(worker_.taken)) return false;
-    return answers->prepare(build(), worker_.taken);
+    return answers != nullptr && answers->prepare(build, worker_.taken);
 }
 
-tl::expected<void, std::string>
-AnswersAhead::send_then(std::span<const std::uint8_t> message,
-                        const std::function<std::vector<PreparedAnswer>()>& build) {
+tl::expected<void, std::string> AnswersAhead::send_then(std::span<const std::uint8_t> message,
+                                                        const PreparedAnswers::Build& build) {
     PreparedAnswers* answers = this->answers();
     if (answers == nullptr) return worker_.output->send(message);
     return answers->send_then(message, build, worker_.taken);

@@ -38,6 +38,10 @@ struct Answered {
     std::size_t sent = 0;     // under mutex
     std::size_t answered = 0; // under mutex
 
+    void one_sent() {
+        std::lock_guard lock(mutex);
+        ++sent;
+    }
     void one_answered() {
         {
             std::lock_guard lock(mutex);
@@ -221,10 +225,7 @@ class FakeOutput final : public MidiOutput {
         MidiBytes bytes(message.begin(), message.end());
         const bool ahead = std::this_thread::get_id() == side_->thread.get_id();
         side_->reports.send(unit_report::Received{bytes, ahead});
-        {
-            std::lock_guard lock(side_->answered->mutex);
-            ++side_->answered->sent;
-        }
+        if (side_->setup.answered_before_the_sender_runs) side_->answered->one_sent();
         side_->to_unit.send(FromProgram{std::move(bytes), UnitClock::now()});
         return {};
     }

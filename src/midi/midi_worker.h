@@ -155,13 +155,12 @@ class AnswersAhead {
     // The messages that arrive after those taken so far are judged by `answers`
     // in turn. False where the input sends none, or when more has arrived than
     // was taken (`build` is then not called).
-    bool prepare(const std::function<std::vector<PreparedAnswer>()>& build);
+    bool prepare(const PreparedAnswers::Build& build);
     // Sends `message`, preparing in the same step what `build` makes, the
     // answers to the replies it calls forth; where the input sends none, only
     // sends.
-    tl::expected<void, std::string>
-    send_then(std::span<const std::uint8_t> message,
-              const std::function<std::vector<PreparedAnswer>()>& build);
+    tl::expected<void, std::string> send_then(std::span<const std::uint8_t> message,
+                                              const PreparedAnswers::Build& build);
     bool preparing() const;
     // What went out for the message taken last, if the input answered it.
     std::optional<ReleasedAnswer> released_by_last();

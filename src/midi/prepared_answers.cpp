@@ -22,9 +22,16 @@ SendResult PreparedAnswers::send(std::span<const std::uint8_t> message) {
     return send_then(message, nullptr, 0);
 }
 
+bool PreparedAnswers::take_locked(const Build& answers, std::uint64_t taken) {
+    if (!answers || arrived_ != taken || !send_) return false; // its reply may have come already
+    auto prepared = answers();
+    waiting_.assign(std::make_move_iterator(prepared.begin()),
+                    std::make_move_iterator(prepared.end()));
+    return true;
+}
+
 SendResult PreparedAnswers::send_then(std::span<const std::uint8_t> message,
-                                      const std::function<std::vector<PreparedAnswer>()>& answers,
-                                      std::uint64_t taken) {
+                                      const Build& answers, std::uint64_t taken) {
     bool gave_up = false;
     SendResult sent;
     {
@@ -36,11 +43,7 @@ SendResult PreparedAnswers::send_then(std::span<const std::uint8_t> message,
         } else {
             // In place before the send: the input judges nothing meanwhile, as
             // every arrival waits for this lock.
-            if (answers && arrived_ == taken) {
-                auto prepared = answers();
-                waiting_.assign(std::make_move_iterator(prepared.begin()),
-                                std::make_move_iterator(prepared.end()));
-            }
+            take_locked(answers, taken);
             sent = send_(message);
             if (!sent) {
                 gave_up = gave_up || !waiting_.empty();
@@ -79,12 +82,9 @@ void PreparedAnswers::arrived(std::span<const std::uint8_t> message) {
     if (settled) settled_.notify_all();
 }
 
-bool PreparedAnswers::prepare(std::vector<PreparedAnswer> answers, std::uint64_t taken) {
+bool PreparedAnswers::prepare(const Build& answers, std::uint64_t taken) {
     std::lock_guard lock(mutex_);
-    if (arrived_ != taken || !send_) return false; // its reply may have come already
-    waiting_.assign(std::make_move_iterator(answers.begin()),
-                    std::make_move_iterator(answers.end()));
-    return true;
+    return take_locked(answers, taken);
 }
 
 bool PreparedAnswers::caught_up(std::uint64_t taken) const {

@@ -62,6 +62,8 @@ inline constexpr const char* OUTPUT_CLOSED = "the output is closed";
 class PreparedAnswers {
   public:
     using Send = std::function<SendResult(std::span<const std::uint8_t>)>;
+    // The answers a transaction prepares, made only when they are taken.
+    using Build = std::function<std::vector<PreparedAnswer>()>;
 
     // The output side. After detach_output() returns, nothing is sent any more.
     void attach_output(Send send);
@@ -73,8 +75,7 @@ class PreparedAnswers {
     // the same step, as prepare() would (when nothing arrived after the first
     // `taken` messages): the first reply cannot come before they are in place,
     // however soon the unit answers. Nothing is prepared after a failed send.
-    SendResult send_then(std::span<const std::uint8_t> message,
-                         const std::function<std::vector<PreparedAnswer>()>& answers,
+    SendResult send_then(std::span<const std::uint8_t> message, const Build& answers,
                          std::uint64_t taken);
 
     // The input side, on its delivering thread: every whole message, in the
@@ -82,9 +83,10 @@ class PreparedAnswers {
     void arrived(std::span<const std::uint8_t> message);
 
     // The worker, once it has taken `taken` messages and every one after them
-    // is to be judged by `answers` in turn. Refused (false) when more messages
-    // than that have arrived already: the first answer's reply may be among them.
-    bool prepare(std::vector<PreparedAnswer> answers, std::uint64_t taken);
+    // is to be judged by what `answers` makes, in turn. Refused (false, and
+    // nothing made) when more messages than that have arrived already: the
+    // first answer's reply may be among them.
+    bool prepare(const Build& answers, std::uint64_t taken);
     // Whether prepare() would take answers now: nothing arrived after the
     // first `taken` messages, and the output is open.
     bool caught_up(std::uint64_t taken) const;
@@ -104,6 +106,10 @@ class PreparedAnswers {
     void interrupt();
 
   private:
+    // Under mutex_: takes what `answers` makes when nothing arrived after the
+    // first `taken` messages and the output is open.
+    bool take_locked(const Build& answers, std::uint64_t taken);
+
     mutable std::mutex mutex_;
     std::condition_variable settled_;
     Send send_;                          // under mutex_

@@ -5,7 +5,6 @@
 #include "protocol/preset_diff.h"
 #include "protocol/sysex.h"
 
-#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -54,9 +53,9 @@ std::vector<PreparedAnswer> rest_of_preset(std::span<const SysexMessage> message
 
 // Sends while connected, preparing the rest of the preset in the same step;
 // the reason is the one a failed send reports.
-tl::expected<void, std::string>
-send_to_unit(MidiWorker& worker, AnswersAhead& ahead, const SysexMessage& message,
-             const std::function<std::vector<PreparedAnswer>()>& rest) {
+tl::expected<void, std::string> send_to_unit(MidiWorker& worker, AnswersAhead& ahead,
+                                             const SysexMessage& message,
+                                             const PreparedAnswers::Build& rest) {
     clear_the_line(worker);
     if (!worker.output) return tl::unexpected(not_connected(worker, "the unit is not connected"));
     return ahead.send_then(message, rest);

@@ -145,7 +145,7 @@ TEST_P(ReleaseRule, SendsOnlyForTheAwaitedReplyWhole) {
     ThreadedInput input(answers);
     input.play(c.before);
     input.wait_played();
-    const bool taken = answers->prepare(prepared(c.prepared), input.taken);
+    const bool taken = answers->prepare([&] { return prepared(c.prepared); }, input.taken);
     EXPECT_EQ(taken, c.before.empty());
     input.play(c.chunks);
     input.wait_played();
@@ -219,7 +219,7 @@ class HandOver : public ::testing::Test {
   protected:
     HandOver() { answers->attach_output(sent.send()); }
     void prepare_next_message() {
-        ASSERT_TRUE(answers->prepare(prepared(Prepared::NextMessageOfAWrite), input.taken));
+        ASSERT_TRUE(answers->prepare([&] { return prepared(Prepared::NextMessageOfAWrite); }, input.taken));
     }
     std::shared_ptr<PreparedAnswers> answers = std::make_shared<PreparedAnswers>();
     Sent sent;
@@ -310,7 +310,7 @@ TEST(PreparedAnswersSend, AFailedSendGivesUpTheAnswersAfterIt) {
         return tl::unexpected(std::string("refused"));
     });
     ThreadedInput input(answers);
-    ASSERT_TRUE(answers->prepare(prepared(Prepared::AcceptsOfARead), 0));
+    ASSERT_TRUE(answers->prepare([&] { return prepared(Prepared::AcceptsOfARead); }, 0));
     input.play(played({PRESET_1[0], PRESET_1[1]}));
     input.wait_played();
     EXPECT_EQ(sends.load(), 1);
@@ -351,7 +351,7 @@ TEST(PreparedAnswersSend, TheTwoThreadsNeverSendAtOnceNorAfterTheClose) {
         answers->send(PRESET_1[0]);
         input.take_all();
         arrived_seen = input.taken;
-        answers->prepare(prepared(Prepared::NextMessageOfAWrite), arrived_seen);
+        answers->prepare([&] { return prepared(Prepared::NextMessageOfAWrite); }, arrived_seen);
     }
     answers->detach_output();
     closed = true;
