@@ -5,8 +5,9 @@
 // ports, everything the process callback touches lives in one JackSession, and
 // the session comes down in the only safe order: the close deactivates the
 // client (after which the callback never runs again) and closes it with its
-// ports, and only then are the buffers freed. One client per connect instead of two (plus RtMidi's
-// probes) also halves the opening and closing the server has to do.
+// ports, and only then are the buffers freed. One client per connect instead
+// of two (plus RtMidi's probes) also halves the opening and closing the server
+// has to do.
 //
 // Threads: JACK's process thread only copies bytes between the ports and two
 // lock-free ring buffers and posts a semaphore; it never allocates, locks or

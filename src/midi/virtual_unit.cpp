@@ -145,27 +145,6 @@ void lose_on_the_way(VirtualUnit& unit, std::vector<MidiBytes>& messages) {
     });
 }
 
-UnitAnswer answer_heard(VirtualUnit& unit, std::span<const std::uint8_t> message);
-
-} // namespace
-
-bool is_identity_request(std::span<const std::uint8_t> message) {
-    return std::equal(message.begin(), message.end(), IDENTITY_REQUEST.begin(),
-                      IDENTITY_REQUEST.end());
-}
-
-UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message) {
-    if (is_device_message(message) &&
-        fault_hits(unit.faults.unheard_message, ++unit.messages_heard))
-        return {};
-    UnitAnswer out = answer_heard(unit, message);
-    lose_on_the_way(unit, out.messages);
-    lose_on_the_way(unit, out.late);
-    return out;
-}
-
-namespace {
-
 UnitAnswer answer_heard(VirtualUnit& unit, std::span<const std::uint8_t> message) {
     UnitAnswer out;
     if (unit.faults.silent || unit.unplugged) return out;
@@ -190,6 +169,21 @@ UnitAnswer answer_heard(VirtualUnit& unit, std::span<const std::uint8_t> message
 }
 
 } // namespace
+
+bool is_identity_request(std::span<const std::uint8_t> message) {
+    return std::equal(message.begin(), message.end(), IDENTITY_REQUEST.begin(),
+                      IDENTITY_REQUEST.end());
+}
+
+UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message) {
+    if (is_device_message(message) &&
+        fault_hits(unit.faults.unheard_message, ++unit.messages_heard))
+        return {};
+    UnitAnswer out = answer_heard(unit, message);
+    lose_on_the_way(unit, out.messages);
+    lose_on_the_way(unit, out.late);
+    return out;
+}
 
 MidiBytes stream_message(std::size_t n) {
     const auto step = static_cast<std::uint8_t>(n / 2);
