@@ -299,7 +299,7 @@ void check_note_name(const Json& object, const std::string& path, int note, bool
     if (!named) throw Failure{where + " is not a note name (" + named.error() + ")"};
     if (*named != note)
         throw Failure{where + " is note " + std::to_string(*named) + ", not the note " +
-                      std::to_string(note) + " beside it"};
+                      std::to_string(note) + " beside it (change both, or leave the name out)"};
 }
 
 void read_record(const Json& object, const std::string& path, ControlRecord& record,

@@ -362,7 +362,8 @@ TEST(BankJson, ANoteNameReadsUnderTheFilesNaming) {
     const auto read = bank_from_json(mixed);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(),
-              "presets[0].pads[0].note_name: \"C2\" is note 48, not the note 36 beside it");
+              "presets[0].pads[0].note_name: \"C2\" is note 48, not the note 36 beside it "
+              "(change both, or leave the name out)");
     // A note and its name edited together read as one edit.
     const auto both = bank_from_json(edited("\"note\": 36,\n          \"note_name\": \"C1\"",
                                             "\"note\": 38,\n          \"note_name\": \"D1\""));
