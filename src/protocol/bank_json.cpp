@@ -326,19 +326,10 @@ std::string indexed(const std::string& path, const char* key, std::size_t index)
     return joined(path, key) + "[" + std::to_string(index) + "]";
 }
 
-// The pads, knobs and faders are listed in order; an entry that names itself
-// ("pad": 5) must stand in its own place, or it would land in another's.
-const Json& element(const Json& array, const std::string& where, std::size_t index,
-                    const char* name_key = nullptr, const std::string& name = {}) {
+const Json& element(const Json& array, const std::string& where, std::size_t index) {
     const Json& value = array.items[index];
     if (value.kind != Kind::Object)
         throw Failure{where + ": " + json::shown(value) + " is not an object"};
-    if (name_key != nullptr) {
-        const Json* named = json::find(value, name_key);
-        if (named != nullptr && json::shown(*named) != name)
-            throw Failure{joined(where, name_key) + ": " + json::shown(*named) +
-                          " is not this entry's (" + name + ")"};
-    }
     return value;
 }
 
@@ -359,6 +350,18 @@ std::string entry_name(const RecordPlace& place) {
     if (place.list == std::string_view("knobs")) return "\"C" + number + "\"";
     if (place.list == std::string_view("faders")) return "\"F" + number + "\"";
     return number;
+}
+
+// The pads, knobs and faders are listed in order; an entry that names itself
+// ("pad": 5) must stand in its own place, or it would land in another's.
+void check_entry_name(const Json& entry, const std::string& where, const RecordPlace& place) {
+    const Json* named = json::find(entry, place.name_key);
+    if (named == nullptr) return;
+    const std::string shown = json::shown(*named);
+    const std::string own = entry_name(place);
+    if (shown != own)
+        throw Failure{joined(where, place.name_key) + ": " + shown + " is not this entry's (" +
+                      own + ")"};
 }
 
 std::string record_path(const std::string& preset_path, const RecordPlace& place) {
@@ -417,8 +420,9 @@ Preset read_preset(const Json& object, const std::string& path, std::string& nam
                            : place.list == std::string_view("knobs") ? knobs
                                                                      : faders;
         const std::string where = indexed(path, place.list, place.index);
-        const Json& entry = element(list, where, place.index, place.name_key, entry_name(place));
+        const Json& entry = element(list, where, place.index);
         std::string layer_path = where;
+        if (place.layer == nullptr) check_entry_name(entry, where, place);
         const Json& record =
             place.layer == nullptr ? entry : object_at(entry, where, place.layer, layer_path);
         read_record(record, layer_path, preset.controls[place.slot], place.keys, c3_is_60);
