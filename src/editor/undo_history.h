@@ -9,6 +9,7 @@
 #pragma once
 
 #include "editor/selection.h"
+#include "protocol/bank_json.h"
 #include "protocol/preset.h"
 
 #include <array>
@@ -20,8 +21,9 @@
 
 namespace padloom {
 
-// A slot's name is at most this many bytes of UTF-8.
-inline constexpr std::size_t SLOT_NAME_LIMIT = 48;
+// A slot's name is at most this many bytes of UTF-8: the one limit the JSON
+// reader and the library hold names to as well.
+inline constexpr std::size_t SLOT_NAME_LIMIT = NAME_LIMIT;
 using SlotNames = std::array<std::string, PRESET_COUNT>;
 
 struct EditorApp;

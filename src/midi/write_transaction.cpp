@@ -225,20 +225,11 @@ void write_presets(MidiWorker& worker, std::span<const command::WriteEntry> entr
     emit(worker, event::VerifyResult{*read_back, std::move(differing)});
 }
 
-// Every byte of the preset, the unused ones too, but those the unit does not keep.
+// What the unit keeps of what the preset's messages carry: the rule the window
+// marks by and the verification's lines name fields by, so a write that
+// differs always says where.
 bool presets_differ(const Preset& read_back, const Preset& written) {
-    for (std::uint8_t setting = 0; setting < 5; ++setting) {
-        const PresetField field{static_cast<std::uint8_t>(SETTINGS_SLOT), setting};
-        if (field_value(read_back, field) != field_value(written, field)) return true;
-    }
-    for (std::size_t slot = 0; slot < CONTROL_COUNT; ++slot) {
-        for (std::uint8_t index = 0; index < 5; ++index) {
-            const PresetField field{static_cast<std::uint8_t>(slot), index};
-            if (kept_by_unit(field) && field_value(read_back, field) != field_value(written, field))
-                return true;
-        }
-    }
-    return false;
+    return diff_presets(written, read_back, Compare::KeptByUnit).any();
 }
 
 } // namespace padloom

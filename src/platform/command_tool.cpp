@@ -163,6 +163,16 @@ tl::expected<PresetBank, int> read_unit(UnitSession& session, const Options& opt
     return *bank;
 }
 
+// A bank file, with a note for each value outside the editor's ranges: kept
+// as it is, and so written back as it is.
+tl::expected<NamedBank, std::string> read_bank_noted(const std::string& path,
+                                                     const Options& options) {
+    auto bank = read_bank_file(path);
+    if (bank && !options.quiet)
+        for (const std::string& note : range_notes(*bank)) say("Note: " + path + ": " + note);
+    return bank;
+}
+
 // A file, or the unit when the word is "unit".
 tl::expected<NamedBank, int> bank_from(const std::string& source, const Options& options) {
     if (source == "unit") {
@@ -172,7 +182,7 @@ tl::expected<NamedBank, int> bank_from(const std::string& source, const Options&
         if (!bank) return tl::unexpected(bank.error());
         return NamedBank{*bank, {}};
     }
-    auto bank = read_bank_file(source);
+    auto bank = read_bank_noted(source, options);
     if (!bank) {
         say(bank.error());
         return tl::unexpected(EXIT_USAGE);
@@ -399,7 +409,7 @@ int read(const Options& options) {
 }
 
 int write(const Options& options) {
-    auto file = read_bank_file(options.first);
+    auto file = read_bank_noted(options.first, options);
     if (!file) return say(file.error()), EXIT_USAGE;
     std::vector<std::size_t> indices;
     if (options.preset) {
@@ -448,7 +458,7 @@ int diff(const Options& options) {
 
 int show(const Options& options) {
     const bool c3 = c3_is_60(options);
-    auto bank = read_bank_file(options.first);
+    auto bank = read_bank_noted(options.first, options);
     if (!bank) return say(bank.error()), EXIT_USAGE;
     if (options.json) {
         const std::string text =
@@ -487,7 +497,7 @@ int convert(const Options& options) {
     const auto format = converted_format(options);
     if (!format) return say(format.error()), EXIT_USAGE;
     if (refused_on_terminal(options.second, *format)) return EXIT_USAGE;
-    auto bank = read_bank_file(options.first);
+    auto bank = read_bank_noted(options.first, options);
     if (!bank) return say(bank.error()), EXIT_USAGE;
     return put(options.second, *bank, c3_is_60(options), options.quiet, *format);
 }

@@ -21,8 +21,8 @@ enum class Values {
     ProgramBank,   // "on", "off", or any byte
     Note,          // 0–127, with its name beside it
     Data,          // 0–127
-    Byte,          // 0–255 (bytes the unit keeps but does not use)
-    Channel,       // 0–16, 0 the preset's own
+    Unsent,        // 0: a byte no message carries
+    Channel,       // 0–16, 0 the preset's
     PresetChannel, // 1–16
     Transpose,     // -24–24
     Curve,         // 1–12
@@ -30,40 +30,55 @@ enum class Values {
     VelocityMode,  // 1, 2 or 4
 };
 
+// Values from `low` to `high` are what the unit's messages carry and are read
+// as they are: plain fields travel as 7-bit data bytes, kinds and settings as
+// two 4-bit halves of a whole byte. The editor offers fewer; a value outside
+// what it offers is kept, and noted.
 struct Range {
     int low;
     int high;
-    const char* what;
+    int offered_low;
+    int offered_high;
+    const char* noun;
+    const char* offered;
 };
+
+constexpr const char* SENDS = "\"CC 0\"\u2013\"CC 127\", a function, Off or 0\u2013255";
 
 Range range_of(Values values) {
     switch (values) {
     case Values::PadMode:
-        return {0, 255, "a mode (Note, Note toggle, Off or 0\u2013255)"};
+        return {0, 255, 0, 255, "a mode", "Note, Note toggle, Off or 0\u2013255"};
     case Values::Send:
-        return {0, 255, "a send (\"CC 0\"\u2013\"CC 127\", a function, Off or 0\u2013255)"};
+        return {0, 255, 0, 255, "a send", SENDS};
     case Values::ProgramBank:
-        return {0, 255, "a program/bank setting (on, off or 0\u2013255)"};
+        return {0, 255, 0, 255, "a program/bank setting", "on, off or 0\u2013255"};
     case Values::Note:
-        return {0, 127, "a note (0\u2013127)"};
+        return {0, 127, 0, 127, "a note", "0\u2013127"};
     case Values::Data:
-        return {0, 127, "a value (0\u2013127)"};
-    case Values::Byte:
-        return {0, 255, "a byte (0\u2013255)"};
+        return {0, 127, 0, 127, "a value", "0\u2013127"};
+    case Values::Unsent:
+        return {0, 0, 0, 0, "a number the unit keeps", "no message carries it: 0"};
     case Values::Channel:
-        return {0, 16, "a channel (0\u201316, 0 the preset's)"};
+        return {0, 127, 0, 16, "a channel", "0\u201316, 0 the preset's"};
     case Values::PresetChannel:
-        return {1, 16, "a channel (1\u201316)"};
+        return {0, 255, 1, 16, "a channel", "1\u201316"};
     case Values::Transpose:
-        return {-24, 24, "a transpose (-24\u201324)"};
+        return {-128, 127, -24, 24, "a transpose", "-24\u201324"};
     case Values::Curve:
-        return {1, 12, "a velocity curve (1\u201312)"};
+        return {0, 255, 1, 12, "a velocity curve", "1\u201312"};
     case Values::Pressure:
-        return {1, 3, "a pressure setting (1\u20133)"};
+        return {0, 255, 1, 3, "a pressure setting", "1\u20133"};
     case Values::VelocityMode:
-        return {1, 4, "a velocity mode (1, 2 or 4)"};
+        return {0, 255, 1, 4, "a velocity mode", "1, 2 or 4"};
     }
-    return {0, 255, "a byte (0\u2013255)"};
+    return {0, 255, 0, 255, "a byte", "0\u2013255"};
+}
+
+bool offered(Values values, int value) {
+    const Range range = range_of(values);
+    if (values == Values::VelocityMode && value == 3) return false; // 3 has no name
+    return value >= range.offered_low && value <= range.offered_high;
 }
 
 // Built once: the send list alone has 146 labels.
@@ -104,7 +119,7 @@ constexpr std::array<RecordKey, 5> CONTINUOUS_KEYS{{
     {"channel", &ControlRecord::channel, Values::Channel},
     {"min", &ControlRecord::low, Values::Data},
     {"max", &ControlRecord::high, Values::Data},
-    {"number", &ControlRecord::number, Values::Byte},
+    {"number", &ControlRecord::number, Values::Unsent},
 }};
 constexpr std::array<RecordKey, 5> PROGRAM_KEYS{{
     {"program_bank", &ControlRecord::kind, Values::ProgramBank},
@@ -252,6 +267,10 @@ const Json& object_at(const Json& parent, const std::string& path, const char* k
     return value;
 }
 
+std::string span_text(int low, int high) {
+    return std::to_string(low) + "\u2013" + std::to_string(high);
+}
+
 int read_value(const Json& object, const std::string& path, const char* key, Values values) {
     const Json& value = member(object, path, key);
     const Range range = range_of(values);
@@ -260,18 +279,36 @@ int read_value(const Json& object, const std::string& path, const char* key, Val
             if (option.label == value.text) return option.value;
     } else if (value.kind == Kind::Integer) {
         const auto number = value.integer;
-        const bool listed =
-            values != Values::VelocityMode || number == 1 || number == 2 || number == 4;
-        if (number >= range.low && number <= range.high && listed) return static_cast<int>(number);
+        if (number >= range.low && number <= range.high) return static_cast<int>(number);
     }
-    throw Failure{joined(path, key) + ": " + json::shown(value) + " is not " + range.what};
+    std::string what = std::string(range.noun) + " (" + range.offered + ")";
+    if (range.low < range.offered_low || range.high > range.offered_high)
+        what +=
+            ", nor a value the unit's messages carry (" + span_text(range.low, range.high) + ")";
+    throw Failure{joined(path, key) + ": " + json::shown(value) + " is not " + what};
+}
+
+// A note's name is written beside it for people; read, it must name the same
+// note, so that an edit of the name alone is never dropped unseen.
+void check_note_name(const Json& object, const std::string& path, int note, bool c3_is_60) {
+    const Json* name = json::find(object, "note_name");
+    if (name == nullptr) return;
+    const std::string where = joined(path, "note_name") + ": " + json::shown(*name);
+    if (name->kind != Kind::Text) throw Failure{where + " is not a note name"};
+    const auto named = parse_note(name->text, c3_is_60);
+    if (!named) throw Failure{where + " is not a note name (" + named.error() + ")"};
+    if (*named != note)
+        throw Failure{where + " is note " + std::to_string(*named) + ", not the note " +
+                      std::to_string(note) + " beside it (change both, or leave the name out)"};
 }
 
 void read_record(const Json& object, const std::string& path, ControlRecord& record,
-                 const std::array<RecordKey, 5>& keys) {
-    for (const RecordKey& key : keys)
-        record.*key.member =
-            static_cast<std::uint8_t>(read_value(object, path, key.key, key.values));
+                 const std::array<RecordKey, 5>& keys, bool c3_is_60) {
+    for (const RecordKey& key : keys) {
+        const int value = read_value(object, path, key.key, key.values);
+        if (key.values == Values::Note) check_note_name(object, path, value, c3_is_60);
+        record.*key.member = static_cast<std::uint8_t>(value);
+    }
 }
 
 const Json& array_of(const Json& object, const std::string& path, const char* key, std::size_t size,
@@ -296,51 +333,139 @@ const Json& element(const Json& array, const std::string& where, std::size_t ind
     return value;
 }
 
-Preset read_preset(const Json& object, const std::string& path, std::string& name) {
+// Where a control record stands in a preset's text: entry `index` of the
+// list `list` (its name under `name_key`), or the `layer` object in it.
+struct RecordPlace {
+    const char* list;
+    const char* name_key;
+    std::size_t index;
+    const char* layer; // null for the entry's own fields
+    const std::array<RecordKey, 5>& keys;
+    std::size_t slot;
+};
+
+// The name an entry gives itself, as the text writes it: 5, "C3", "F1".
+std::string entry_name(const RecordPlace& place) {
+    const std::string number = std::to_string(place.index + 1);
+    if (place.list == std::string_view("knobs")) return "\"C" + number + "\"";
+    if (place.list == std::string_view("faders")) return "\"F" + number + "\"";
+    return number;
+}
+
+// The pads, knobs and faders are listed in order; an entry that names itself
+// ("pad": 5) must stand in its own place, or it would land in another's.
+void check_entry_name(const Json& entry, const std::string& where, const RecordPlace& place) {
+    const Json* named = json::find(entry, place.name_key);
+    if (named == nullptr) return;
+    const std::string shown = json::shown(*named);
+    const std::string own = entry_name(place);
+    if (shown != own)
+        throw Failure{joined(where, place.name_key) + ": " + shown + " is not this entry's (" +
+                      own + ")"};
+}
+
+std::string record_path(const std::string& preset_path, const RecordPlace& place) {
+    const std::string entry = indexed(preset_path, place.list, place.index);
+    return place.layer == nullptr ? entry : joined(entry, place.layer);
+}
+
+// Calls visit(place) for each control record of a preset, in the text's order.
+template <class Visit> void for_each_record(Visit visit) {
+    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
+        visit(RecordPlace{"pads", "pad", pad, nullptr, NOTE_KEYS, note_slot(pad)});
+        visit(RecordPlace{"pads", "pad", pad, "pressure", CONTINUOUS_KEYS, pressure_slot(pad)});
+        visit(RecordPlace{"pads", "pad", pad, "program", PROGRAM_KEYS, program_slot(pad)});
+    }
+    for (std::size_t knob = 0; knob < KNOB_COUNT; ++knob)
+        visit(RecordPlace{"knobs", "knob", knob, nullptr, CONTINUOUS_KEYS, knob_slot(knob)});
+    for (std::size_t fader = 0; fader < FADER_COUNT; ++fader)
+        visit(RecordPlace{"faders", "fader", fader, nullptr, CONTINUOUS_KEYS, fader_slot(fader)});
+}
+
+struct SettingKey {
+    const char* key;
+    Values values;
+};
+
+// In the text's order, which is also the settings message's.
+constexpr std::array<SettingKey, 5> SETTING_KEYS{{
+    {"channel", Values::PresetChannel},
+    {"transpose", Values::Transpose},
+    {"velocity_curve", Values::Curve},
+    {"pressure", Values::Pressure},
+    {"velocity_mode", Values::VelocityMode},
+}};
+
+std::array<int, 5> settings_of(const Preset& preset) {
+    return {preset.channel, preset.transpose, preset.velocity_curve, preset.pressure,
+            preset.velocity_mode};
+}
+
+Preset read_preset(const Json& object, const std::string& path, std::string& name, bool c3_is_60) {
     Preset preset;
-    preset.channel =
-        static_cast<std::uint8_t>(read_value(object, path, "channel", Values::PresetChannel));
-    preset.transpose =
-        static_cast<std::int8_t>(read_value(object, path, "transpose", Values::Transpose));
-    preset.velocity_curve =
-        static_cast<std::uint8_t>(read_value(object, path, "velocity_curve", Values::Curve));
-    preset.pressure =
-        static_cast<std::uint8_t>(read_value(object, path, "pressure", Values::Pressure));
-    preset.velocity_mode =
-        static_cast<std::uint8_t>(read_value(object, path, "velocity_mode", Values::VelocityMode));
+    std::array<int, 5> settings{};
+    for (std::size_t i = 0; i < SETTING_KEYS.size(); ++i)
+        settings[i] = read_value(object, path, SETTING_KEYS[i].key, SETTING_KEYS[i].values);
+    preset.channel = static_cast<std::uint8_t>(settings[0]);
+    preset.transpose = static_cast<std::int8_t>(settings[1]);
+    preset.velocity_curve = static_cast<std::uint8_t>(settings[2]);
+    preset.pressure = static_cast<std::uint8_t>(settings[3]);
+    preset.velocity_mode = static_cast<std::uint8_t>(settings[4]);
 
     const Json& pads = array_of(object, path, "pads", PAD_COUNT, "pads");
-    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
-        const std::string where = indexed(path, "pads", pad);
-        const Json& entry = element(pads, where, pad);
-        read_record(entry, where, preset.controls[note_slot(pad)], NOTE_KEYS);
-        std::string layer;
-        read_record(object_at(entry, where, "pressure", layer), layer,
-                    preset.controls[pressure_slot(pad)], CONTINUOUS_KEYS);
-        read_record(object_at(entry, where, "program", layer), layer,
-                    preset.controls[program_slot(pad)], PROGRAM_KEYS);
-    }
     const Json& knobs = array_of(object, path, "knobs", KNOB_COUNT, "knobs");
-    for (std::size_t knob = 0; knob < KNOB_COUNT; ++knob) {
-        const std::string where = indexed(path, "knobs", knob);
-        read_record(element(knobs, where, knob), where, preset.controls[knob_slot(knob)],
-                    CONTINUOUS_KEYS);
-    }
     const Json& faders = array_of(object, path, "faders", FADER_COUNT, "faders");
-    for (std::size_t fader = 0; fader < FADER_COUNT; ++fader) {
-        const std::string where = indexed(path, "faders", fader);
-        read_record(element(faders, where, fader), where, preset.controls[fader_slot(fader)],
-                    CONTINUOUS_KEYS);
-    }
+    for_each_record([&](const RecordPlace& place) {
+        const Json& list = place.list == std::string_view("pads")    ? pads
+                           : place.list == std::string_view("knobs") ? knobs
+                                                                     : faders;
+        const std::string where = indexed(path, place.list, place.index);
+        const Json& entry = element(list, where, place.index);
+        std::string layer_path = where;
+        if (place.layer == nullptr) check_entry_name(entry, where, place);
+        const Json& record =
+            place.layer == nullptr ? entry : object_at(entry, where, place.layer, layer_path);
+        read_record(record, layer_path, preset.controls[place.slot], place.keys, c3_is_60);
+    });
     // The slots behind the controls (the pads' pressure layers hold them) are
     // all in place now; the name is the only optional field.
     name.clear();
     if (const Json* found = json::find(object, "name")) {
         if (found->kind != Kind::Text)
             throw Failure{path + ".name: " + json::shown(*found) + " is not a text"};
+        if (found->text.size() > NAME_LIMIT)
+            throw Failure{path + ".name: " + std::to_string(found->text.size()) +
+                          " bytes, a name holds at most " + std::to_string(NAME_LIMIT)};
         name = found->text;
     }
     return preset;
+}
+
+// How the file writes note names; Padloom's own naming when it does not say.
+bool read_naming(const Json& root) {
+    const Json* naming = json::find(root, "naming");
+    if (naming == nullptr) return true;
+    if (naming->kind == Kind::Text && naming->text == "C3 = 60") return true;
+    if (naming->kind == Kind::Text && naming->text == "C4 = 60") return false;
+    throw Failure{"naming: " + json::shown(*naming) +
+                  " is not a naming (\"C3 = 60\" or \"C4 = 60\")"};
+}
+
+// The preset's own number, which says where it lands; each once.
+std::size_t read_number(const Json& object, const std::string& path,
+                        std::array<std::optional<std::size_t>, PRESET_COUNT>& listed_at,
+                        std::size_t position) {
+    const Json& number = member(object, path, "preset");
+    if (number.kind != Kind::Integer || number.integer < 1 ||
+        number.integer > static_cast<std::int64_t>(PRESET_COUNT))
+        throw Failure{joined(path, "preset") + ": " + json::shown(number) +
+                      " is not a preset (1\u2013" + std::to_string(PRESET_COUNT) + ")"};
+    const auto index = static_cast<std::size_t>(number.integer - 1);
+    if (listed_at[index])
+        throw Failure{joined(path, "preset") + ": " + json::shown(number) +
+                      " is there twice (presets[" + std::to_string(*listed_at[index]) + "] too)"};
+    listed_at[index] = position;
+    return index;
 }
 
 } // namespace
@@ -379,6 +504,7 @@ tl::expected<NamedBank, std::string> bank_from_json(std::string_view text) {
             return tl::unexpected("version: " + json::shown(version) +
                                   " is not a version this Padloom reads (" +
                                   std::to_string(BANK_JSON_VERSION) + ")");
+        const bool c3_is_60 = read_naming(root);
         const Json& presets = member(root, "", "presets");
         if (presets.kind != Kind::Array || presets.items.size() != PRESET_COUNT)
             return tl::unexpected("presets: " +
@@ -387,14 +513,41 @@ tl::expected<NamedBank, std::string> bank_from_json(std::string_view text) {
                                        : json::shown(presets)) +
                                   ", a bank has 16");
         NamedBank bank;
+        std::array<std::optional<std::size_t>, PRESET_COUNT> listed_at{};
         for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
             const std::string where = "presets[" + std::to_string(i) + "]";
-            bank.presets[i] = read_preset(element(presets, where, i), where, bank.names[i]);
+            const Json& object = element(presets, where, i);
+            const std::size_t index = read_number(object, where, listed_at, i);
+            bank.presets[index] = read_preset(object, where, bank.names[index], c3_is_60);
         }
         return bank;
     } catch (const Failure& failure) {
         return tl::unexpected(failure.text);
     }
+}
+
+std::vector<std::string> range_notes(const NamedBank& bank) {
+    std::vector<std::string> notes;
+    const auto note = [&](const std::string& path, const char* key, Values values, int value) {
+        if (offered(values, value)) return;
+        const Range range = range_of(values);
+        notes.push_back(joined(path, key) + ": " + std::to_string(value) +
+                        " is outside the range of " + range.noun + " (" + range.offered +
+                        "); kept as it is");
+    };
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
+        const Preset& preset = bank.presets[i];
+        const std::string path = "presets[" + std::to_string(i) + "]";
+        const std::array<int, 5> settings = settings_of(preset);
+        for (std::size_t k = 0; k < SETTING_KEYS.size(); ++k)
+            note(path, SETTING_KEYS[k].key, SETTING_KEYS[k].values, settings[k]);
+        for_each_record([&](const RecordPlace& place) {
+            const std::string where = record_path(path, place);
+            for (const RecordKey& key : place.keys)
+                note(where, key.key, key.values, preset.controls[place.slot].*key.member);
+        });
+    }
+    return notes;
 }
 
 } // namespace padloom

@@ -10,12 +10,17 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
 namespace padloom {
 
 inline constexpr int BANK_JSON_VERSION = 1;
+
+// A slot's name holds at most this many bytes of UTF-8, wherever it is typed,
+// read or kept.
+inline constexpr std::size_t NAME_LIMIT = 48;
 
 // The unit does not keep names: they travel with the bank in JSON only.
 struct NamedBank {
@@ -30,9 +35,17 @@ std::string bank_to_json(const NamedBank& bank, bool c3_is_60);
 // One preset of the bank as the object that stands for it in the bank's text.
 std::string preset_to_json(const NamedBank& bank, std::size_t index, bool c3_is_60);
 
-// Refuses text that is not JSON, another format or version, a missing field or
-// a value out of its range, naming the field's path:
-// "presets[3].pads[4].note: 200 is not a note (0–127)".
+// Refuses text that is not JSON, another format or version, a missing field, a
+// value the unit's messages cannot carry, a preset number twice or a note name
+// that is not its note's, naming the field's path:
+// "presets[3].pads[4].note: 200 is not a note (0–127)". Presets land by their
+// "preset" number. A value the messages carry is kept as it is, also where it
+// lies outside the range the editor offers (see range_notes).
 tl::expected<NamedBank, std::string> bank_from_json(std::string_view text);
+
+// Every field whose value lies outside the range the editor offers, by its path
+// in the bank's text, in the text's order:
+// "presets[0].pressure: 32 is outside the range of a pressure setting (1–3); kept as it is".
+std::vector<std::string> range_notes(const NamedBank& bank);
 
 } // namespace padloom

@@ -123,6 +123,7 @@ std::uint8_t field_value(const Preset& preset, PresetField field) {
 }
 
 bool kept_by_unit(PresetField field) {
+    if (field.slot < note_slot(0) && field.index == idx(RecordField::Number)) return false;
     return !(field.slot < PAD_COUNT && field.index == idx(RecordField::Channel));
 }
 

@@ -42,8 +42,9 @@ const std::array<PresetField, SHOWN_FIELD_COUNT>& shown_fields();
 
 // The field's byte (a transpose as its two's-complement byte).
 std::uint8_t field_value(const Preset& preset, PresetField field);
-// The unit does not keep the channel of a pad's pressure layer; a read-back
-// never differs there.
+// Whether a read-back can differ in the field: no message carries the number
+// of slots 0..27, and the unit does not keep the channel of a pad's pressure
+// layer.
 bool kept_by_unit(PresetField field);
 
 enum class Compare { Shown, KeptByUnit };

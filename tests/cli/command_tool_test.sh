@@ -152,8 +152,9 @@ run diff "$work/bank.syx" unit
 check "a fresh read does not differ from the unit" status_is 0
 check "no difference, no line" out_empty
 
-# One note changed in the text: pad 1 of preset 1.
-sed '0,/"note": [0-9]*/s//"note": 38/' "$work/bank.json" >"$work/edited.json"
+# One note changed in the text, with its name: pad 1 of preset 1.
+sed '0,/"note": [0-9]*/s//"note": 38/; 0,/"note_name": "[^"]*"/s//"note_name": "D1"/' \
+    "$work/bank.json" >"$work/edited.json"
 run diff "$work/edited.json" "$work/bank.json" --c3-is-60
 check "diff finds the edit" status_is 1
 check "diff says it in words" out_has "Preset 1 $(printf '\u00b7') Pad 1 note: 38 (D1) vs"
@@ -233,6 +234,30 @@ check "a folder that cannot be created fails" status_is 1
 check "it says so" err_has "Could not create the library's folder"
 PADLOOM_LIBRARY="$work/env-library.sqlite3" "$padloom" library import "$work/bank.syx" -q 2>"$work/err"
 check "PADLOOM_LIBRARY chooses the library" test -s "$work/env-library.sqlite3"
+
+# --- What the unit keeps --------------------------------------------------------
+# A value outside the editor's ranges, as a unit may hold it, is written, read
+# back and converted byte for byte, with a note; a byte no message carries is
+# refused before anything is sent, and the field is named.
+sed '0,/"pressure": [0-9]*/s//"pressure": 32/' "$work/bank.json" >"$work/odd.json"
+run write "$work/odd.json" --preset 1
+check "a pressure of 32 is written and verified" status_is 0
+check "it is noted by its field" \
+    err_has "Note: $work/odd.json: presets[0].pressure: 32 is outside the range of a pressure setting"
+run read -o "$work/odd-back.json"
+run convert "$work/odd-back.json" "$work/odd-back.syx"
+check "the unit's value converts back" status_is 0
+run convert "$work/odd.json" "$work/odd.syx"
+check "byte for byte" same "$work/odd-back.syx" "$work/odd.syx"
+sed "0,/\"note_name\": \"[^\"]*\"/s//\"note_name\": \"G8\"/" "$work/bank.json" >"$work/renamed.json"
+run convert "$work/renamed.json" "$work/renamed.syx"
+check "a note name that is not its note's is refused" status_is 2
+check "by its field" err_has "presets[0].pads[0].note_name: \"G8\" is note 127"
+sed '/"knob": "C5"/,/"number"/ s/"number": 0/"number": 5/' "$work/bank.json" >"$work/knob.json"
+run write "$work/knob.json" --preset 5
+check "a knob's number, which no message carries, is refused" status_is 2
+check "by its field" err_has "presets[0].knobs[4].number: 5 is not a number the unit keeps"
+check "before the unit is asked" bash -c "! grep -q 'Connected to' '$work/err'"
 
 # --- A unit that stops answering, then none --------------------------------------
 # On a server of its own: a client gone without a goodbye (a unit stopped, a

@@ -1,5 +1,5 @@
-#include "worker_harness.h"
 #include "protocol/preset_diff.h"
+#include "worker_harness.h"
 
 #include "../support/case_names.h"
 
@@ -268,6 +268,16 @@ TEST(Write, ReadBackFailureIsReportedAfterTheWrite) {
               "Error: Written, but the read-back failed: timed out after 5 of 160 messages");
 }
 
+// A byte no message carries (a knob's number) cannot fail the verification
+// of a write that put everything else on the unit.
+TEST(Write, AByteNoMessageCarriesDoesNotFailTheVerification) {
+    WorkerHarness harness;
+    harness.started();
+    Preset preset = edited(9);
+    preset.controls[knob_slot(4)].number = 5;
+    EXPECT_EQ(describe(write(harness, {{4, preset}}).back()), "VerifyResult []");
+}
+
 TEST(Write, AFailedWriteLeavesTheWorkerReadyForTheNext) {
     VirtualUnit unit;
     unit.faults.give_up_at_block = 2;
@@ -302,21 +312,19 @@ struct DifferCase {
     const char* what;
     void (*change)(Preset&);
     bool differ;
-    bool shown = true; // a field the window shows, and so marks
 };
 
 class PresetsDiffer : public ::testing::TestWithParam<DifferCase> {};
 
-// The worker's verdict and the window's marks follow the same rule.
-TEST_P(PresetsDiffer, ComparesEverythingButThePressureLayersChannel) {
+// The worker's verdict and the window's marks follow the same rule: what the
+// unit keeps of what its messages carry.
+TEST_P(PresetsDiffer, ComparesWhatTheUnitKeeps) {
     const Preset written = edited(7);
     Preset read_back = written;
     GetParam().change(read_back);
     EXPECT_EQ(presets_differ(read_back, written), GetParam().differ) << GetParam().what;
-    if (GetParam().shown) {
-        EXPECT_EQ(diff_presets(written, read_back, Compare::KeptByUnit).any(), GetParam().differ)
-            << GetParam().what;
-    }
+    EXPECT_EQ(diff_presets(written, read_back, Compare::KeptByUnit).any(), GetParam().differ)
+        << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -325,13 +333,15 @@ INSTANTIATE_TEST_SUITE_P(
         DifferCase{"same", [](Preset&) {}, false},
         DifferCase{"pad 1 pressure channel", [](Preset& p) { p.controls[0].channel = 9; }, false},
         DifferCase{"pad 16 pressure channel", [](Preset& p) { p.controls[15].channel = 9; }, false},
-        DifferCase{"pad 16 pressure number", [](Preset& p) { p.controls[15].number = 9; }, true,
-                   false},
+        // No message carries it: the unit cannot hold another.
+        DifferCase{"pad 16 pressure number", [](Preset& p) { p.controls[15].number = 9; }, false},
         DifferCase{"pad 1 pressure kind", [](Preset& p) { p.controls[0].kind = 1; }, true},
         DifferCase{"fader 1 channel", [](Preset& p) { p.controls[16].channel = 9; }, true},
         DifferCase{"note layer channel", [](Preset& p) { p.controls[28].channel = 9; }, true},
         DifferCase{"program layer low", [](Preset& p) { p.controls[59].low = 9; }, true},
-        DifferCase{"knob number", [](Preset& p) { p.controls[20].number = 9; }, true, false},
+        DifferCase{"knob number", [](Preset& p) { p.controls[20].number = 9; }, false},
+        DifferCase{"note layer number", [](Preset& p) { p.controls[43].number = 9; }, true},
+        DifferCase{"program layer number", [](Preset& p) { p.controls[44].number = 9; }, true},
         DifferCase{"preset channel", [](Preset& p) { p.channel = 9; }, true},
         DifferCase{"transpose", [](Preset& p) { p.transpose = 4; }, true},
         DifferCase{"velocity curve", [](Preset& p) { p.velocity_curve = 3; }, true},
