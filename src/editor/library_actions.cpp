@@ -222,13 +222,17 @@ void export_from_library(EditorApp& app, const std::filesystem::path& to) {
 
 std::string import_summary(const library_reply::Imported& imported) {
     std::size_t added = 0;
+    std::size_t presets = 0; // from files of fewer presets than a bank
     std::size_t known = 0;
     for (const ImportedFile& file : imported.files) {
-        if (file.outcome == ImportOutcome::Added) ++added;
+        if (file.outcome == ImportOutcome::Added && file.presets == 0) ++added;
+        if (file.outcome == ImportOutcome::Added) presets += file.presets;
         if (file.outcome == ImportOutcome::AlreadyKept) ++known;
     }
-    return "Imported " + std::to_string(added) + (added == 1 ? " bank" : " banks") + ", " +
-           std::to_string(known) + " already in the library.";
+    std::string text = "Imported " + std::to_string(added) + (added == 1 ? " bank" : " banks");
+    if (presets != 0)
+        text += " and " + std::to_string(presets) + (presets == 1 ? " preset" : " presets");
+    return text + ", " + std::to_string(known) + " already in the library.";
 }
 
 void compare_slots(EditorApp& app, std::size_t left, std::size_t right) {

@@ -70,12 +70,31 @@ std::vector<fs::path> import_files(const std::vector<fs::path>& paths,
     return files;
 }
 
-tl::expected<NamedBank, std::string> bank_in_file(const fs::path& path) {
+tl::expected<FileContents, std::string> contents_in_file(const fs::path& path) {
     const auto format = bank_format_of(path);
     if (!format) return tl::unexpected(std::string("Not a .syx or .json file."));
     const auto bytes = read_whole_file(path);
     if (!bytes) return tl::unexpected(bytes.error());
-    return importable_bank(*bytes, *format);
+    return importable_contents(*bytes, *format);
+}
+
+// A file's presets, each as a preset entry: the file's name for one, with
+// the slot for several, unless the file names them.
+tl::expected<Kept, std::string> keep_presets(LibraryStore& store, const SomePresets& some,
+                                             const std::string& stem, LibraryTime at) {
+    Kept first;
+    bool any_new = false;
+    for (const std::size_t slot : some.slots) {
+        std::string name = some.bank.names[slot];
+        if (name.empty())
+            name = some.lone() ? stem : stem + " \u00B7 preset " + std::to_string(slot + 1);
+        const auto kept = keep_preset(store, some.bank.presets[slot], name, at);
+        if (!kept) return kept;
+        if (first.id == 0) first = *kept;
+        any_new = any_new || kept->is_new;
+    }
+    first.is_new = any_new;
+    return first;
 }
 
 // A kept preset on its own: its ten messages, or its object in a bank's JSON.
@@ -86,10 +105,11 @@ std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, BankFormat for
         append_preset(bytes, preset, 1);
         return bytes;
     }
+    // A file of one preset, which loads into any slot.
     NamedBank bank;
     bank.presets[0] = preset;
-    std::string text = preset_to_json(bank, 0, c3_is_60);
-    if (text.empty() || text.back() != '\n') text += '\n';
+    const std::array<std::size_t, 1> first{0};
+    const std::string text = presets_to_json(bank, first, c3_is_60);
     return {text.begin(), text.end()};
 }
 
@@ -261,15 +281,19 @@ LibraryResult LibraryRunner::import(const library_request::Import& request,
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (progress && !progress({k, files.size()})) break;
         ImportedFile file{files[k], ImportOutcome::Added, 0, {}};
-        const auto bank = bank_in_file(files[k]);
-        if (bank && held) {
+        const auto contents = contents_in_file(files[k]);
+        if (contents && held) {
             file.outcome = ImportOutcome::NotKept;
             file.why = *held;
-        } else if (!bank) {
+        } else if (!contents) {
             file.outcome = ImportOutcome::NotABank;
-            file.why = bank.error();
+            file.why = contents.error();
         } else {
-            const auto kept = keep_bank(*store_, *bank, files[k].stem().string(), clock_());
+            const std::string stem = files[k].stem().string();
+            const auto* some = std::get_if<SomePresets>(&*contents);
+            const auto kept = some ? keep_presets(*store_, *some, stem, clock_())
+                                   : keep_bank(*store_, bank_of(*contents), stem, clock_());
+            if (some) file.presets = some->slots.size();
             if (!kept) {
                 file.outcome = ImportOutcome::NotKept;
                 const sqlite::Fault fault = sqlite::fault_of(kept.error());

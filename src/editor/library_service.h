@@ -130,8 +130,10 @@ enum class ImportOutcome {
 struct ImportedFile {
     std::filesystem::path path;
     ImportOutcome outcome = ImportOutcome::Added;
-    EntryId id = 0;  // the entry holding it, unless not a bank
-    std::string why; // NotABank, NotKept: "Only 40 of a bank's 160 messages: not a whole bank."
+    EntryId id = 0;  // the entry holding it (the first of its presets), unless not a bank
+    std::string why; // NotABank, NotKept: "Holds 6 of a bank's 16 presets: not a whole bank. …"
+    // A file of fewer presets than a bank: how many were kept, each as a preset.
+    std::size_t presets = 0;
 };
 
 enum class LibraryHealth {

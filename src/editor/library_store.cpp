@@ -628,18 +628,25 @@ tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id) 
     return bank;
 }
 
-tl::expected<NamedBank, std::string> importable_bank(const std::vector<std::uint8_t>& bytes,
-                                                     BankFormat format) {
-    auto bank = bank_from_bytes(bytes, format);
-    if (!bank) return bank;
-    const SyxContents kept = parse_syx(bank_to_syx(bank->presets));
-    for (std::size_t index = 0; index < PRESET_COUNT; ++index) {
-        if (!(kept.presets[index] == bank->presets[index]))
+tl::expected<FileContents, std::string> importable_contents(const std::vector<std::uint8_t>& bytes,
+                                                            BankFormat format) {
+    auto contents = contents_from_bytes(bytes, format);
+    if (!contents) return contents;
+    if (const auto* some = std::get_if<SomePresets>(&*contents); some && !some->left_out.empty()) {
+        std::string text = "Holds " + std::to_string(some->slots.size()) +
+                           " of a bank's 16 presets: not a whole bank.";
+        for (const std::string& line : some->left_out) text += " " + line;
+        return tl::unexpected(std::move(text));
+    }
+    const NamedBank& bank = bank_of(*contents);
+    const SyxContents kept = parse_syx(bank_to_syx(bank.presets));
+    for (const std::size_t index : slots_of(*contents)) {
+        if (!(kept.presets[index] == bank.presets[index]))
             return tl::unexpected("Preset " + std::to_string(index + 1) +
                                   " holds values the unit's messages cannot carry (a data byte "
                                   "above 127): not a bank as the unit sends it.");
     }
-    return bank;
+    return contents;
 }
 
 tl::expected<Preset, std::string> load_preset(LibraryStore& store, EntryId id) {

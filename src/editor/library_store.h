@@ -131,11 +131,13 @@ tl::expected<void, std::string> restore_entry(LibraryStore& store, EntryId id);
 tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id);
 tl::expected<Preset, std::string> load_preset(LibraryStore& store, EntryId id);
 
-// A bank from a file's bytes (bank_from_bytes), as the library can keep it:
-// one whose values its messages cannot carry (a data byte above 127 in a
-// file) is refused, since the library would give back another bank.
-tl::expected<NamedBank, std::string> importable_bank(const std::vector<std::uint8_t>& bytes,
-                                                     BankFormat format);
+// What a file holds (contents_from_bytes), as the library can keep it: a
+// whole bank, or presets each kept on its own. A file with anything left out
+// (a preset there only in part) is refused, as is one whose values its
+// messages cannot carry (a data byte above 127 in a file), since the library
+// would give back something else.
+tl::expected<FileContents, std::string> importable_contents(const std::vector<std::uint8_t>& bytes,
+                                                            BankFormat format);
 
 // 64-bit FNV-1a of the bytes as kept.
 std::uint64_t content_hash(std::span<const std::uint8_t> bytes);

@@ -10,6 +10,8 @@
 #include "protocol/syx_file.h"
 
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace padloom {
 
@@ -36,54 +38,84 @@ void save_to_picked(EditorApp& app, const FilePick& pick) {
     push_log(app, "Saved " + path.filename().string());
 }
 
-// A JSON bank is taken whole with its names, or not at all.
-void load_json(EditorApp& app, const std::filesystem::path& path,
-               const std::vector<std::uint8_t>& bytes) {
-    auto bank = bank_from_bytes(bytes, BankFormat::Json);
-    if (!bank)
-        return report(app, "Could not read " + path.filename().string() + ": " + bank.error(),
-                      StatusTone::Failure);
-    name_next_step(app, "Load " + path.filename().string());
-    app.bank = bank->presets;
-    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-        app.slot_names[i] = clean_slot_name(bank->names[i]);
-    app.file_copy = bank->presets;
+// One slot's new preset, as a load gives it.
+struct Replacement {
+    std::size_t slot;
+    Preset preset;
+    std::string name;
+};
+
+// Puts the presets into their slots as one named undo step, whether the
+// dialog answered inside a frame or between frames; nothing else changes.
+void replace_presets(EditorApp& app, const std::vector<Replacement>& replacements,
+                     std::string label) {
+    const EditorSnapshot before = snapshot(app);
+    // The file's copy is kept only where it is known: a slot not loaded is in
+    // no file unless it was before.
+    if (replacements.size() == PRESET_COUNT) app.file_copy.emplace();
+    for (const Replacement& r : replacements) {
+        app.bank[r.slot] = r.preset;
+        app.slot_names[r.slot] = clean_slot_name(r.name);
+        if (app.file_copy) (*app.file_copy)[r.slot] = r.preset;
+        app.unwritten[r.slot] = true;
+    }
     app.bank_loaded = true;
-    app.unwritten.fill(true);
-    push_log(app, "Loaded " + path.filename().string());
-    report(app, "Loaded " + path.filename().string() + ". Write all to send it to the unit.",
-           StatusTone::Success);
+    settle_marks(app);
+    record_step(app, before, std::move(label));
+    // A load inside a frame is this step alone, not also the frame's.
+    app.history.frame_start = snapshot(app);
 }
 
 void load_from_picked(EditorApp& app, const FilePick& pick) {
     if (!pick) return report(app, "Could not read the file: " + pick.error(), StatusTone::Failure);
     if (!*pick) return;
-    const auto bytes = read_whole_file(**pick);
+    const std::filesystem::path& path = **pick;
+    const std::string file = path.filename().string();
+    const auto bytes = read_whole_file(path);
     if (!bytes)
         return report(app, "Could not read the file: " + bytes.error(), StatusTone::Failure);
+    const bool json = bank_format_of(path) == BankFormat::Json;
+    const auto contents = contents_from_bytes(*bytes, json ? BankFormat::Json : BankFormat::Syx);
+    if (!contents) {
+        if (json)
+            return report(app, "Could not read " + file + ": " + contents.error(),
+                          StatusTone::Failure);
+        return report(app, contents.error(), StatusTone::Failure);
+    }
+    const NamedBank& bank = bank_of(*contents);
+    const auto* some = std::get_if<SomePresets>(&*contents);
+    std::vector<Replacement> replacements;
+    for (const std::size_t i : slots_of(*contents))
+        replacements.push_back({i, bank.presets[i], bank.names[i]});
 
-    if (bank_format_of(**pick) == BankFormat::Json) return load_json(app, **pick, *bytes);
-
-    SyxContents contents = parse_syx(*bytes);
-    if (contents.accepted == 0)
-        return report(app, "No Trigger Finger presets in that file.", StatusTone::Failure);
-
-    name_next_step(app, "Load " + (**pick).filename().string());
-    app.bank = contents.presets;
-    app.slot_names = {}; // names of the presets just replaced
-    app.file_copy = contents.presets;
-    app.bank_loaded = true;
-    app.unwritten.fill(true);
-    std::string text = "Loaded " + std::to_string(contents.accepted) + " messages";
-    if (contents.rejected != 0)
-        text += ", " + std::to_string(contents.rejected) + " with bad checksums skipped";
-    text += ". Write all to send them to the unit.";
-    std::string line = "Loaded " + (**pick).filename().string() + " (" +
-                       std::to_string(contents.accepted) + " messages";
-    if (contents.rejected != 0) line += ", " + std::to_string(contents.rejected) + " skipped";
-    push_log(app, line + ")");
+    if (some == nullptr) {
+        replace_presets(app, replacements, "Load " + file);
+        if (json) {
+            push_log(app, "Loaded " + file);
+            return report(app, "Loaded " + file + ". Write all to send it to the unit.",
+                          StatusTone::Success);
+        }
+        push_log(app, "Loaded " + file + " (160 messages)");
+        return report(app, "Loaded 160 messages. Write all to send them to the unit.",
+                      StatusTone::Success);
+    }
+    // A file of one preset goes into the selected slot; several go to their own.
+    if (some->lone()) replacements.front().slot = app.selected_preset;
+    std::vector<std::size_t> slots;
+    for (const Replacement& r : replacements) slots.push_back(r.slot);
+    const std::string where = presets_in_few_words(slots);
+    const std::string done =
+        some->lone() ? "Loaded " + file + " into " + where : "Loaded " + where + " of " + file;
+    replace_presets(app, replacements,
+                    some->lone() ? "Load " + file + " into " + where
+                                 : "Load " + where + " of " + file);
+    std::string text = done + ".";
+    for (const std::string& line : some->left_out) text += " " + line;
+    push_log(app, text);
+    text += some->lone() ? " Write preset to send it to the unit."
+                         : " Write them to send them to the unit.";
     report(app, std::move(text),
-           contents.rejected == 0 ? StatusTone::Success : StatusTone::Failure);
+           some->left_out.empty() ? StatusTone::Success : StatusTone::Failure);
 }
 
 // A library question's answer: a path, or a word on the status line.

@@ -1,4 +1,4 @@
-// Saving all 16 presets to a .syx file and loading them back, from the toolbar.
+// Saving all 16 presets to a .syx file and loading presets back, from the toolbar.
 // Both report on the status line only; neither touches the log, busy or the selection.
 #pragma once
 
@@ -14,8 +14,10 @@ inline constexpr const char* SUGGESTED_SYX_NAME = "triggerfinger.syx";
 // Both open a dialog (none while one is open) and finish when its answer is taken.
 // Saving: the old file is replaced only by a complete new one.
 void save_syx(EditorApp& app);
-// Loading: the bank changes only when the file holds at least one accepted
-// preset block, and then all 16 presets are replaced and marked.
+// Loading (.syx or JSON): a whole bank replaces all 16 presets; a file of
+// fewer presets replaces only those, one preset into the selected slot, several
+// into their own; each load is one undo step named for what it replaced.
+// Presets the file holds only in part are left out and said so.
 void load_syx(EditorApp& app);
 // Opens the dialog for `question` unless one is open.
 void ask_file(EditorApp& app, FileQuestion question, std::string_view suggested_name);

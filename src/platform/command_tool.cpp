@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <unistd.h>
@@ -163,31 +164,47 @@ tl::expected<PresetBank, int> read_unit(UnitSession& session, const Options& opt
     return *bank;
 }
 
-// A bank file, with a note for each value outside the editor's ranges: kept
-// as it is, and so written back as it is.
-tl::expected<NamedBank, std::string> read_bank_noted(const std::string& path,
-                                                     const Options& options) {
-    auto bank = read_bank_file(path);
-    if (bank && !options.quiet)
-        for (const std::string& note : range_notes(*bank)) say("Note: " + path + ": " + note);
-    return bank;
+// What a file holds; what it holds only in part is said and left out. Each
+// value outside the editor's ranges is noted: kept as it is, and so written
+// back as it is.
+tl::expected<FileContents, int> contents_from(const std::string& path, const Options& options) {
+    auto contents = read_contents_file(path);
+    if (!contents) {
+        say(contents.error());
+        return tl::unexpected(EXIT_USAGE);
+    }
+    if (const auto* some = std::get_if<SomePresets>(&*contents))
+        for (const std::string& line : some->left_out) say(path + ": " + line);
+    if (!options.quiet)
+        for (const std::string& note : range_notes(bank_of(*contents)))
+            say("Note: " + path + ": " + note);
+    return std::move(*contents);
 }
 
 // A file, or the unit when the word is "unit".
-tl::expected<NamedBank, int> bank_from(const std::string& source, const Options& options) {
+tl::expected<FileContents, int> bank_from(const std::string& source, const Options& options) {
     if (source == "unit") {
         auto session = open_unit(options);
         if (!session) return tl::unexpected(session.error());
         auto bank = read_unit(*session, options);
         if (!bank) return tl::unexpected(bank.error());
-        return NamedBank{*bank, {}};
+        return WholeBank{NamedBank{*bank, {}}};
     }
-    auto bank = read_bank_noted(source, options);
-    if (!bank) {
-        say(bank.error());
-        return tl::unexpected(EXIT_USAGE);
-    }
-    return *bank;
+    return contents_from(source, options);
+}
+
+bool holds(const std::vector<std::size_t>& slots, std::size_t slot) {
+    return std::find(slots.begin(), slots.end(), slot) != slots.end();
+}
+
+// --preset N of a file of several presets: one it holds.
+bool refused_preset(const Options& options, const FileContents& contents) {
+    if (!options.preset) return false;
+    const std::vector<std::size_t> slots = slots_of(contents);
+    if (holds(slots, static_cast<std::size_t>(*options.preset - 1))) return false;
+    say(options.first + " holds no preset " + std::to_string(*options.preset) + ", only " +
+        presets_in_few_words(slots) + ".");
+    return true;
 }
 
 // Writes the bytes to standard output ("-"), or replaces the file whole.
@@ -409,14 +426,26 @@ int read(const Options& options) {
 }
 
 int write(const Options& options) {
-    auto file = read_bank_noted(options.first, options);
-    if (!file) return say(file.error()), EXIT_USAGE;
+    auto file = contents_from(options.first, options);
+    if (!file) return file.error();
+    PresetBank presets = bank_of(*file).presets;
     std::vector<std::size_t> indices;
-    if (options.preset) {
+    const auto* some = std::get_if<SomePresets>(&*file);
+    if (some && some->lone()) {
+        // A single preset has no slot of its own: it goes where it is told.
+        if (!options.preset) {
+            say(options.first + " holds one preset: say which preset of the unit it replaces "
+                                "with --preset N.");
+            return EXIT_USAGE;
+        }
+        const auto to = static_cast<std::size_t>(*options.preset - 1);
+        presets[to] = some->bank.presets[some->slots.front()];
+        indices.push_back(to);
+    } else if (options.preset) {
+        if (refused_preset(options, *file)) return EXIT_USAGE;
         indices.push_back(static_cast<std::size_t>(*options.preset - 1));
     } else {
-        indices.resize(PRESET_COUNT);
-        std::iota(indices.begin(), indices.end(), std::size_t{0});
+        indices = slots_of(*file);
     }
     const bool c3 = c3_is_60(options);
     auto session = open_unit(options);
@@ -432,7 +461,7 @@ int write(const Options& options) {
                 say(*not_kept);
         };
     ProgressLine line("Writing", options.quiet);
-    const auto written = session->write(file->presets, indices, c3, line.callback(), before);
+    const auto written = session->write(presets, indices, c3, line.callback(), before);
     line.finish();
     if (!written) return unit_problem(written.error(), options);
     if (!options.quiet)
@@ -447,10 +476,28 @@ int diff(const Options& options) {
     if (!a) return a.error();
     auto b = bank_from(options.second, options);
     if (!b) return b.error();
+    // The presets both hold are compared; between two files of presets, one
+    // that only one of them holds is said.
+    const std::vector<std::size_t> in_a = slots_of(*a);
+    const std::vector<std::size_t> in_b = slots_of(*b);
+    const bool both_partial =
+        std::holds_alternative<SomePresets>(*a) && std::holds_alternative<SomePresets>(*b);
+    NamedBank left = bank_of(*a);
+    const NamedBank& right = bank_of(*b);
+    std::vector<std::string> only;
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
+        if (holds(in_a, i) && holds(in_b, i)) continue;
+        left.presets[i] = right.presets[i];
+        left.names[i] = right.names[i];
+        if (both_partial && (holds(in_a, i) || holds(in_b, i)))
+            only.push_back("Preset " + std::to_string(i + 1) + " \u00B7 only in " +
+                           (holds(in_a, i) ? options.first : options.second));
+    }
     // The unit does not keep every field: against it, only what it keeps counts.
     const bool unit = options.first == "unit" || options.second == "unit";
-    const auto lines =
-        bank_difference_lines(*a, *b, unit ? Compare::KeptByUnit : Compare::Shown, c3);
+    auto lines =
+        bank_difference_lines(left, right, unit ? Compare::KeptByUnit : Compare::Shown, c3);
+    lines.insert(lines.end(), only.begin(), only.end());
     for (const std::string& text : lines) std::printf("%s\n", text.c_str());
     if (std::fflush(stdout) != 0) return EXIT_FAILED;
     return lines.empty() ? EXIT_DONE : EXIT_FAILED;
@@ -458,18 +505,23 @@ int diff(const Options& options) {
 
 int show(const Options& options) {
     const bool c3 = c3_is_60(options);
-    auto bank = read_bank_noted(options.first, options);
-    if (!bank) return say(bank.error()), EXIT_USAGE;
+    auto file = contents_from(options.first, options);
+    if (!file) return file.error();
+    if (refused_preset(options, *file)) return EXIT_USAGE;
+    const NamedBank& bank = bank_of(*file);
     if (options.json) {
-        const std::string text =
-            options.preset
-                ? preset_to_json(*bank, static_cast<std::size_t>(*options.preset - 1), c3)
-                : bank_to_json(*bank, c3);
+        std::string text;
+        if (options.preset) {
+            text = preset_to_json(bank, static_cast<std::size_t>(*options.preset - 1), c3);
+        } else {
+            const auto bytes = contents_bytes(*file, BankFormat::Json, c3);
+            text.assign(bytes.begin(), bytes.end());
+        }
         std::fputs(text.c_str(), stdout);
     } else {
-        for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
+        for (const std::size_t i : slots_of(*file)) {
             if (options.preset && i + 1 != static_cast<std::size_t>(*options.preset)) continue;
-            const auto lines = preset_in_words(*bank, i, c3);
+            const auto lines = preset_in_words(bank, i, c3);
             for (std::size_t k = 0; k < lines.size(); ++k)
                 std::printf("%s%s\n", k == 0 ? "" : "  ", lines[k].c_str());
         }
@@ -497,9 +549,10 @@ int convert(const Options& options) {
     const auto format = converted_format(options);
     if (!format) return say(format.error()), EXIT_USAGE;
     if (refused_on_terminal(options.second, *format)) return EXIT_USAGE;
-    auto bank = read_bank_noted(options.first, options);
-    if (!bank) return say(bank.error()), EXIT_USAGE;
-    return put(options.second, *bank, c3_is_60(options), options.quiet, *format);
+    auto file = contents_from(options.first, options);
+    if (!file) return file.error();
+    return put_bytes(options.second, contents_bytes(*file, *format, c3_is_60(options)),
+                     options.quiet);
 }
 
 // ---- Arguments -------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "protocol/labels.h"
 #include "protocol/note_names.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -471,13 +472,21 @@ std::size_t read_number(const Json& object, const std::string& path,
 } // namespace
 
 std::string bank_to_json(const NamedBank& bank, bool c3_is_60) {
+    std::array<std::size_t, PRESET_COUNT> all{};
+    for (std::size_t i = 0; i < PRESET_COUNT; ++i) all[i] = i;
+    return presets_to_json(bank, all, c3_is_60);
+}
+
+std::string presets_to_json(const NamedBank& bank, std::span<const std::size_t> slots,
+                            bool c3_is_60) {
     Emitter out;
     out.begin_object();
     out.text("format", "padloom-bank");
     out.number("version", BANK_JSON_VERSION);
     out.text("naming", c3_is_60 ? "C3 = 60" : "C4 = 60");
     out.begin_array("presets");
-    for (std::size_t i = 0; i < PRESET_COUNT; ++i) write_preset(out, bank, i, c3_is_60);
+    for (const std::size_t i : slots)
+        if (i < PRESET_COUNT) write_preset(out, bank, i, c3_is_60);
     out.end_array();
     out.end_object();
     return out.take() + "\n";
@@ -491,6 +500,15 @@ std::string preset_to_json(const NamedBank& bank, std::size_t index, bool c3_is_
 }
 
 tl::expected<NamedBank, std::string> bank_from_json(std::string_view text) {
+    auto read = presets_from_json(text);
+    if (!read) return tl::unexpected(read.error());
+    if (read->slots.size() != PRESET_COUNT)
+        return tl::unexpected("presets: " + std::to_string(read->slots.size()) +
+                              " presets, a bank has 16");
+    return std::move(read->bank);
+}
+
+tl::expected<PresetsInJson, std::string> presets_from_json(std::string_view text) {
     const auto parsed = json::parse(text);
     if (!parsed) return tl::unexpected("not valid JSON: " + parsed.error());
     const Json& root = *parsed;
@@ -506,21 +524,26 @@ tl::expected<NamedBank, std::string> bank_from_json(std::string_view text) {
                                   std::to_string(BANK_JSON_VERSION) + ")");
         const bool c3_is_60 = read_naming(root);
         const Json& presets = member(root, "", "presets");
-        if (presets.kind != Kind::Array || presets.items.size() != PRESET_COUNT)
+        if (presets.kind != Kind::Array || presets.items.empty() ||
+            presets.items.size() > PRESET_COUNT)
             return tl::unexpected("presets: " +
                                   (presets.kind == Kind::Array
                                        ? std::to_string(presets.items.size()) + " presets"
                                        : json::shown(presets)) +
                                   ", a bank has 16");
-        NamedBank bank;
+        const std::size_t count = presets.items.size();
+        PresetsInJson read;
         std::array<std::optional<std::size_t>, PRESET_COUNT> listed_at{};
-        for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             const std::string where = "presets[" + std::to_string(i) + "]";
             const Json& object = element(presets, where, i);
-            const std::size_t index = read_number(object, where, listed_at, i);
-            bank.presets[index] = read_preset(object, where, bank.names[index], c3_is_60);
+            const std::size_t slot = read_number(object, where, listed_at, i);
+            read.bank.presets[slot] =
+                read_preset(object, where, read.bank.names[slot], c3_is_60);
+            read.slots.push_back(slot);
         }
-        return bank;
+        std::sort(read.slots.begin(), read.slots.end());
+        return read;
     } catch (const Failure& failure) {
         return tl::unexpected(failure.text);
     }

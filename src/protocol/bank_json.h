@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ struct NamedBank {
 
 // Two-space indented, keys in a fixed order, one trailing newline.
 std::string bank_to_json(const NamedBank& bank, bool c3_is_60);
+// The same text holding only the presets at `slots` (indices, in order): a
+// file of fewer presets than a bank, such as one preset kept on its own.
+std::string presets_to_json(const NamedBank& bank, std::span<const std::size_t> slots,
+                            bool c3_is_60);
 
 // One preset of the bank as the object that stands for it in the bank's text.
 std::string preset_to_json(const NamedBank& bank, std::size_t index, bool c3_is_60);
@@ -47,5 +52,13 @@ tl::expected<NamedBank, std::string> bank_from_json(std::string_view text);
 // in the bank's text, in the text's order:
 // "presets[0].pressure: 32 is outside the range of a pressure setting (1–3); kept as it is".
 std::vector<std::string> range_notes(const NamedBank& bank);
+
+// The presets a text holds: all 16 of a bank, or from 1 to 15, each at the
+// slot its "preset" number names (1–16, each once).
+struct PresetsInJson {
+    NamedBank bank;                 // those presets at their slots; the rest default
+    std::vector<std::size_t> slots; // indices of the presets the text holds, ascending
+};
+tl::expected<PresetsInJson, std::string> presets_from_json(std::string_view text);
 
 } // namespace padloom

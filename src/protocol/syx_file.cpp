@@ -2,6 +2,7 @@
 
 #include "sysex.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace padloom {
@@ -12,14 +13,38 @@ constexpr std::uint8_t SYSEX_START = 0xF0;
 constexpr std::uint8_t SYSEX_END = 0xF7;
 constexpr std::size_t PRESET_BYTES = 452; // ten messages
 
+constexpr std::size_t SETTINGS_DATA = 10; // five settings, packed
+
+// The data length that carries every value of the block `command` sends.
+std::size_t full_length(std::uint8_t command) {
+    for (const ParameterBlock& block : PARAMETER_BLOCKS)
+        if (block.command == command) return block.packed ? 2 * block.slot_count : block.slot_count;
+    return SETTINGS_DATA;
+}
+
 void take_message(SyxContents& contents, std::span<const std::uint8_t> message) {
     // Other makers' SysEx and this device's non-block messages count nowhere.
     if (!is_parameter_block(message)) return;
-    if (apply_message(contents.presets, message)) {
-        ++contents.accepted;
-    } else {
+    const std::uint8_t command = message[6];
+    const std::uint8_t number = message[7];
+    PresetInFile* const preset =
+        number >= 1 && number <= PRESET_COUNT ? &contents.found[number - 1u] : nullptr;
+    if (!apply_message(contents.presets, message)) {
         ++contents.rejected;
+        if (preset == nullptr)
+            ++contents.unplaced;
+        else
+            ++preset->damaged;
+        return;
     }
+    ++contents.accepted;
+    // Accepted, so the preset number is in range and the length byte matches.
+    if (message[8] < full_length(command)) {
+        ++preset->damaged; // the slots it does not carry keep the defaults
+        return;
+    }
+    std::uint8_t& copies = preset->copies[command - 2u];
+    if (copies < 0xFF) ++copies;
 }
 
 const std::uint8_t* find_byte(const std::uint8_t* from, const std::uint8_t* end,
@@ -29,6 +54,26 @@ const std::uint8_t* find_byte(const std::uint8_t* from, const std::uint8_t* end,
 }
 
 } // namespace
+
+bool PresetInFile::whole() const {
+    return damaged == 0 &&
+           std::all_of(copies.begin(), copies.end(), [](std::uint8_t n) { return n == 1; });
+}
+
+bool PresetInFile::mentioned() const {
+    return damaged != 0 ||
+           std::any_of(copies.begin(), copies.end(), [](std::uint8_t n) { return n != 0; });
+}
+
+std::size_t PresetInFile::distinct() const {
+    return static_cast<std::size_t>(
+        std::count_if(copies.begin(), copies.end(), [](std::uint8_t n) { return n != 0; }));
+}
+
+bool SyxContents::whole_bank() const {
+    return rejected == 0 &&
+           std::all_of(found.begin(), found.end(), [](const PresetInFile& p) { return p.whole(); });
+}
 
 SyxContents parse_syx(std::span<const std::uint8_t> bytes) {
     SyxContents contents;

@@ -137,8 +137,6 @@ TEST_F(SyxIoTest, SavedFileLoadsBackEqual) {
 
 TEST_F(SyxIoTest, LoadReportsEveryKindOfContent) {
     const Bytes good = bank_to_syx(sample_bank());
-    Bytes preset3;
-    append_preset(preset3, sample_bank()[2], 3);
     Bytes two_bad = good;
     {
         // Break the checksums (the byte before F7) of two messages.
@@ -165,10 +163,9 @@ TEST_F(SyxIoTest, LoadReportsEveryKindOfContent) {
     const Case cases[] = {
         {"whole bank", good, "Loaded 160 messages. Write all to send them to the unit.",
          StatusTone::Success, true},
-        {"one preset", preset3, "Loaded 10 messages. Write all to send them to the unit.",
-         StatusTone::Success, true},
         {"two bad checksums", two_bad,
-         "Loaded 158 messages, 2 with bad checksums skipped. Write all to send them to the unit.",
+         "Loaded presets 2\u201316 of in.syx. Preset 1 is left out: 2 of its messages are "
+         "damaged or cut short. Write them to send them to the unit.",
          StatusTone::Failure, true},
         {"other makers only", other_maker, "No Trigger Finger presets in that file.",
          StatusTone::Failure, false},
@@ -188,26 +185,105 @@ TEST_F(SyxIoTest, LoadReportsEveryKindOfContent) {
         EXPECT_EQ(app.status_tone, c.tone);
         if (c.replaced) {
             EXPECT_TRUE(app.bank_loaded);
-            EXPECT_EQ(app.unwritten, (std::array<bool, PRESET_COUNT>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                                     1, 1, 1, 1, 1, 1}));
-            EXPECT_EQ(app.bank[4].transpose, c.content == preset3 ? 0 : sample_bank()[4].transpose);
+            EXPECT_EQ(app.unwritten,
+                      (std::array<bool, PRESET_COUNT>{c.content == good, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                      1, 1, 1, 1, 1, 1}));
+            EXPECT_EQ(app.bank[4].transpose, sample_bank()[4].transpose);
         } else {
             expect_state_unchanged();
         }
     }
-    EXPECT_EQ(shell.chooser->open_calls, 6);
+    EXPECT_EQ(shell.chooser->open_calls, 5);
 }
 
-TEST_F(SyxIoTest, OnePresetFileGivesDefaultsElsewhere) {
-    Bytes preset3;
-    append_preset(preset3, sample_bank()[2], 3);
-    write(dir / "p3.syx", preset3);
-    answer(dir / "p3.syx");
-    app.bank = sample_bank();
-    load_syx(app);
-    EXPECT_EQ(app.bank[2].transpose, -12);
-    EXPECT_EQ(app.bank[0], default_preset());
-    EXPECT_EQ(app.bank[15], default_preset());
+// A file of fewer presets replaces only those: one preset (as the library
+// exports it, numbered 1) goes into the selected slot, several into their own.
+// Each load is one undo step named for what it replaced, whether the dialog
+// answers in the frame it was opened or frames later.
+TEST_F(SyxIoTest, AFileOfFewerPresetsReplacesOnlyThose) {
+    Bytes lone;
+    append_preset(lone, sample_bank()[2], 1);
+    Bytes two;
+    append_preset(two, sample_bank()[0], 3);
+    append_preset(two, sample_bank()[15], 10);
+    // A bank whose preset 16 has one message twice and its settings missing.
+    Bytes spoiled = bank_to_syx(sample_bank());
+    spoiled.resize(spoiled.size() - 21); // its settings, the last message
+    const auto preset_16 = spoiled.begin() + 15 * 452;
+    const Bytes first_message(preset_16, preset_16 + 39);
+    spoiled.insert(spoiled.end(), first_message.begin(), first_message.end());
+    struct Case {
+        const char* name;
+        Bytes content;
+        std::vector<std::size_t> replaced;
+        std::vector<Preset> presets;
+        std::string status;
+        std::string undo;
+    };
+    const std::vector<std::size_t> first_15{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    const PresetBank sample = sample_bank();
+    const std::vector<Preset> bank_15(sample.begin(), sample.begin() + 15);
+    const Case cases[] = {
+        {"one preset",
+         lone,
+         {6},
+         {sample_bank()[2]},
+         "Loaded p.syx into preset 7. Write preset to send it to the unit.",
+         "Load p.syx into preset 7"},
+        {"presets 3 and 10",
+         two,
+         {2, 9},
+         {sample_bank()[0], sample_bank()[15]},
+         "Loaded presets 3, 10 of p.syx. Write them to send them to the unit.",
+         "Load presets 3, 10 of p.syx"},
+        {"a bank with preset 16 in part", spoiled, first_15, bank_15,
+         "Loaded presets 1\u201315 of p.syx. Preset 16 is left out: the file holds 9 of its "
+         "10 messages, 1 of them more than once. Write them to send them to the unit.",
+         "Load presets 1\u201315 of p.syx"},
+    };
+    for (const bool later : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (later ? ", answered frames later" : ""));
+            PresetBank before = default_bank();
+            for (std::size_t i = 0; i < PRESET_COUNT; ++i) before[i].transpose = 20;
+            app.bank = before;
+            app.bank_loaded = true;
+            app.unwritten = {};
+            app.unwritten[12] = true;
+            app.selected_preset = 6;
+            app.history = {};
+            shell.checked_frame();
+            write(dir / "p.syx", c.content);
+            shell.chooser->hold = later;
+            answer(dir / "p.syx");
+            load_syx(app);
+            shell.checked_frame();
+            if (later) {
+                shell.checked_frame();
+                shell.chooser->answer();
+                shell.checked_frame();
+            }
+            shell.checked_frame();
+            EXPECT_EQ(app.status_text, c.status);
+            for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
+                const auto at = std::find(c.replaced.begin(), c.replaced.end(), i);
+                if (at == c.replaced.end()) {
+                    EXPECT_EQ(app.bank[i], before[i]) << "preset " << i + 1 << " changed";
+                    EXPECT_EQ(app.unwritten[i], i == 12) << "preset " << i + 1;
+                } else {
+                    EXPECT_EQ(app.bank[i],
+                              c.presets[static_cast<std::size_t>(at - c.replaced.begin())])
+                        << "preset " << i + 1;
+                    EXPECT_TRUE(app.unwritten[i]) << "preset " << i + 1;
+                }
+            }
+            EXPECT_EQ(app.history.undo.size(), 1u) << "one step";
+            EXPECT_EQ(undo_label(app), c.undo);
+            ASSERT_TRUE(undo(app));
+            shell.checked_frame();
+            EXPECT_EQ(app.bank, before) << "undo gives the bank back";
+        }
+    }
 }
 
 TEST_F(SyxIoTest, UnreadablePathsLeaveTheBank) {

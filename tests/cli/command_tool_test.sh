@@ -198,7 +198,7 @@ echo "not looked at" >"$work/imports/notes.txt"
 run library import "$work/imports"
 check "an import with files that are not banks is an input error" status_is 2
 check "the import says what it did" err_has "Imported 1 bank, 1 already in the library."
-check "a cut file is named with why" err_has "$work/imports/cut.syx: Only "
+check "a cut file is named with why" err_has "$work/imports/cut.syx: Holds 6 of a bank's 16 presets: not a whole bank."
 check "random bytes are named with why" err_has "$work/imports/random.syx: "
 check "a folder gives only its .syx files" bash -c "! grep -q notes.txt '$work/err'"
 run library import "$work/bank.syx" --quiet
@@ -258,6 +258,68 @@ run write "$work/knob.json" --preset 5
 check "a knob's number, which no message carries, is refused" status_is 2
 check "by its field" err_has "presets[0].knobs[4].number: 5 is not a number the unit keeps"
 check "before the unit is asked" bash -c "! grep -q 'Connected to' '$work/err'"
+
+# --- Files of fewer presets than a bank ------------------------------------------
+# One preset, as the library exports a kept one: ten messages numbered 1. Its
+# pad 1 is made to differ from every preset of the unit.
+head -c 452 "$work/bank.syx" >"$work/first.syx"
+run convert "$work/first.syx" "$work/first.json"
+check "a one-preset file converts to JSON" status_is 0
+check "its JSON holds one preset" test "$(grep -c '"preset": ' "$work/first.json")" -eq 1
+sed '0,/"note": [0-9]*/s//"note": 98/; 0,/"note_name": "[^"]*"/s//"note_name": "D6"/' \
+    "$work/first.json" >"$work/lone.json"
+run convert "$work/lone.json" "$work/lone.syx"
+check "and back" status_is 0
+check "into one preset's 452 bytes" test "$(stat -c %s "$work/lone.syx")" = 452
+run show "$work/lone.syx"
+check "show a one-preset file" status_is 0
+check "show names its preset" out_has "Preset 1"
+check "and only it" bash -c "! grep -q '^Preset 2' '$work/out'"
+run diff "$work/lone.syx" "$work/bank.syx"
+check "diff compares the preset the file holds" status_is 1
+check "and finds the edit alone" test "$(wc -l <"$work/out")" -eq 1
+run write "$work/lone.syx"
+check "a lone preset needs its slot" status_is 2
+check "and says so" err_has "holds one preset"
+run read -o "$work/before-lone.syx" -q
+run write "$work/lone.json" --preset 5
+check "write a one-preset file into preset 5" status_is 0
+check "written there" err_has "Written and verified: preset 5."
+run read -o "$work/after-lone.syx" -q
+run diff "$work/before-lone.syx" "$work/after-lone.syx"
+check "only preset 5 changed" bash -c "test -s '$work/out' && ! grep -v '^Preset 5 ' '$work/out'"
+run diff "$work/lone.syx" "$work/after-lone.syx"
+check "preset 1 of the unit is as it was" status_is 1
+
+# A bank whose preset 16 has a message twice and its settings missing: 160
+# messages, but not a whole bank; presets 1-15 are what it holds.
+head -c 7211 "$work/bank.syx" >"$work/spoiled.syx"
+tail -c +$((15 * 452 + 1)) "$work/bank.syx" | head -c 39 >>"$work/spoiled.syx"
+run show "$work/spoiled.syx"
+check "show takes the presets it holds whole" status_is 0
+check "and says what it left out" err_has "Preset 16 is left out: the file holds 9 of its 10 messages"
+check "preset 16 is not shown" bash -c "! grep -q '^Preset 16' '$work/out'"
+run write "$work/spoiled.syx"
+check "write takes the presets it holds whole" status_is 0
+check "and says what it left out" err_has "Preset 16 is left out"
+check "and never claims the bank" err_has "Written and verified: presets 1$(printf '\u2013')15."
+
+# A file of one preset is kept as a preset, and exported as it came.
+run library import "$work/lone.syx"
+check "import a one-preset file" status_is 0
+check "it is kept as a preset" err_has "Imported 0 banks and 1 preset, 0 already in the library."
+run library import "$work/spoiled.syx"
+check "a bank with a preset in part is not imported" status_is 2
+check "it says why" err_has "not a whole bank. Preset 16 is left out"
+run library list --search lone
+check "listed as a preset" grep -qP '^\d+\tpreset\t.*\tlone$' "$work/out"
+preset_id=$(cut -f1 "$work/out")
+run library export "$preset_id" -o "$work/exported-lone.syx"
+check "a kept preset exports as its ten messages" same "$work/exported-lone.syx" "$work/lone.syx"
+run library export "$preset_id" -o "$work/exported-lone.json"
+run library import "$work/exported-lone.json"
+check "its JSON imports again" status_is 0
+check "as the same preset" err_has "0 banks, 1 already in the library."
 
 # --- A unit that stops answering, then none --------------------------------------
 # On a server of its own: a client gone without a goodbye (a unit stopped, a
@@ -329,7 +391,6 @@ while read -r file reason; do
     done
 done <<EOF_CASES
 empty.syx No Trigger Finger presets in that file.
-cut.syx not a whole bank
 random.syx No Trigger Finger presets
 v2.json version: 2 is not a version this Padloom reads
 broken.json not valid JSON
@@ -338,6 +399,16 @@ huge.syx File too large
 missing.syx No such file or directory
 bank.txt not a .syx or .json file
 EOF_CASES
+
+for command in "show $work/cut.syx" "convert $work/cut.syx $work/new.json" "diff $work/cut.syx $work/bank.syx"; do
+    # shellcheck disable=SC2086
+    run $command
+    check "$command: takes the six presets it holds" status_is 0
+    check "$command: says what it left out" err_has "cut.syx: Preset 7 is left out: the file holds "
+done
+run show "$work/cut.syx" --preset 7
+check "a preset the file does not hold is refused" status_is 2
+check "naming what it holds" err_has "holds no preset 7, only presets 1$(printf '\u2013')6."
 
 run show "$work/bank.syx" --preset 17
 check "--preset 17 is refused" status_is 2

@@ -224,5 +224,43 @@ TEST_F(Session, UndoRedoAndSelectByTouch) {
     ASSERT_TRUE(close_app(true));
 }
 
+// A preset kept on its own, as the library exports it (ten messages numbered
+// 1), loaded through the real dialog: it lands in the selected slot alone, and
+// one Ctrl+Z takes it back.
+TEST_F(Session, OnePresetFileLoadsIntoTheSelectedSlot) {
+    start_unit(dir_.path() / "unit-start.syx");
+    start_app();
+    const PresetBank start = known_bank();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    const std::filesystem::path file = dir_.path() / "one.syx";
+    std::vector<std::uint8_t> bytes;
+    append_preset(bytes, start[11], 1);
+    write_bytes(file, bytes);
+
+    ASSERT_TRUE(click("Preset 7"));
+    ASSERT_TRUE(shows_preset(7));
+    ASSERT_TRUE(click("Load .syx\u2026"));
+    ASSERT_TRUE(use_file_dialog("Load .syx", file));
+    ASSERT_TRUE(status_becomes("Loaded one.syx into preset 7. Write preset to send it to the unit.",
+                               seconds(10)));
+    const auto row = [&](std::size_t p) {
+        return widget("Preset " + std::to_string(p + 1))->value;
+    };
+    for (std::size_t p = 0; p < PRESET_COUNT; ++p)
+        EXPECT_EQ(row(p), note_range_label(p == 6 ? start[11] : start[p], true))
+            << "preset " << p + 1;
+
+    const std::optional<unsigned long> window = desktop_->find_window("Padloom");
+    ASSERT_TRUE(window);
+    desktop_->focus(*window);
+    desktop_->press("ctrl+z");
+    ASSERT_TRUE(wait_until([&] { return row(6) == note_range_label(start[6], true); }, seconds(5)));
+    for (std::size_t p = 0; p < PRESET_COUNT; ++p)
+        EXPECT_EQ(row(p), note_range_label(start[p], true)) << "preset " << p + 1;
+    ASSERT_TRUE(close_app());
+}
+
 } // namespace
 } // namespace padloom::e2e

@@ -8,6 +8,7 @@
 #include "editor/worker_events.h"
 #include "editor/atomic_file.h"
 #include "protocol/drumkit.h"
+#include "protocol/sysex.h"
 #include "protocol/syx_file.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,36 @@ TEST_F(LibraryService, ImportingAFolderSaysWhatBecameOfEachFile) {
     EXPECT_EQ(imported[1].id, imported[0].id);
     EXPECT_EQ(imported[2].outcome, ImportOutcome::NotABank);
     EXPECT_NE(imported[2].why.find("not a whole bank"), std::string::npos) << imported[2].why;
+}
+
+// A file of fewer presets keeps each of them as a preset, named by the file
+// and its slot; a JSON preset's own name wins.
+TEST_F(LibraryService, AFileOfFewerPresetsKeepsEachAsAPreset) {
+    start();
+    const fs::path file = folder / "two.syx";
+    std::vector<std::uint8_t> bytes;
+    append_preset(bytes, drumkit_preset(40), 3);
+    append_preset(bytes, drumkit_preset(50), 10);
+    ASSERT_TRUE(replace_file(file, bytes));
+    LibraryRunner runner(path);
+    const auto result = runner.run(library_request::Import{{file}});
+    ASSERT_TRUE(std::holds_alternative<library_reply::Imported>(result));
+    const auto& imported = std::get<library_reply::Imported>(result);
+    ASSERT_EQ(imported.files.size(), 1u);
+    EXPECT_EQ(imported.files[0].outcome, ImportOutcome::Added);
+    EXPECT_EQ(imported.files[0].presets, 2u);
+    EXPECT_EQ(import_summary(imported), "Imported 0 banks and 2 presets, 0 already in the library.");
+    auto listed = runner.run(library_request::List{{EntryKind::Preset, "", {}, false}});
+    ASSERT_TRUE(std::holds_alternative<library_reply::Listed>(listed));
+    std::vector<std::string> names;
+    for (const LibraryEntry& entry : std::get<library_reply::Listed>(listed).entries) {
+        names.push_back(entry.name);
+        const auto preset = load_preset(*runner.store(), entry.id);
+        ASSERT_TRUE(preset) << preset.error();
+        EXPECT_EQ(*preset, drumkit_preset(entry.name.ends_with("3") ? 40 : 50)) << entry.name;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"two \u00B7 preset 10", "two \u00B7 preset 3"}));
 }
 
 // Progress counts the files; told to stop (the window closed), the import

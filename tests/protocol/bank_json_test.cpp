@@ -385,5 +385,43 @@ TEST(BankJson, ANameHoldsAtMostTheLimitInWholeCharacters) {
     EXPECT_EQ(longer.error(), "presets[4].name: 49 bytes, a name holds at most 48");
 }
 
+// Fewer presets than a bank: each lands at its "preset" number, which such a
+// file must give, once each; one preset alone is the form a kept preset is
+// exported in. A bank's reader still wants all 16.
+TEST(BankJson, AFileOfFewerPresetsHoldsThemAtTheirNumbers) {
+    const NamedBank bank = patterned();
+    const std::array<std::size_t, 2> slots{0, 9};
+    const std::string text = presets_to_json(bank, slots, true);
+    const auto read = presets_from_json(text);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->slots, (std::vector<std::size_t>{0, 9}));
+    EXPECT_EQ(read->bank.presets[0], bank.presets[0]);
+    EXPECT_EQ(read->bank.presets[9], bank.presets[9]);
+    EXPECT_EQ(read->bank.names[0], "Live kit");
+    EXPECT_EQ(read->bank.presets[1], default_preset());
+    EXPECT_EQ(presets_to_json(read->bank, read->slots, true), text);
+    EXPECT_EQ(bank_from_json(text).error(), "presets: 2 presets, a bank has 16");
+
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string changed = text;
+        const auto at = changed.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) changed.replace(at, from.size(), to);
+        return changed;
+    };
+    const Refusal cases[] = {
+        {"no number", with("\"preset\": 10,", ""), "presets[1].preset: missing"},
+        {"number 17", with("\"preset\": 10,", "\"preset\": 17,"),
+         "presets[1].preset: 17 is not a preset (1\u201316)"},
+        {"the same number twice", with("\"preset\": 10,", "\"preset\": 1,"),
+         "presets[1].preset: 1 is there twice (presets[0] too)"},
+    };
+    for (const Refusal& c : cases) {
+        const auto refused = presets_from_json(c.text);
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error(), c.reason) << c.name;
+    }
+}
+
 } // namespace
 } // namespace padloom

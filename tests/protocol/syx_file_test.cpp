@@ -205,5 +205,54 @@ TEST(ParseSyx, StatusBytesInsideAMessageStayInIt) {
     EXPECT_EQ(contents.presets[0].controls[5].high, 0x90);
 }
 
+// What a file holds of each preset, message by message: a bank is whole only
+// when each of its 160 messages is there once, with every value of its block.
+TEST(ParseSyx, CountsEachPresetsMessages) {
+    const PresetBank bank = patterned_bank();
+    std::vector<SysexMessage> all;
+    for (std::uint8_t n = 1; n <= 16; ++n)
+        for (auto& message : encode_preset(bank[n - 1], n)) all.push_back(message);
+    const SysexMessage kinds = all[21]; // preset 3, command 3: 28 kinds, packed
+    const SysexMessage cut = block(3, 3, Bytes(kinds.begin() + 9, kinds.begin() + 9 + 40));
+    const std::array<std::uint8_t, PRESET_MESSAGES> once{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    struct Case {
+        const char* name;
+        std::vector<SysexMessage> messages;
+        std::array<std::uint8_t, PRESET_MESSAGES> copies_of_3;
+        std::size_t damaged_in_3;
+        std::size_t unplaced;
+        bool whole_bank;
+    };
+    auto with = [&](std::size_t at, const SysexMessage& message) {
+        auto changed = all;
+        changed[at] = message;
+        return changed;
+    };
+    auto plus = [&](const SysexMessage& message) {
+        auto more = all;
+        more.push_back(message);
+        return more;
+    };
+    const Case cases[] = {
+        {"the bank", all, once, 0, 0, true},
+        {"a message twice, another missing", with(29, all[20]), {2, 1, 1, 1, 1, 1, 1, 1, 1, 0}, 0,
+         0, false},
+        {"a block cut short, its checksum fitting", with(21, cut), {1, 0, 1, 1, 1, 1, 1, 1, 1, 1},
+         1, 0, false},
+        {"a bad checksum besides the good one", plus(with_bad_checksum(kinds)), once, 1, 0, false},
+        {"a message for preset 17", plus(block(3, 17, Bytes(56, 0))), once, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto contents = parse_syx(concat(c.messages));
+        EXPECT_EQ(contents.found[2].copies, c.copies_of_3);
+        EXPECT_EQ(contents.found[2].damaged, c.damaged_in_3);
+        EXPECT_EQ(contents.found[2].whole(), c.damaged_in_3 == 0 && c.copies_of_3 == once);
+        EXPECT_EQ(contents.unplaced, c.unplaced);
+        EXPECT_EQ(contents.whole_bank(), c.whole_bank);
+        EXPECT_TRUE(contents.found[0].whole()) << "the other presets are whole";
+    }
+}
+
 } // namespace
 } // namespace padloom
