@@ -74,19 +74,11 @@ inline std::string check_parse_syx(std::span<const std::uint8_t> bytes) {
             if (preset.controls[slot].number != 0) return "a continuous slot received a number";
         }
     }
-    // A scanned bank saves and loads back whole, but for the top bits that
-    // plain fields lose on the wire.
+    // A scanned bank saves and loads back whole: a message whose plain fields
+    // have their top bit set is refused, so no such value is ever held.
     const SyxContents saved = parse_syx(bank_to_syx(contents.presets));
     if (saved.accepted != 160 || saved.rejected != 0) return "a saved bank did not load whole";
-    PresetBank expected = contents.presets;
-    for (auto& preset : expected) {
-        for (auto& record : preset.controls) {
-            record.channel &= 0x7F;
-            record.high &= 0x7F;
-            record.low &= 0x7F;
-            record.number &= 0x7F;
-        }
-    }
+    const PresetBank& expected = contents.presets;
     if (saved.presets != expected) return "a saved bank came back changed";
     return "";
 }

@@ -156,6 +156,12 @@ tl::expected<std::uint8_t, MessageError> check_message(std::span<const std::uint
     if (message.size() != length + FRAME_OVERHEAD || message.back() != SYSEX_END) {
         return tl::unexpected(MessageError::BadFrame);
     }
+    // A byte of 80 or more inside the frame cannot travel over MIDI, where it would
+    // end the message: no unit sent it, and the unit would never take it whole.
+    if (std::any_of(message.begin() + 1, message.end() - 1,
+                    [](std::uint8_t byte) { return (byte & 0x80) != 0; })) {
+        return tl::unexpected(MessageError::BadFrame);
+    }
     if (checksum(message.subspan(6, length + 3)) != message[9 + length]) {
         return tl::unexpected(MessageError::BadChecksum);
     }

@@ -20,12 +20,12 @@ std::vector<std::uint8_t> json_with_name(const std::string& name) {
 TEST(NameLimit, TheWindowTheFileAndTheLibraryHoldTheSameBytes) {
     const std::string longest(NAME_LIMIT, 'n');
     EXPECT_EQ(clean_slot_name(longest + "n"), longest);
-    const auto kept = importable_bank(json_with_name(longest), BankFormat::Json);
+    const auto kept = importable_contents(json_with_name(longest), BankFormat::Json);
     ASSERT_TRUE(kept) << kept.error();
-    EXPECT_EQ(kept->names[2], longest);
+    EXPECT_EQ(bank_of(*kept).names[2], longest);
     // A name of megabytes once made a library of as many.
     const auto refused =
-        importable_bank(json_with_name(std::string(1 << 20, 'n')), BankFormat::Json);
+        importable_contents(json_with_name(std::string(1 << 20, 'n')), BankFormat::Json);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "presets[2].name: 1048576 bytes, a name holds at most 48");
 }

@@ -245,6 +245,10 @@ std::vector<Refusal> refusals() {
         {"four settings", block(11, 2, repeated(8, 0x01)), MessageError::BadFrame},
         {"four settings and a half", block(11, 2, repeated(9, 0x01)), MessageError::BadFrame},
         {"settings without data", block(11, 2, {}), MessageError::BadFrame},
+        // Only a file can hold these: on the wire a status byte ends the message.
+        {"a data byte of 80 or more", block(4, 2, repeated(28, 0x91)), MessageError::BadFrame},
+        {"a checksum of 80 or more", with_byte(good, good.size() - 2, 0x80 | good[good.size() - 2]),
+         MessageError::BadFrame},
     };
 }
 
@@ -324,9 +328,9 @@ TEST_F(ApplyMessage, LongSettingsStoreTheFirstFive) {
 
 TEST_F(ApplyMessage, PlainValuesAreStoredAsTheyArrive) {
     Bytes data = repeated(32, 0x10);
-    data[3] = 0xC8; // not valid MIDI, but kept as it came
+    data[3] = 0x7E; // outside every documented range, but kept as it came
     ASSERT_EQ(apply(block(9, 2, data)), 2);
-    EXPECT_EQ(bank[1].controls[note_slot(3)].high, 0xC8);
+    EXPECT_EQ(bank[1].controls[note_slot(3)].high, 0x7E);
     EXPECT_EQ(bank[1].controls[note_slot(4)].high, 0x10);
 }
 

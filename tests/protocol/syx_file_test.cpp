@@ -195,14 +195,17 @@ TEST(ParseSyx, LaterMessagesOverwriteEarlierOnes) {
     EXPECT_EQ(contents.presets[3].controls[note_slot(5)].low, 0x02);
 }
 
-// Bytes with the top bit set inside a message (not valid MIDI, but possible in
-// a file) stay part of it.
-TEST(ParseSyx, StatusBytesInsideAMessageStayInIt) {
+// A byte with the top bit set inside a message (possible in a file, never on
+// the wire, where it would end the message) damages it: the unit's messages
+// cannot carry it, so no preset of the file holds it.
+TEST(ParseSyx, StatusBytesInsideAMessageDamageIt) {
     Bytes data(28, 0x11);
     data[5] = 0x90;
     const auto contents = parse_syx(block(4, 1, data));
-    EXPECT_EQ(contents.accepted, 1u);
-    EXPECT_EQ(contents.presets[0].controls[5].high, 0x90);
+    EXPECT_EQ(contents.accepted, 0u);
+    EXPECT_EQ(contents.rejected, 1u);
+    EXPECT_EQ(contents.found[0].damaged, 1u);
+    EXPECT_EQ(contents.presets[0].controls[5].high, default_preset().controls[5].high);
 }
 
 // What a file holds of each preset, message by message: a bank is whole only
