@@ -5,7 +5,7 @@
 #include "editor/file_chooser.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
-#include "editor/slot_names.h"
+#include "editor/preset_replacement.h"
 #include "editor/worker_events.h"
 #include "protocol/syx_file.h"
 
@@ -43,13 +43,9 @@ void load_json(EditorApp& app, const std::filesystem::path& path,
     if (!bank)
         return report(app, "Could not read " + path.filename().string() + ": " + bank.error(),
                       StatusTone::Failure);
-    name_next_step(app, "Load " + path.filename().string());
-    app.bank = bank->presets;
-    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-        app.slot_names[i] = clean_slot_name(bank->names[i]);
+    replace_presets(app, whole_bank(bank->presets, &bank->names),
+                    "Load " + path.filename().string());
     app.file_copy = bank->presets;
-    app.bank_loaded = true;
-    app.unwritten.fill(true);
     push_log(app, "Loaded " + path.filename().string());
     report(app, "Loaded " + path.filename().string() + ". Write all to send it to the unit.",
            StatusTone::Success);
@@ -68,12 +64,11 @@ void load_from_picked(EditorApp& app, const FilePick& pick) {
     if (contents.accepted == 0)
         return report(app, "No Trigger Finger presets in that file.", StatusTone::Failure);
 
-    name_next_step(app, "Load " + (**pick).filename().string());
-    app.bank = contents.presets;
-    app.slot_names = {}; // names of the presets just replaced
+    // The names were those of the presets just replaced.
+    static const SlotNames NO_NAMES{};
+    replace_presets(app, whole_bank(contents.presets, &NO_NAMES),
+                    "Load " + (**pick).filename().string());
     app.file_copy = contents.presets;
-    app.bank_loaded = true;
-    app.unwritten.fill(true);
     std::string text = "Loaded " + std::to_string(contents.accepted) + " messages";
     if (contents.rejected != 0)
         text += ", " + std::to_string(contents.rejected) + " with bad checksums skipped";

@@ -39,6 +39,25 @@ bool swap_step(EditorApp& app, std::deque<UndoStep>& from, std::deque<UndoStep>&
     return true;
 }
 
+// The bank side that a step gives back, marks aside.
+bool same_bank(const EditorSnapshot& a, const EditorApp& app) {
+    return a.bank_loaded == app.bank_loaded && a.bank == app.bank && a.slot_names == app.slot_names;
+}
+bool same_bank(const EditorSnapshot& a, const EditorSnapshot& b) {
+    return a.bank_loaded == b.bank_loaded && a.bank == b.bank && a.slot_names == b.slot_names;
+}
+
+// Field by field: the names' strings keep their room, so a frame allocates nothing.
+void start_frame_from_now(EditorApp& app) {
+    EditorSnapshot& start = app.history.frame_start;
+    start.bank = app.bank;
+    start.unwritten = app.unwritten;
+    start.bank_loaded = app.bank_loaded;
+    start.selected_preset = app.selected_preset;
+    start.selected_control = app.selected_control;
+    start.slot_names = app.slot_names;
+}
+
 } // namespace
 
 EditorSnapshot snapshot(const EditorApp& app) {
@@ -50,29 +69,33 @@ void name_next_step(EditorApp& app, std::string label) {
     app.history.next_label = std::move(label);
 }
 
-void record_step(EditorApp& app, const EditorSnapshot& before, std::string label) {
-    app.history.next_label.clear();
-    if (before.bank_loaded == app.bank_loaded && before.bank == app.bank &&
-        before.slot_names == app.slot_names)
-        return;
-    app.history.coalesce_item = 0;
-    push(app.history, {before, std::move(label)});
+bool record_step(EditorApp& app, const EditorSnapshot& before, std::string label) {
+    UndoHistory& history = app.history;
+    if (history.in_frame && !same_bank(history.frame_start, before)) {
+        std::string earlier = history.next_label.empty()
+                                  ? describe_change(history.frame_start, before, app.c3_is_60)
+                                  : std::move(history.next_label);
+        push(history, {history.frame_start, std::move(earlier)});
+    }
+    history.next_label.clear();
+    const bool changed = !same_bank(before, app);
+    if (changed) {
+        history.coalesce_item = 0;
+        push(history, {before, std::move(label)});
+    }
+    if (history.in_frame) start_frame_from_now(app);
+    return changed;
 }
 
 void begin_frame_edits(EditorApp& app) {
-    // Field by field: the names' strings keep their room, so a frame allocates nothing.
-    EditorSnapshot& start = app.history.frame_start;
-    start.bank = app.bank;
-    start.unwritten = app.unwritten;
-    start.bank_loaded = app.bank_loaded;
-    start.selected_preset = app.selected_preset;
-    start.selected_control = app.selected_control;
-    start.slot_names = app.slot_names;
+    start_frame_from_now(app);
     app.history.next_label.clear();
+    app.history.in_frame = true;
 }
 
 void end_frame_edits(EditorApp& app, unsigned active_item) {
     UndoHistory& history = app.history;
+    history.in_frame = false;
     const bool settling = std::exchange(history.settling, false);
     // A preset the frame changed was changed here, whichever panel or key did it.
     for (std::size_t i = 0; i < PRESET_COUNT; ++i)

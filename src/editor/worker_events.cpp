@@ -2,6 +2,7 @@
 
 #include "editor/difference_text.h"
 #include "editor/library_state.h"
+#include "editor/preset_replacement.h"
 #include "editor/slot_names.h"
 #include "editor/syx_io.h"
 #include "editor/unplugged.h"
@@ -258,15 +259,12 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                     push_log(app, "Ignored presets from the unit that no read asked for");
                     return;
                 }
-                const EditorSnapshot before = snapshot(app);
-                app.bank = e.presets;
-                app.bank_loaded = true;
                 update_busy(app);
-                app.unwritten.fill(false);
+                // The unit's copy first: by the rule of the marks, nothing read is unwritten.
+                remember_unit_bank(app.unit, e.presets);
+                replace_presets(app, whole_bank(*e.presets), "Read from unit");
                 set_status(app, "Read all 16 presets.", StatusTone::Success);
                 push_log(app, "Read all presets");
-                remember_unit_bank(app.unit, e.presets);
-                record_step(app, before, "Read from unit");
                 keep_read_in_history(app, *e.presets);
             } else if constexpr (std::is_same_v<E, event::ReadBeforeWrite>) {
                 // The write asked for it: the unit's copy was not known.
