@@ -13,7 +13,7 @@ bool replace_presets(EditorApp& app, std::span<const PresetReplacement> replacem
         if (r.slot >= PRESET_COUNT) continue;
         app.bank[r.slot] = r.preset;
         if (r.name) app.slot_names[r.slot] = clean_slot_name(*r.name);
-        app.unwritten[r.slot] = true;
+        app.unwritten[r.slot] = true; // changed here: the rule unmarks what the unit holds
     }
     app.bank_loaded = true;
     settle_marks(app);

@@ -15,8 +15,7 @@ void push(UndoHistory& history, UndoStep step) {
     history.redo.clear();
 }
 
-// Gives back a step's state; its marks count as changed here, and the rule of
-// the unit's copy decides the rest.
+// Gives back a step's state; the rule of the unit's copy decides its marks.
 void restore(EditorApp& app, const EditorSnapshot& state) {
     app.bank = state.bank;
     app.unwritten = state.unwritten;

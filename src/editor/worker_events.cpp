@@ -237,12 +237,17 @@ void apply_event(EditorApp& app, WorkerEvent event) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, event::Connected>) {
                 take_awaited(app, PendingCommand::Connect);
-                set_status(app, "Connected to " + e.port_name, StatusTone::Success);
-                push_log(app, "Connected: " + e.port_name);
-                app.connected_port = std::move(e.port_name);
-                // The unit at the other end may be another one.
+                // The unit at the other end may be another one: until it is
+                // read, no preset shown is known to be on it.
                 forget_unit(app.unit);
                 settle_marks(app);
+                set_status(app,
+                           "Connected to " + e.port_name +
+                               (app.bank_loaded ? ". Its presets are not known until it is read."
+                                                : ""),
+                           StatusTone::Success);
+                push_log(app, "Connected: " + e.port_name);
+                app.connected_port = std::move(e.port_name);
             } else if constexpr (std::is_same_v<E, event::NotFound>) {
                 take_awaited(app, PendingCommand::Connect);
                 app.connected_port.reset();

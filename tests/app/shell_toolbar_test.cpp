@@ -168,7 +168,7 @@ class DialogTest : public ToolbarTest {
     void SetUp() override {
         ToolbarTest::SetUp();
         connect();
-        app.bank_loaded = true;
+        read_arrives(app, app.bank); // what the unit holds is known
         frames();
     }
     // Clicks the toolbar button and lets the dialog settle into place.

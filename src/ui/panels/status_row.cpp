@@ -34,13 +34,13 @@ Rgb tone_colour(StatusTone tone) {
 
 // A one-line text item as high as the row, its text centred vertically.
 void row_text(FontFace face, float size, Rgb colour, std::string_view text, float row_height,
-              std::string_view role) {
+              std::string_view role, std::string_view value = {}) {
     const float width = text_width(face, size, text);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(width, row_height));
     draw_text(*ImGui::GetWindowDrawList(), face, size, at.x, at.y + row_height / 2,
               Anchor::LeftCentre, colour, text);
-    expose_last_item(role, text);
+    expose_last_item(role, text, value);
 }
 
 } // namespace
@@ -110,7 +110,11 @@ void preset_header(EditorApp& app) {
     }
     if (!app.unwritten[slot]) return;
     ImGui::SameLine();
-    row_text(FontFace::Regular, MARK_SIZE, colour::CORAL, "not written", height, "header");
+    // Marked because the unit's copy is not known, or because it differs.
+    const bool unknown = unknown_on_unit(app, slot);
+    row_text(FontFace::Regular, MARK_SIZE, colour::CORAL, "not written", height, "header",
+             unknown ? UNIT_NOT_READ : "");
+    if (unknown) hover_text(UNIT_NOT_READ_WHY, last_item_box());
 }
 
 } // namespace padloom
