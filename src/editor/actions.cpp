@@ -27,8 +27,7 @@ bool can_read(const EditorApp& app) {
 void start_read(EditorApp& app) {
     app.busy = true;
     app.awaiting.push_back(PendingCommand::Read);
-    app.status_text = "Reading\u2026";
-    app.status_tone = StatusTone::Neutral;
+    show_progress(app, "Reading\u2026");
     app.command_sender.send(command::ReadAll{});
 }
 

@@ -17,12 +17,6 @@ void refresh_listing(EditorApp& app) {
     if (app.library.listing_wanted) list_library(app, app.library.query);
 }
 
-void report(EditorApp& app, std::string text, StatusTone tone) {
-    push_log(app, text);
-    app.status_text = std::move(text);
-    app.status_tone = tone;
-}
-
 std::string entry_title(const std::string& name) {
     return name.empty() ? std::string("the library's bank") : "\"" + name + "\"";
 }

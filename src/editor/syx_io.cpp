@@ -15,11 +15,6 @@ namespace padloom {
 
 namespace {
 
-void report(EditorApp& app, std::string text, StatusTone tone) {
-    app.status_text = std::move(text);
-    app.status_tone = tone;
-}
-
 void save_to_picked(EditorApp& app, const FilePick& pick) {
     if (!pick) return report(app, "Could not save: " + pick.error(), StatusTone::Failure);
     if (!*pick) return;
@@ -32,8 +27,7 @@ void save_to_picked(EditorApp& app, const FilePick& pick) {
     const auto saved = replace_file(path, bytes);
     if (!saved) return report(app, "Could not save: " + saved.error(), StatusTone::Failure);
     app.file_copy = app.bank;
-    report(app, "Saved " + path.string(), StatusTone::Success);
-    push_log(app, "Saved " + path.filename().string());
+    report(app, "Saved " + path.string(), StatusTone::Success, "Saved " + path.filename().string());
 }
 
 // A JSON bank is taken whole with its names, or not at all.
@@ -46,9 +40,8 @@ void load_json(EditorApp& app, const std::filesystem::path& path,
     replace_presets(app, whole_bank(bank->presets, &bank->names),
                     "Load " + path.filename().string());
     app.file_copy = bank->presets;
-    push_log(app, "Loaded " + path.filename().string());
     report(app, "Loaded " + path.filename().string() + ". Write all to send it to the unit.",
-           StatusTone::Success);
+           StatusTone::Success, "Loaded " + path.filename().string());
 }
 
 void load_from_picked(EditorApp& app, const FilePick& pick) {
@@ -76,9 +69,8 @@ void load_from_picked(EditorApp& app, const FilePick& pick) {
     std::string line = "Loaded " + (**pick).filename().string() + " (" +
                        std::to_string(contents.accepted) + " messages";
     if (contents.rejected != 0) line += ", " + std::to_string(contents.rejected) + " skipped";
-    push_log(app, line + ")");
-    report(app, std::move(text),
-           contents.rejected == 0 ? StatusTone::Success : StatusTone::Failure);
+    report(app, std::move(text), contents.rejected == 0 ? StatusTone::Success : StatusTone::Failure,
+           line + ")");
 }
 
 // A library question's answer: a path, or a word on the status line.

@@ -1,6 +1,7 @@
 #include "editor/undo_history.h"
 
 #include "editor/editor_app.h"
+#include "editor/reports.h"
 #include "protocol/preset_diff.h"
 
 #include <utility>
@@ -26,13 +27,16 @@ void restore(EditorApp& app, const EditorSnapshot& state) {
     settle_marks(app);
 }
 
-// Moves the newest step of `from` to `to`, leaving the current state in its place.
-bool swap_step(EditorApp& app, std::deque<UndoStep>& from, std::deque<UndoStep>& to) {
+// Moves the newest step of `from` to `to`, leaving the current state in its
+// place, and says so: the result of what was taken back no longer holds.
+bool swap_step(EditorApp& app, std::deque<UndoStep>& from, std::deque<UndoStep>& to,
+               std::string_view done) {
     if (from.empty()) return false;
     UndoStep step = std::move(from.back());
     from.pop_back();
     to.push_back({snapshot(app), step.label});
     restore(app, step.state);
+    report(app, std::string(done) + step.label, StatusTone::Neutral);
     app.history.settling = true;
     app.history.coalesce_item = 0;
     return true;
@@ -140,11 +144,11 @@ void request_redo(EditorApp& app) {
 }
 
 bool undo(EditorApp& app) {
-    return swap_step(app, app.history.undo, app.history.redo);
+    return swap_step(app, app.history.undo, app.history.redo, "Undone: ");
 }
 
 bool redo(EditorApp& app) {
-    return swap_step(app, app.history.redo, app.history.undo);
+    return swap_step(app, app.history.redo, app.history.undo, "Redone: ");
 }
 
 std::string_view undo_label(const EditorApp& app) {
