@@ -64,7 +64,6 @@ void apply_verify(EditorApp& app, event::VerifyResult& result) {
         settle_marks(app);
         return;
     }
-    const EditorSnapshot before = snapshot(app);
     const std::vector<SentPreset> sent = sent_presets(app);
     const std::vector<std::size_t> written = std::move(app.pending_write);
     app.pending_write.clear();
@@ -79,12 +78,11 @@ void apply_verify(EditorApp& app, event::VerifyResult& result) {
             if (s.index == index) return !(app.bank[index] == s.preset);
         return app.unwritten[index];
     };
+    std::vector<PresetReplacement> unit_holds;
     for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-        if (!keeps_own(i)) app.bank[i] = result.presets[i];
-    app.bank_loaded = true;
+        if (!keeps_own(i)) unit_holds.push_back({i, result.presets[i], std::nullopt});
     remember_unit_bank(app.unit, result.presets);
-    settle_marks(app);
-    record_step(app, before, verified_write_label(written));
+    replace_presets(app, unit_holds, verified_write_label(written));
     report(app,
            "Written and verified: " + presets_in_few_words(written) + ". " +
                reselect_advice(written.size()),
