@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace padloom {
 
@@ -25,9 +26,9 @@ struct PresetReplacement {
 // Puts each preset into its slot (slots out of range are skipped) and records
 // one undo step named `label` that takes them all back; nothing is recorded
 // when nothing changed. The replaced presets count as changed here and the
-// rule of the unit's copy decides their marks: a read remembers the unit's
-// bank before it comes here. Changes the panels made
-// earlier in the same frame stay a step of their own. True when anything changed.
+// rule of the unit's copy decides their marks (a read remembers the unit's
+// bank before it comes here). Changes the panels made earlier in the same
+// frame stay a step of their own. True when anything changed.
 bool replace_presets(EditorApp& app, std::span<const PresetReplacement> replacements,
                      std::string label);
 
