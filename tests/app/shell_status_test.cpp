@@ -71,6 +71,29 @@ TEST_F(StatusLine, AFailedWriteStaysWhileTheUnitIsPlayedAndOtherPresetsAreSelect
     EXPECT_EQ(app.status_tone, StatusTone::Failure);
 }
 
+// In the smallest window, with a long name, the hint still fits beside the
+// title and the mark: the title is cut first, the hint at most to half the row.
+TEST_F(StatusLine, TheHintFitsBesideALongTitleInTheSmallestWindow) {
+    ImGui::GetIO().DisplaySize = ImVec2(900, 600);
+    app.slot_names[0] = std::string(SLOT_NAME_LIMIT, 'W');
+    app.bank[0].transpose = 1; // marked
+    shell.events.send(event::NoteOn{36, 1});
+    frames(3);
+    const std::string hint = "Pad hit on channel 1, but this preset listens on channel 10.";
+    const std::optional<ExposedItem> shown = shell.find("hint", hint);
+    ASSERT_TRUE(shown);
+    const ExposedItem mark = shell.item("not written");
+    EXPECT_GE(shown->x0, mark.x1) << "right of the mark";
+    const std::optional<ExposedItem> right_panel = shell.find("tab", "Inspector");
+    ASSERT_TRUE(right_panel);
+    EXPECT_LE(shown->x1, right_panel->x0) << "inside the central panel";
+    for (const ExposedItem& item : exposed_items()) {
+        if (item.role == "header") {
+            EXPECT_LE(item.x1, shown->x0) << item.name;
+        }
+    }
+}
+
 // Taking a change back is a result of its own: the one it took back no longer holds.
 TEST_F(StatusLine, UndoAndRedoReplaceTheResultOfWhatTheyTakeBack) {
     const std::filesystem::path file = scratch.syx_file(default_bank(), "set.syx");
