@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace padloom {
 namespace {
@@ -69,6 +70,14 @@ class Undo : public ::testing::Test {
         }
         return true;
     }
+    // Whether the file dialogs of a case answer frames later, as the desktop's
+    // do, or at once; a case that asks no file runs while the Save dialog is open.
+    bool chooser_later = false;
+    void load(const std::filesystem::path& path) {
+        if (chooser_later) return load_answered_later(path);
+        shell.chooser->answers.push_back(path);
+        in_frame([](EditorApp& a) { load_syx(a); });
+    }
     // Load… clicked in one frame; the desktop's dialog answers `path` a few
     // frames later, as a person takes their time.
     void load_answered_later(const std::filesystem::path& path) {
@@ -117,6 +126,7 @@ struct UndoCase {
     // The change replaced what the unit is known to hold, so after the undo
     // every preset shows as not on the unit.
     bool unit_replaced = false;
+    bool asks_for_a_file = false;
 };
 
 void expect_state(const EditorApp& app, const EditorSnapshot& expected, const char* when) {
@@ -163,23 +173,23 @@ const UndoCase UNDO_CASES[] = {
      "Copy to preset 9"},
     {"LoadFile",
      [](Undo& t) {
-         t.shell.chooser->answers.push_back(t.file_with(other_bank(), "bank.syx"));
-         t.in_frame([](EditorApp& a) { load_syx(a); });
+         t.load(t.file_with(other_bank(), "bank.syx"));
          ASSERT_EQ(t.app.bank, other_bank());
      },
-     "Load bank.syx"},
-    {"LoadFileAnsweredFramesLater",
+     "Load bank.syx", false, true},
+    // After the read, only presets 3 and 10 of the file differ from the unit.
+    {"LoadFileLikeTheUnitButTwoPresets",
      [](Undo& t) {
-         t.load_answered_later(t.file_with(bank_differing_in_3_and_10(), "later.syx"));
+         t.load(t.file_with(bank_differing_in_3_and_10(), "later.syx"));
          ASSERT_EQ(t.app.bank, bank_differing_in_3_and_10());
      },
-     "Load later.syx"},
-    {"LoadJsonAnsweredFramesLater",
+     "Load later.syx", false, true},
+    {"LoadJson",
      [](Undo& t) {
-         t.load_answered_later(t.json_with(bank_differing_in_3_and_10(), "later.json"));
+         t.load(t.json_with(bank_differing_in_3_and_10(), "later.json"));
          ASSERT_EQ(t.app.bank, bank_differing_in_3_and_10());
      },
-     "Load later.json"},
+     "Load later.json", false, true},
     {"ReadFromUnit",
      [](Undo& t) {
          read_arrives(t.app, other_bank());
@@ -231,13 +241,28 @@ const UndoCase UNDO_CASES[] = {
      "Put \"Bells\" into preset 5"},
 };
 
-class EachChange : public Undo, public ::testing::WithParamInterface<UndoCase> {};
+class EachChange : public Undo,
+                   public ::testing::WithParamInterface<std::tuple<UndoCase, bool>> {};
 
 TEST_P(EachChange, IsOneStepThatUndoAndRedoTakeBackAndForth) {
+    const UndoCase& row = std::get<0>(GetParam());
+    chooser_later = std::get<1>(GetParam());
+    const bool save_dialog_open = chooser_later && !row.asks_for_a_file;
+    if (save_dialog_open) { // answered once the change is made
+        shell.chooser->hold = true;
+        shell.chooser->answers.push_back(scratch.path / "saved.syx");
+        in_frame([](EditorApp& a) { save_syx(a); });
+    }
     const EditorSnapshot before = snapshot(app);
     const std::size_t steps = app.history.undo.size();
-    GetParam().change(*this);
-    const std::string label = *GetParam().label ? GetParam().label : label_of_row;
+    row.change(*this);
+    if (save_dialog_open) {
+        ASSERT_TRUE(app.file_question) << "the Save dialog stayed open meanwhile";
+        shell.chooser->answer();
+        for (int frame = 0; frame < 3; ++frame) shell.checked_frame();
+        ASSERT_TRUE(std::filesystem::exists(scratch.path / "saved.syx"));
+    }
+    const std::string label = *row.label ? row.label : label_of_row;
     const EditorSnapshot after = snapshot(app);
     ASSERT_EQ(app.history.undo.size(), steps + 1);
     EXPECT_EQ(undo_label(app), label);
@@ -245,7 +270,7 @@ TEST_P(EachChange, IsOneStepThatUndoAndRedoTakeBackAndForth) {
 
     ASSERT_TRUE(undo(app));
     EditorSnapshot expected = before;
-    if (GetParam().unit_replaced) expected.unwritten.fill(true);
+    if (row.unit_replaced) expected.unwritten.fill(true);
     expect_state(app, expected, "after undo");
     EXPECT_EQ(app.slot_names, before.slot_names) << "after undo";
     EXPECT_EQ(redo_label(app), label);
@@ -254,8 +279,13 @@ TEST_P(EachChange, IsOneStepThatUndoAndRedoTakeBackAndForth) {
     EXPECT_TRUE(shell.sent().empty()) << "undo and redo never talk to the unit";
 }
 
-INSTANTIATE_TEST_SUITE_P(Undo, EachChange, ::testing::ValuesIn(UNDO_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Undo, EachChange,
+                         ::testing::Combine(::testing::ValuesIn(UNDO_CASES), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_ChooserAnswersFramesLater"
+                                                             : "_ChooserAnswersAtOnce");
+                         });
 
 TEST_F(Undo, TheEditBeforeEachCaseIsAStepOfItsOwn) {
     EXPECT_EQ(undo_label(app), "Pad 5 note 40 \u2192 45");
