@@ -1,5 +1,6 @@
 #include "editor/actions.h"
 
+#include "editor/preset_replacement.h"
 #include "editor/worker_events.h"
 #include "protocol/drumkit.h"
 #include "protocol/labels.h"
@@ -26,8 +27,7 @@ bool can_read(const EditorApp& app) {
 void start_read(EditorApp& app) {
     app.busy = true;
     app.awaiting.push_back(PendingCommand::Read);
-    app.status_text = "Reading\u2026";
-    app.status_tone = StatusTone::Neutral;
+    show_progress(app, "Reading\u2026");
     app.command_sender.send(command::ReadAll{});
 }
 
@@ -74,11 +74,10 @@ void confirm_question(EditorApp& app) {
         indices.resize(PRESET_COUNT);
     } else {
         indices.resize(DRUMKIT_BASE_NOTES.size());
-        name_next_step(app, "Drumkit presets");
-        for (std::size_t k = 0; k < DRUMKIT_BASE_NOTES.size(); ++k) {
-            app.bank[k] = drumkit_preset(DRUMKIT_BASE_NOTES[k]);
-            app.unwritten[k] = true;
-        }
+        std::vector<PresetReplacement> kits;
+        for (std::size_t k = 0; k < DRUMKIT_BASE_NOTES.size(); ++k)
+            kits.push_back({k, drumkit_preset(DRUMKIT_BASE_NOTES[k]), std::nullopt});
+        replace_presets(app, kits, "Drumkit presets");
     }
     std::iota(indices.begin(), indices.end(), std::size_t{0});
     send_write(app, indices);
@@ -138,9 +137,11 @@ void all_pads_channel(EditorApp& app) {
 }
 
 void copy_to_target(EditorApp& app) {
-    if (!app.bank_loaded || !copy_preset(app.bank, app.selected_preset, app.copy_target)) return;
-    name_next_step(app, "Copy to preset " + std::to_string(app.copy_target + 1));
-    app.unwritten[app.copy_target] = true;
+    const std::size_t from = app.selected_preset;
+    const std::size_t to = app.copy_target;
+    if (!app.bank_loaded || from == to || to >= PRESET_COUNT) return;
+    const PresetReplacement copy{to, app.bank[from], std::nullopt};
+    replace_presets(app, std::span(&copy, 1), "Copy to preset " + std::to_string(to + 1));
     push_log(app, "Copied preset " + std::to_string(app.selected_preset + 1) + " to preset " +
                       std::to_string(app.copy_target + 1));
     app.selected_preset = app.copy_target;

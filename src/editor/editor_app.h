@@ -38,6 +38,13 @@ enum class FileQuestion;
 
 inline constexpr std::size_t LOG_LIMIT = 200;
 
+// One entry of the log, with when it was said.
+struct LogEntry {
+    std::string text; // may hold several lines
+    std::chrono::system_clock::time_point at;
+    std::array<char, 9> clock{}; // "14:02:33", local time
+};
+
 struct SlotNamesInLibrary {
     std::optional<EntryId> entry;   // the history entry that holds them
     SlotNames sent{};               // as last sent to it
@@ -77,10 +84,11 @@ struct EditorApp {
     // so they come back at the next start.
     SlotNamesInLibrary names_kept;
 
+    // The latest result, or a running transfer's progress (editor/reports.h).
     std::string status_text = "Looking for the Trigger Finger\u2026";
     StatusTone status_tone = StatusTone::Neutral;
-    // Oldest first, at most LOG_LIMIT; an entry may hold several lines.
-    std::deque<std::string> log;
+    // Oldest first, at most LOG_LIMIT.
+    std::deque<LogEntry> log;
     std::vector<std::size_t> pending_write;
     // The presets as they were sent with pending_write, so a verified result
     // never replaces edits made while the write was under way.

@@ -2,6 +2,7 @@
 
 #include "editor/editor_app.h"
 #include "editor/library_actions.h"
+#include "editor/preset_replacement.h"
 #include "editor/slot_names.h"
 #include "editor/worker_events.h"
 
@@ -16,27 +17,14 @@ void refresh_listing(EditorApp& app) {
     if (app.library.listing_wanted) list_library(app, app.library.query);
 }
 
-void report(EditorApp& app, std::string text, StatusTone tone) {
-    push_log(app, text);
-    app.status_text = std::move(text);
-    app.status_tone = tone;
-}
-
 std::string entry_title(const std::string& name) {
     return name.empty() ? std::string("the library's bank") : "\"" + name + "\"";
 }
 
 void open_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded) {
     if (!bank_may_change(app)) return;
-    const EditorSnapshot before = snapshot(app);
-    app.bank = loaded.bank->presets;
-    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-        app.slot_names[i] = clean_slot_name(loaded.bank->names[i]);
-    app.bank_loaded = true;
-    // Every preset counts as changed here; those the unit holds as they are lose the mark.
-    app.unwritten.fill(true);
-    settle_marks(app);
-    record_step(app, before, "Open " + entry_title(loaded.name) + " from the library");
+    replace_presets(app, whole_bank(loaded.bank->presets, &loaded.bank->names),
+                    "Open " + entry_title(loaded.name) + " from the library");
     report(app, "Opened " + entry_title(loaded.name) + " from the library. Write all to send it to the unit.",
            StatusTone::Success);
 }
@@ -44,15 +32,10 @@ void open_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded
 void restore_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded,
                             const std::string& title) {
     if (!bank_may_change(app)) return;
-    const EditorSnapshot before = snapshot(app);
-    app.bank = loaded.bank->presets;
-    for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-        if (std::string name = clean_slot_name(loaded.bank->names[i]); !name.empty())
-            app.slot_names[i] = std::move(name);
-    app.bank_loaded = true;
-    app.unwritten.fill(true);
-    settle_marks(app);
-    record_step(app, before, "Restore \"" + title + "\"");
+    std::vector<PresetReplacement> presets = whole_bank(loaded.bank->presets, &loaded.bank->names);
+    for (PresetReplacement& preset : presets)
+        if (clean_slot_name(*preset.name).empty()) preset.name.reset(); // the slot keeps its own
+    replace_presets(app, presets, "Restore \"" + title + "\"");
     report(app, "Restored \"" + title + "\". Write all to send it to the unit.",
            StatusTone::Success);
 }
@@ -60,15 +43,11 @@ void restore_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loa
 void put_preset_in_slot(EditorApp& app, const library_reply::PresetLoaded& loaded,
                         std::size_t index) {
     if (index >= PRESET_COUNT || !bank_may_change(app)) return;
-    const EditorSnapshot before = snapshot(app);
-    app.bank[index] = *loaded.preset;
-    app.slot_names[index] = clean_slot_name(loaded.name);
-    app.bank_loaded = true;
-    app.unwritten[index] = true;
-    settle_marks(app);
     const std::string what = loaded.name.empty() ? std::string("a library preset")
                                                  : "\"" + loaded.name + "\"";
-    record_step(app, before, "Put " + what + " into preset " + std::to_string(index + 1));
+    const PresetReplacement preset{index, *loaded.preset, loaded.name};
+    replace_presets(app, std::span(&preset, 1),
+                    "Put " + what + " into preset " + std::to_string(index + 1));
     report(app, "Put " + what + " into preset " + std::to_string(index + 1) + ".",
            StatusTone::Success);
 }

@@ -26,8 +26,9 @@ struct MidiActivity {
     std::size_t next = 0;
     std::size_t count = 0;
     std::optional<std::chrono::steady_clock::time_point> last_at;
-    // The last hint put on the status line, so that it is said once, and the
-    // message it explains, so that it goes once it is no longer true.
+    // The hint shown (at the right of the preset header, never on the status
+    // line, whose result stays), and the message it explains, so that it goes
+    // once it is no longer true.
     std::string said;
     std::variant<std::monostate, event::NoteOn, event::ControlChange> said_of;
 };

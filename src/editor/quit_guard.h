@@ -12,6 +12,8 @@ namespace padloom {
 // Presets marked "not written" whose content is neither what the unit is known
 // to hold nor what was last saved to or loaded from a file.
 std::size_t unsaved_preset_count(const EditorApp& app);
+// Those of them whose unit copy is not known.
+std::size_t unknown_unsaved_count(const EditorApp& app);
 
 // A write was sent and its result has not arrived.
 bool write_running(const EditorApp& app);
@@ -22,8 +24,10 @@ bool write_running(const EditorApp& app);
 // on the next turn, and so does the end of what it asked about.
 bool should_quit(EditorApp& app, bool close_requested);
 
-// "N presets have edits that are not on the unit or in a file."
-std::string quit_question_text(std::size_t count);
+// "N presets have edits that are not on the unit or in a file."; when the
+// unit's copy of each of them is unknown (a unit plugged in since, not read),
+// "N presets are not known to be on the unit or in a file."
+std::string quit_question_text(std::size_t count, bool unit_unknown = false);
 
 // The question's words: while a write runs, "A write is running…" and a quit
 // that waits for the preset on its way (the worker stops after it as the

@@ -5,7 +5,7 @@
 #include "editor/file_chooser.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
-#include "editor/slot_names.h"
+#include "editor/preset_replacement.h"
 #include "editor/worker_events.h"
 #include "protocol/syx_file.h"
 
@@ -16,11 +16,6 @@
 namespace padloom {
 
 namespace {
-
-void report(EditorApp& app, std::string text, StatusTone tone) {
-    app.status_text = std::move(text);
-    app.status_tone = tone;
-}
 
 void save_to_picked(EditorApp& app, const FilePick& pick) {
     if (!pick) return report(app, "Could not save: " + pick.error(), StatusTone::Failure);
@@ -34,36 +29,7 @@ void save_to_picked(EditorApp& app, const FilePick& pick) {
     const auto saved = replace_file(path, bytes);
     if (!saved) return report(app, "Could not save: " + saved.error(), StatusTone::Failure);
     app.file_copy = app.bank;
-    report(app, "Saved " + path.string(), StatusTone::Success);
-    push_log(app, "Saved " + path.filename().string());
-}
-
-// One slot's new preset, as a load gives it.
-struct Replacement {
-    std::size_t slot;
-    Preset preset;
-    std::string name;
-};
-
-// Puts the presets into their slots as one named undo step, whether the
-// dialog answered inside a frame or between frames; nothing else changes.
-void replace_presets(EditorApp& app, const std::vector<Replacement>& replacements,
-                     std::string label) {
-    const EditorSnapshot before = snapshot(app);
-    // The file's copy is kept only where it is known: a slot not loaded is in
-    // no file unless it was before.
-    if (replacements.size() == PRESET_COUNT) app.file_copy.emplace();
-    for (const Replacement& r : replacements) {
-        app.bank[r.slot] = r.preset;
-        app.slot_names[r.slot] = clean_slot_name(r.name);
-        if (app.file_copy) (*app.file_copy)[r.slot] = r.preset;
-        app.unwritten[r.slot] = true;
-    }
-    app.bank_loaded = true;
-    settle_marks(app);
-    record_step(app, before, std::move(label));
-    // A load inside a frame is this step alone, not also the frame's.
-    app.history.frame_start = snapshot(app);
+    report(app, "Saved " + path.string(), StatusTone::Success, "Saved " + path.filename().string());
 }
 
 void load_from_picked(EditorApp& app, const FilePick& pick) {
@@ -84,38 +50,41 @@ void load_from_picked(EditorApp& app, const FilePick& pick) {
     }
     const NamedBank& bank = bank_of(*contents);
     const auto* some = std::get_if<SomePresets>(&*contents);
-    std::vector<Replacement> replacements;
+    std::vector<PresetReplacement> replacements;
     for (const std::size_t i : slots_of(*contents))
         replacements.push_back({i, bank.presets[i], bank.names[i]});
 
     if (some == nullptr) {
         replace_presets(app, replacements, "Load " + file);
-        if (json) {
-            push_log(app, "Loaded " + file);
+        app.file_copy = bank.presets;
+        if (json)
             return report(app, "Loaded " + file + ". Write all to send it to the unit.",
-                          StatusTone::Success);
-        }
-        push_log(app, "Loaded " + file + " (160 messages)");
+                          StatusTone::Success, "Loaded " + file);
         return report(app, "Loaded 160 messages. Write all to send them to the unit.",
-                      StatusTone::Success);
+                      StatusTone::Success, "Loaded " + file + " (160 messages)");
     }
     // A file of one preset goes into the selected slot; several go to their own.
     if (some->lone()) replacements.front().slot = app.selected_preset;
     std::vector<std::size_t> slots;
-    for (const Replacement& r : replacements) slots.push_back(r.slot);
+    for (const PresetReplacement& r : replacements) slots.push_back(r.slot);
     const std::string where = presets_in_few_words(slots);
     const std::string done =
         some->lone() ? "Loaded " + file + " into " + where : "Loaded " + where + " of " + file;
     replace_presets(app, replacements,
                     some->lone() ? "Load " + file + " into " + where
                                  : "Load " + where + " of " + file);
+    // The file's copy is kept only where it is known: a slot not loaded is in
+    // no file unless it was before.
+    if (app.file_copy)
+        for (const PresetReplacement& r : replacements) (*app.file_copy)[r.slot] = r.preset;
     std::string text = done + ".";
     for (const std::string& line : some->left_out) text += " " + line;
-    push_log(app, text);
+    std::string log_text = text;
     text += some->lone() ? " Write preset to send it to the unit."
                          : " Write them to send them to the unit.";
     report(app, std::move(text),
-           some->left_out.empty() ? StatusTone::Success : StatusTone::Failure);
+           some->left_out.empty() ? StatusTone::Success : StatusTone::Failure,
+           std::move(log_text));
 }
 
 // A library question's answer: a path, or a word on the status line.

@@ -1,5 +1,5 @@
 // Saving all 16 presets to a .syx file and loading presets back, from the toolbar.
-// Both report on the status line only; neither touches the log, busy or the selection.
+// Both report their result (editor/reports.h); neither touches busy or the selection.
 #pragma once
 
 #include "editor/editor_app.h"

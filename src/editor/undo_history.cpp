@@ -1,6 +1,7 @@
 #include "editor/undo_history.h"
 
 #include "editor/editor_app.h"
+#include "editor/reports.h"
 #include "protocol/preset_diff.h"
 
 #include <utility>
@@ -15,8 +16,7 @@ void push(UndoHistory& history, UndoStep step) {
     history.redo.clear();
 }
 
-// Gives back a step's state; its marks count as changed here, and the rule of
-// the unit's copy decides the rest.
+// Gives back a step's state; the rule of the unit's copy decides its marks.
 void restore(EditorApp& app, const EditorSnapshot& state) {
     app.bank = state.bank;
     app.unwritten = state.unwritten;
@@ -27,16 +27,38 @@ void restore(EditorApp& app, const EditorSnapshot& state) {
     settle_marks(app);
 }
 
-// Moves the newest step of `from` to `to`, leaving the current state in its place.
-bool swap_step(EditorApp& app, std::deque<UndoStep>& from, std::deque<UndoStep>& to) {
+// Moves the newest step of `from` to `to`, leaving the current state in its
+// place, and says so: the result of what was taken back no longer holds.
+bool swap_step(EditorApp& app, std::deque<UndoStep>& from, std::deque<UndoStep>& to,
+               std::string_view done) {
     if (from.empty()) return false;
     UndoStep step = std::move(from.back());
     from.pop_back();
     to.push_back({snapshot(app), step.label});
     restore(app, step.state);
+    report(app, std::string(done) + step.label, StatusTone::Neutral);
     app.history.settling = true;
     app.history.coalesce_item = 0;
     return true;
+}
+
+// The bank side that a step gives back, marks aside.
+bool same_bank(const EditorSnapshot& a, const EditorApp& app) {
+    return a.bank_loaded == app.bank_loaded && a.bank == app.bank && a.slot_names == app.slot_names;
+}
+bool same_bank(const EditorSnapshot& a, const EditorSnapshot& b) {
+    return a.bank_loaded == b.bank_loaded && a.bank == b.bank && a.slot_names == b.slot_names;
+}
+
+// Field by field: the names' strings keep their room, so a frame allocates nothing.
+void start_frame_from_now(EditorApp& app) {
+    EditorSnapshot& start = app.history.frame_start;
+    start.bank = app.bank;
+    start.unwritten = app.unwritten;
+    start.bank_loaded = app.bank_loaded;
+    start.selected_preset = app.selected_preset;
+    start.selected_control = app.selected_control;
+    start.slot_names = app.slot_names;
 }
 
 } // namespace
@@ -50,29 +72,33 @@ void name_next_step(EditorApp& app, std::string label) {
     app.history.next_label = std::move(label);
 }
 
-void record_step(EditorApp& app, const EditorSnapshot& before, std::string label) {
-    app.history.next_label.clear();
-    if (before.bank_loaded == app.bank_loaded && before.bank == app.bank &&
-        before.slot_names == app.slot_names)
-        return;
-    app.history.coalesce_item = 0;
-    push(app.history, {before, std::move(label)});
+bool record_step(EditorApp& app, const EditorSnapshot& before, std::string label) {
+    UndoHistory& history = app.history;
+    if (history.in_frame && !same_bank(history.frame_start, before)) {
+        std::string earlier = history.next_label.empty()
+                                  ? describe_change(history.frame_start, before, app.c3_is_60)
+                                  : std::move(history.next_label);
+        push(history, {history.frame_start, std::move(earlier)});
+    }
+    history.next_label.clear();
+    const bool changed = !same_bank(before, app);
+    if (changed) {
+        history.coalesce_item = 0;
+        push(history, {before, std::move(label)});
+    }
+    if (history.in_frame) start_frame_from_now(app);
+    return changed;
 }
 
 void begin_frame_edits(EditorApp& app) {
-    // Field by field: the names' strings keep their room, so a frame allocates nothing.
-    EditorSnapshot& start = app.history.frame_start;
-    start.bank = app.bank;
-    start.unwritten = app.unwritten;
-    start.bank_loaded = app.bank_loaded;
-    start.selected_preset = app.selected_preset;
-    start.selected_control = app.selected_control;
-    start.slot_names = app.slot_names;
+    start_frame_from_now(app);
     app.history.next_label.clear();
+    app.history.in_frame = true;
 }
 
 void end_frame_edits(EditorApp& app, unsigned active_item) {
     UndoHistory& history = app.history;
+    history.in_frame = false;
     const bool settling = std::exchange(history.settling, false);
     // A preset the frame changed was changed here, whichever panel or key did it.
     for (std::size_t i = 0; i < PRESET_COUNT; ++i)
@@ -118,11 +144,11 @@ void request_redo(EditorApp& app) {
 }
 
 bool undo(EditorApp& app) {
-    return swap_step(app, app.history.undo, app.history.redo);
+    return swap_step(app, app.history.undo, app.history.redo, "Undone: ");
 }
 
 bool redo(EditorApp& app) {
-    return swap_step(app, app.history.redo, app.history.undo);
+    return swap_step(app, app.history.redo, app.history.undo, "Redone: ");
 }
 
 std::string_view undo_label(const EditorApp& app) {

@@ -61,6 +61,7 @@ struct UndoHistory {
     unsigned coalesce_item = 0; // the toolkit item whose drag or typing the newest step follows
     std::string next_label;     // the name an action gave the change it is making
     bool settling = false;      // the frame after an undo or redo: fields may clamp what came back
+    bool in_frame = false;      // between begin_frame_edits and end_frame_edits
     enum class Request { None, Undo, Redo } request = Request::None;
 };
 
@@ -70,9 +71,11 @@ EditorSnapshot snapshot(const EditorApp& app);
 // bank.syx"); otherwise a single changed field names itself.
 void name_next_step(EditorApp& app, std::string label);
 
-// Adds a step that goes back to `before`, unless the bank did not change.
-// Drops the redo steps.
-void record_step(EditorApp& app, const EditorSnapshot& before, std::string label);
+// Adds a step that goes back to `before`, unless the bank did not change;
+// true when it did. Drops the redo steps. Inside a frame, what the panels
+// changed before `before` is a step of its own, and the frame goes on from
+// the state now, so the change is not recorded a second time at its end.
+bool record_step(EditorApp& app, const EditorSnapshot& before, std::string label);
 
 // Around the panels of one frame: remember the state, then record what the
 // panels changed, coalescing with the previous step while `active_item` (the

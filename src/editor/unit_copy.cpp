@@ -20,6 +20,7 @@ void forget_unit_presets(UnitCopy& unit, const std::vector<SentPreset>& sent) {
 
 void forget_unit(UnitCopy& unit) {
     unit.known.fill(false);
+    unit.doubtful.fill(true);
 }
 
 PresetDiff unit_differences(const UnitCopy& unit, const Preset& shown, std::size_t index) {
@@ -41,6 +42,10 @@ void settle_marks(EditorApp& app) {
     if (!app.bank_loaded) return;
     for (std::size_t i = 0; i < PRESET_COUNT; ++i)
         app.unwritten[i] = not_written(app.unit, app.bank[i], i, app.unwritten[i]);
+}
+
+bool unknown_on_unit(const EditorApp& app, std::size_t index) {
+    return index < PRESET_COUNT && app.bank_loaded && !app.unit.known[index];
 }
 
 ControlMarks control_marks(const PresetDiff& diff) {

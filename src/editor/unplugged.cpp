@@ -11,9 +11,7 @@ namespace padloom {
 void apply_unplugged(EditorApp& app, event::Unplugged unplugged) {
     app.connected_port.reset();
     app.firmware_version.reset();
-    push_log(app, unplugged.text);
-    app.status_text = std::move(unplugged.text);
-    app.status_tone = StatusTone::Failure;
+    report(app, std::move(unplugged.text), StatusTone::Failure);
 }
 
 } // namespace padloom

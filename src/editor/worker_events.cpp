@@ -2,6 +2,7 @@
 
 #include "editor/difference_text.h"
 #include "editor/library_state.h"
+#include "editor/preset_replacement.h"
 #include "editor/slot_names.h"
 #include "editor/syx_io.h"
 #include "editor/unplugged.h"
@@ -12,11 +13,6 @@
 namespace padloom {
 
 namespace {
-
-void set_status(EditorApp& app, std::string text, StatusTone tone) {
-    app.status_text = std::move(text);
-    app.status_tone = tone;
-}
 
 std::uint8_t effective_channel(const Preset& preset, const ControlRecord& record) {
     return record.channel == GLOBAL_CHANNEL ? preset.channel : record.channel;
@@ -55,21 +51,19 @@ void apply_verify(EditorApp& app, event::VerifyResult& result) {
         std::sort(differing.begin(), differing.end());
         differing.erase(std::unique(differing.begin(), differing.end()), differing.end());
         const std::string presets = preset_list_text(differing);
-        set_status(app, "Read-back differs for " + presets + ". Your edits are kept here.",
-                   StatusTone::Failure);
         // One entry: the log shows its newest entry first, and the summary with
         // its differences must still read top to bottom.
         std::string entry = "Verify failed: " + presets;
         for (const std::string& line :
              verify_difference_lines(sent_presets(app), result.presets, differing, app.c3_is_60))
             entry += '\n' + line;
-        push_log(app, std::move(entry));
+        report(app, "Read-back differs for " + presets + ". Your edits are kept here.",
+               StatusTone::Failure, std::move(entry));
         // The read-back is what the unit holds now, whatever it was meant to hold.
         remember_unit_bank(app.unit, result.presets);
         settle_marks(app);
         return;
     }
-    const EditorSnapshot before = snapshot(app);
     const std::vector<SentPreset> sent = sent_presets(app);
     const std::vector<std::size_t> written = std::move(app.pending_write);
     app.pending_write.clear();
@@ -84,16 +78,15 @@ void apply_verify(EditorApp& app, event::VerifyResult& result) {
             if (s.index == index) return !(app.bank[index] == s.preset);
         return app.unwritten[index];
     };
+    std::vector<PresetReplacement> unit_holds;
     for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-        if (!keeps_own(i)) app.bank[i] = result.presets[i];
-    app.bank_loaded = true;
+        if (!keeps_own(i)) unit_holds.push_back({i, result.presets[i], std::nullopt});
     remember_unit_bank(app.unit, result.presets);
-    settle_marks(app);
-    record_step(app, before, verified_write_label(written));
-    set_status(app,
-               "Written and verified: " + presets_in_few_words(written) + ". " +
-                   reselect_advice(written.size()),
-               StatusTone::Success);
+    replace_presets(app, unit_holds, verified_write_label(written));
+    report(app,
+           "Written and verified: " + presets_in_few_words(written) + ". " +
+               reselect_advice(written.size()),
+           StatusTone::Success);
 }
 
 // With "Select by touch", the first control that matched a note or move is
@@ -150,25 +143,21 @@ std::string hint_for(const EditorApp& app, const event::ControlChange& change) {
                                      change.channel);
 }
 
-// Takes a hint off the status line, unless something else was said since.
 void withdraw_hint(EditorApp& app) {
-    if (!app.activity.said.empty() && app.status_text == app.activity.said)
-        set_status(app, std::string(), StatusTone::Neutral);
     app.activity.said.clear();
     app.activity.said_of = std::monostate();
 }
 
-// A pad or knob message that the shown preset does not answer is explained once
-// on the status line; a transfer's progress is left alone. A message it answers
-// ends the hint.
+// A pad or knob message that the shown preset does not answer is explained in
+// the hint's place, never on the status line, whose result stays. A message
+// it answers ends the hint.
 template <class Message> void explain_unmatched(EditorApp& app, const Message& message) {
     std::string hint = hint_for(app, message);
     if (hint.empty()) {
         withdraw_hint(app);
         return;
     }
-    if (app.busy || hint == app.activity.said) return;
-    set_status(app, hint, StatusTone::Neutral);
+    if (hint == app.activity.said) return;
     app.activity.said = std::move(hint);
     app.activity.said_of = message;
 }
@@ -216,11 +205,6 @@ std::string reselect_advice(std::size_t written) {
     return written == 1 ? "Reselect it on the unit." : "Reselect the one in use on the unit.";
 }
 
-void push_log(EditorApp& app, std::string text) {
-    app.log.push_back(std::move(text));
-    while (app.log.size() > LOG_LIMIT) app.log.pop_front();
-}
-
 std::string preset_list_text(const std::vector<std::size_t>& indices) {
     std::string text;
     for (std::size_t index : indices) {
@@ -236,37 +220,36 @@ void apply_event(EditorApp& app, WorkerEvent event) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, event::Connected>) {
                 take_awaited(app, PendingCommand::Connect);
-                set_status(app, "Connected to " + e.port_name, StatusTone::Success);
-                push_log(app, "Connected: " + e.port_name);
-                app.connected_port = std::move(e.port_name);
-                // The unit at the other end may be another one.
+                // The unit at the other end may be another one: until it is
+                // read, no preset shown is known to be on it.
                 forget_unit(app.unit);
                 settle_marks(app);
+                report(app,
+                       "Connected to " + e.port_name +
+                           (app.bank_loaded ? ". Its presets are not known until it is read." : ""),
+                       StatusTone::Success, "Connected: " + e.port_name);
+                app.connected_port = std::move(e.port_name);
             } else if constexpr (std::is_same_v<E, event::NotFound>) {
                 take_awaited(app, PendingCommand::Connect);
                 app.connected_port.reset();
-                set_status(app, "Trigger Finger not found. Plug it in, then press Connect.",
-                           StatusTone::Failure);
+                report(app, "Trigger Finger not found. Plug it in, then press Connect.",
+                       StatusTone::Failure);
             } else if constexpr (std::is_same_v<E, event::Firmware>) {
                 push_log(app, "Firmware " + e.version);
                 app.firmware_version = std::move(e.version);
             } else if constexpr (std::is_same_v<E, event::Status>) {
-                set_status(app, std::move(e.text), StatusTone::Neutral);
+                show_progress(app, std::move(e.text));
             } else if constexpr (std::is_same_v<E, event::PresetsRead>) {
                 // A bank nobody asked for would overwrite the user's edits.
                 if (!take_awaited(app, PendingCommand::Read)) {
                     push_log(app, "Ignored presets from the unit that no read asked for");
                     return;
                 }
-                const EditorSnapshot before = snapshot(app);
-                app.bank = e.presets;
-                app.bank_loaded = true;
                 update_busy(app);
-                app.unwritten.fill(false);
-                set_status(app, "Read all 16 presets.", StatusTone::Success);
-                push_log(app, "Read all presets");
+                // The unit's copy first: by the rule of the marks, nothing read is unwritten.
                 remember_unit_bank(app.unit, e.presets);
-                record_step(app, before, "Read from unit");
+                replace_presets(app, whole_bank(*e.presets), "Read from unit");
+                report(app, "Read all 16 presets.", StatusTone::Success, "Read all presets");
                 keep_read_in_history(app, *e.presets);
             } else if constexpr (std::is_same_v<E, event::ReadBeforeWrite>) {
                 // The write asked for it: the unit's copy was not known.
@@ -292,8 +275,7 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                     forget_unit_presets(app.unit, sent_presets(app));
                     settle_marks(app);
                 }
-                push_log(app, e.text);
-                set_status(app, std::move(e.text), StatusTone::Failure);
+                report(app, std::move(e.text), StatusTone::Failure);
             } else if constexpr (std::is_same_v<E, event::NoteOn>) {
                 apply_note_on(app, e);
                 explain_unmatched(app, e);

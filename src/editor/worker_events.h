@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/editor_app.h"
+#include "editor/reports.h"
 
 #include <cstddef>
 #include <string>
@@ -15,7 +16,6 @@ void apply_event(EditorApp& app, WorkerEvent event);
 // a channel hint that is no longer true goes.
 void apply_waiting_events(EditorApp& app);
 
-void push_log(EditorApp& app, std::string text);
 // "preset 1, preset 3"
 std::string preset_list_text(const std::vector<std::size_t>& indices);
 // "preset 3" or "presets 1–16", "presets 2, 5, 9–12": short enough for the status line.

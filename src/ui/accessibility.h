@@ -36,7 +36,11 @@ struct ExposedItem {
 // - quick edits: "Pads chromatic from" (field), "All pads channel", "Copy to preset"
 //   (combos), buttons "Pads chromatic from/Apply", "All pads channel/Apply",
 //   "Copy to preset/Copy";
-// - log: role "text", one per shown line, named by the line;
+// - log: role "text", one per shown line, named by the line; before each entry's first
+//   line role "time", named by the time it was logged ("14:02:33");
+// - preset header: role "header" for the title and the "not written" mark ["unit not
+//   read" where the unit's copy is not known]; role "hint", named by the hint about
+//   what the unit plays, at the row's right end;
 // - status row: light "MIDI activity" ["on"/"off"], progress "Progress" ["done / total"]
 //   while a transfer runs; a field's refused text: role "refusal", named by the reason;
 // - a hover text while it is shown: role "hover", named by its text.

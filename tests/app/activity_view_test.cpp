@@ -67,7 +67,7 @@ TEST(MidiActivity, KeepsTheLastFewNewestFirst) {
 struct Unmatched {
     const char* name;
     WorkerEvent event;
-    const char* status; // empty: the status line is left alone
+    const char* hint; // empty: none
 };
 
 class UnmatchedMessage : public testing::TestWithParam<Unmatched> {};
@@ -81,7 +81,8 @@ void load_hint_bank(EditorApp& app) {
     app.bank_loaded = true;
 }
 
-TEST_P(UnmatchedMessage, IsExplainedOnceInTheNeutralTone) {
+// In the hint's own place: the status line keeps its result.
+TEST_P(UnmatchedMessage, IsExplainedBesideTheResult) {
     EditorApp app;
     load_hint_bank(app);
     app.status_text = "Read all 16 presets.";
@@ -89,17 +90,12 @@ TEST_P(UnmatchedMessage, IsExplainedOnceInTheNeutralTone) {
     const PresetBank bank = app.bank;
 
     apply_event(app, GetParam().event);
-    const std::string expected = *GetParam().status ? GetParam().status : "Read all 16 presets.";
-    EXPECT_EQ(app.status_text, expected);
-    if (*GetParam().status) {
-        EXPECT_EQ(app.status_tone, StatusTone::Neutral);
-    }
+    EXPECT_EQ(app.activity.said, GetParam().hint);
+    EXPECT_EQ(app.status_text, "Read all 16 presets.");
+    EXPECT_EQ(app.status_tone, StatusTone::Success);
     EXPECT_TRUE(app.bank == bank) << "only words change";
     EXPECT_FALSE(app.unwritten[0]);
-
-    app.status_text = "Something else";
-    apply_event(app, GetParam().event);
-    EXPECT_EQ(app.status_text, "Something else") << "said once";
+    EXPECT_TRUE(app.log.empty()) << "a hint is no result";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,27 +133,27 @@ class StaleHint : public testing::Test {
 
 TEST_F(StaleHint, GoesOnceThePresetListensOnThatChannel) {
     apply_event(app, event::NoteOn{36, 1});
-    ASSERT_EQ(app.status_text, "Pad hit on channel 1, but this preset listens on channel 10.");
+    ASSERT_EQ(app.activity.said, "Pad hit on channel 1, but this preset listens on channel 10.");
     app.bank[0].channel = 1; // as the settings row sets it
     gui.frame(app);
-    EXPECT_EQ(app.status_text, "");
+    EXPECT_EQ(app.activity.said, "");
     apply_event(app, event::NoteOn{36, 1}); // the pads work now
-    EXPECT_EQ(app.status_text, "");
+    EXPECT_EQ(app.activity.said, "");
 }
 
 TEST_F(StaleHint, GoesWhenAPadThatWorksIsHit) {
     apply_event(app, event::NoteOn{36, 1});
-    ASSERT_NE(app.status_text, "");
+    ASSERT_NE(app.activity.said, "");
     apply_event(app, event::NoteOn{36, 10});
-    EXPECT_EQ(app.status_text, "");
+    EXPECT_EQ(app.activity.said, "");
 }
 
 TEST_F(StaleHint, GoesOnceTheMatchingPresetIsShown) {
     apply_event(app, event::NoteOn{99, 5});
-    ASSERT_EQ(app.status_text, "Pad hit on channel 5 matches preset 8, not the preset shown.");
+    ASSERT_EQ(app.activity.said, "Pad hit on channel 5 matches preset 8, not the preset shown.");
     app.selected_preset = 7;
     gui.frame(app);
-    EXPECT_EQ(app.status_text, "");
+    EXPECT_EQ(app.activity.said, "");
 }
 
 TEST_F(StaleHint, AnotherStatusIsLeftAlone) {

@@ -1,6 +1,9 @@
 // Undo and redo on the application state, without a window: each kind of
 // change is one step that gives back the bank, the marks and the selection.
 #include "editor/actions.h"
+#include "editor/bank_files.h"
+#include "editor/library_actions.h"
+#include "editor/library_state.h"
 #include "editor/syx_io.h"
 #include "editor/worker_events.h"
 #include "protocol/drumkit.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace padloom {
 namespace {
@@ -51,15 +55,78 @@ class Undo : public ::testing::Test {
     std::filesystem::path file_with(const PresetBank& bank, const char* name) {
         return scratch.syx_file(bank, name);
     }
+    std::filesystem::path json_with(const PresetBank& bank, const char* name) {
+        const std::filesystem::path path = scratch.path / name;
+        EXPECT_TRUE(write_bank_file(path, NamedBank{bank, {}}, true));
+        return path;
+    }
+
+    // Whole frames of the window, as the main loop runs them, until `done`.
+    bool frames_until(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            shell.checked_frame();
+        }
+        return true;
+    }
+    // Whether the file dialogs of a case answer frames later, as the desktop's
+    // do, or at once; a case that asks no file runs while the Save dialog is open.
+    bool chooser_later = false;
+    void load(const std::filesystem::path& path) {
+        if (chooser_later) return load_answered_later(path);
+        shell.chooser->answers.push_back(path);
+        in_frame([](EditorApp& a) { load_syx(a); });
+    }
+    // Load… clicked in one frame; the desktop's dialog answers `path` a few
+    // frames later, as a person takes their time.
+    void load_answered_later(const std::filesystem::path& path) {
+        shell.chooser->hold = true;
+        shell.chooser->answers.push_back(path);
+        in_frame([](EditorApp& a) { load_syx(a); });
+        for (int frame = 0; frame < 3; ++frame) shell.checked_frame();
+        ASSERT_TRUE(app.file_question) << "the dialog is still open";
+        shell.chooser->answer();
+        for (int frame = 0; frame < 3; ++frame) shell.checked_frame();
+    }
+
+    // What `keep` keeps, in a library of this test's own, once its listing shows
+    // an entry named `name`.
+    LibraryEntry kept(LibraryAction keep, const std::string& name) {
+        if (!app.library.ends.requests.is_open()) {
+            start_library(app, scratch.path / "library.sqlite3");
+            EXPECT_TRUE(frames_until([&] { return app.library.health == LibraryHealth::Open; }));
+            refresh_library_listing(app);
+        }
+        send_library(app, std::move(keep));
+        const LibraryEntry* found = nullptr;
+        EXPECT_TRUE(frames_until([&] {
+            for (const LibraryEntry& entry : app.library.listing)
+                if (entry.name == name) found = &entry;
+            return found != nullptr;
+        }));
+        return found ? *found : LibraryEntry{};
+    }
+    // A row's label that only the row knows (a history entry's date).
+    std::string label_of_row;
 };
+
+// The unit's bank with presets 3 and 10 changed: a file that differs from the unit there only.
+PresetBank bank_differing_in_3_and_10() {
+    PresetBank bank = unit_bank();
+    bank[2].transpose = 5;
+    bank[9].channel = 3;
+    return bank;
+}
 
 struct UndoCase {
     const char* name;
     std::function<void(Undo&)> change;
-    const char* label;
+    const char* label; // empty: the row sets label_of_row
     // The change replaced what the unit is known to hold, so after the undo
     // every preset shows as not on the unit.
     bool unit_replaced = false;
+    bool asks_for_a_file = false;
 };
 
 void expect_state(const EditorApp& app, const EditorSnapshot& expected, const char* when) {
@@ -106,11 +173,23 @@ const UndoCase UNDO_CASES[] = {
      "Copy to preset 9"},
     {"LoadFile",
      [](Undo& t) {
-         t.shell.chooser->answers.push_back(t.file_with(other_bank(), "bank.syx"));
-         t.in_frame([](EditorApp& a) { load_syx(a); });
+         t.load(t.file_with(other_bank(), "bank.syx"));
          ASSERT_EQ(t.app.bank, other_bank());
      },
-     "Load bank.syx"},
+     "Load bank.syx", false, true},
+    // After the read, only presets 3 and 10 of the file differ from the unit.
+    {"LoadFileLikeTheUnitButTwoPresets",
+     [](Undo& t) {
+         t.load(t.file_with(bank_differing_in_3_and_10(), "later.syx"));
+         ASSERT_EQ(t.app.bank, bank_differing_in_3_and_10());
+     },
+     "Load later.syx", false, true},
+    {"LoadJson",
+     [](Undo& t) {
+         t.load(t.json_with(bank_differing_in_3_and_10(), "later.json"));
+         ASSERT_EQ(t.app.bank, bank_differing_in_3_and_10());
+     },
+     "Load later.json", false, true},
     {"ReadFromUnit",
      [](Undo& t) {
          read_arrives(t.app, other_bank());
@@ -119,40 +198,94 @@ const UndoCase UNDO_CASES[] = {
      "Read from unit", true},
     {"DrumkitPresets",
      [](Undo& t) {
-         t.in_frame([](EditorApp& a) {
-             name_next_step(a, "Drumkit presets");
-             for (std::size_t k = 0; k < DRUMKIT_BASE_NOTES.size(); ++k) {
-                 a.bank[k] = drumkit_preset(DRUMKIT_BASE_NOTES[k]);
-                 a.unwritten[k] = true;
-             }
-         });
+         t.app.connected_port = "Trigger Finger";
+         t.app.confirm = Confirmation::DrumkitPresets;
+         t.in_frame([](EditorApp& a) { confirm_question(a); });
+         ASSERT_EQ(t.app.bank[0], drumkit_preset(DRUMKIT_BASE_NOTES[0]));
+         t.shell.sent(); // the write of the kits
      },
      "Drumkit presets"},
+    {"CopyToPreset",
+     [](Undo& t) {
+         t.app.copy_target = 11;
+         t.in_frame([](EditorApp& a) { copy_to_target(a); });
+         ASSERT_EQ(t.app.bank[11], t.app.bank[2]);
+     },
+     "Copy to preset 12"},
+    // The library answers frames after it was asked.
+    {"OpenFromLibrary",
+     [](Undo& t) {
+         const LibraryEntry entry =
+             t.kept(library_request::KeepBank{NamedBank{other_bank(), {}}, "Other", {}}, "Other");
+         t.in_frame([&](EditorApp& a) { open_entry(a, entry); });
+         ASSERT_TRUE(t.frames_until([&] { return t.app.bank == other_bank(); }));
+     },
+     "Open \"Other\" from the library"},
+    {"RestoreFromLibrary",
+     [](Undo& t) {
+         const LibraryEntry entry = t.kept(
+             library_request::AddHistory{NamedBank{other_bank(), {}}, "Before writing preset 3", {}},
+             "Before writing preset 3");
+         t.in_frame([&](EditorApp& a) { restore_history(a, entry); });
+         ASSERT_TRUE(t.frames_until([&] { return t.app.bank == other_bank(); }));
+         t.label_of_row = "Restore \"" + entry_title(entry) + "\"";
+     },
+     ""},
+    {"PutIntoSlot",
+     [](Undo& t) {
+         const LibraryEntry entry = t.kept(
+             library_request::KeepPreset{drumkit_preset(70), "Bells", std::nullopt}, "Bells");
+         t.in_frame([&](EditorApp& a) { put_entry_into_slot(a, entry.id, 4); });
+         ASSERT_TRUE(t.frames_until([&] { return t.app.bank[4] == drumkit_preset(70); }));
+     },
+     "Put \"Bells\" into preset 5"},
 };
 
-class EachChange : public Undo, public ::testing::WithParamInterface<UndoCase> {};
+class EachChange : public Undo,
+                   public ::testing::WithParamInterface<std::tuple<UndoCase, bool>> {};
 
 TEST_P(EachChange, IsOneStepThatUndoAndRedoTakeBackAndForth) {
+    const UndoCase& row = std::get<0>(GetParam());
+    chooser_later = std::get<1>(GetParam());
+    const bool save_dialog_open = chooser_later && !row.asks_for_a_file;
+    if (save_dialog_open) { // answered once the change is made
+        shell.chooser->hold = true;
+        shell.chooser->answers.push_back(scratch.path / "saved.syx");
+        in_frame([](EditorApp& a) { save_syx(a); });
+    }
     const EditorSnapshot before = snapshot(app);
     const std::size_t steps = app.history.undo.size();
-    GetParam().change(*this);
+    row.change(*this);
+    if (save_dialog_open) {
+        ASSERT_TRUE(app.file_question) << "the Save dialog stayed open meanwhile";
+        shell.chooser->answer();
+        for (int frame = 0; frame < 3; ++frame) shell.checked_frame();
+        ASSERT_TRUE(std::filesystem::exists(scratch.path / "saved.syx"));
+    }
+    const std::string label = *row.label ? row.label : label_of_row;
     const EditorSnapshot after = snapshot(app);
     ASSERT_EQ(app.history.undo.size(), steps + 1);
-    EXPECT_EQ(undo_label(app), GetParam().label);
+    EXPECT_EQ(undo_label(app), label);
     EXPECT_TRUE(redo_label(app).empty());
 
     ASSERT_TRUE(undo(app));
     EditorSnapshot expected = before;
-    if (GetParam().unit_replaced) expected.unwritten.fill(true);
+    if (row.unit_replaced) expected.unwritten.fill(true);
     expect_state(app, expected, "after undo");
-    EXPECT_EQ(redo_label(app), GetParam().label);
+    EXPECT_EQ(app.slot_names, before.slot_names) << "after undo";
+    EXPECT_EQ(redo_label(app), label);
     ASSERT_TRUE(redo(app));
     expect_state(app, after, "after redo");
     EXPECT_TRUE(shell.sent().empty()) << "undo and redo never talk to the unit";
 }
 
-INSTANTIATE_TEST_SUITE_P(Undo, EachChange, ::testing::ValuesIn(UNDO_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Undo, EachChange,
+                         ::testing::Combine(::testing::ValuesIn(UNDO_CASES), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_ChooserAnswersFramesLater"
+                                                             : "_ChooserAnswersAtOnce");
+                         });
 
 TEST_F(Undo, TheEditBeforeEachCaseIsAStepOfItsOwn) {
     EXPECT_EQ(undo_label(app), "Pad 5 note 40 \u2192 45");
@@ -160,6 +293,23 @@ TEST_F(Undo, TheEditBeforeEachCaseIsAStepOfItsOwn) {
     EXPECT_EQ(app.bank, unit_bank());
     EXPECT_FALSE(app.unwritten[2]);
     EXPECT_EQ(undo_label(app), "Read from unit");
+}
+
+// A value typed and taken as the pointer leaves for Load…, whose dialog
+// answers at once: two steps, so undoing the load keeps the value.
+TEST_F(Undo, AnEditInTheFrameOfALoadIsAStepOfItsOwn) {
+    shell.chooser->answers.push_back(file_with(other_bank(), "bank.syx"));
+    in_frame([](EditorApp& a) {
+        a.bank[2].transpose = 4;
+        a.unwritten[2] = true;
+        load_syx(a);
+    });
+    EXPECT_EQ(undo_label(app), "Load bank.syx");
+    ASSERT_TRUE(undo(app));
+    EXPECT_EQ(app.bank[2].transpose, 4);
+    EXPECT_EQ(undo_label(app), "Transpose 0 \u2192 4");
+    in_frame([](EditorApp&) {}); // the frame that shows what came back
+    EXPECT_EQ(undo_label(app), "Transpose 0 \u2192 4") << "no step for the frame after";
 }
 
 TEST_F(Undo, ADragIsOneStepHoweverManyFramesItLasts) {

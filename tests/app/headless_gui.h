@@ -10,12 +10,21 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <optional>
 #include <string_view>
 
 namespace padloom {
 
 // (the frame update under test is declared in ui/frame.h)
+
+// The log's texts, oldest first, without their times.
+inline std::deque<std::string> log_texts(const EditorApp& app) {
+    std::deque<std::string> texts;
+    for (const LogEntry& entry : app.log) texts.push_back(entry.text);
+    return texts;
+}
 
 class HeadlessGui {
   public:

@@ -43,11 +43,11 @@ TEST_F(EventTest, ConnectionEventsSetStatusLogAndPort) {
     EXPECT_EQ(app.status_tone, StatusTone::Success);
     EXPECT_EQ(app.connected_port, "Trigger Finger MIDI 1");
     ASSERT_EQ(app.log.size(), 1u);
-    EXPECT_EQ(app.log.back(), "Connected: Trigger Finger MIDI 1");
+    EXPECT_EQ(app.log.back().text, "Connected: Trigger Finger MIDI 1");
 
     apply_event(app, event::Firmware{"1.2"});
     EXPECT_EQ(app.firmware_version, "1.2");
-    EXPECT_EQ(app.log.back(), "Firmware 1.2");
+    EXPECT_EQ(app.log.back().text, "Firmware 1.2");
     EXPECT_EQ(app.status_text, "Connected to Trigger Finger MIDI 1")
         << "firmware leaves the status";
 
@@ -55,7 +55,7 @@ TEST_F(EventTest, ConnectionEventsSetStatusLogAndPort) {
     EXPECT_FALSE(app.connected_port);
     EXPECT_EQ(app.status_text, "Trigger Finger not found. Plug it in, then press Connect.");
     EXPECT_EQ(app.status_tone, StatusTone::Failure);
-    EXPECT_EQ(app.log.size(), 2u) << "NotFound logs nothing";
+    EXPECT_EQ(app.log.back().text, app.status_text) << "a result is logged";
 }
 
 TEST_F(EventTest, OnlyClosingEventsClearBusy) {
@@ -99,7 +99,7 @@ TEST_F(EventTest, StatusAndErrorTextsAreShownAsSent) {
     apply_event(app, event::Error{"The unit refused preset 7."});
     EXPECT_EQ(app.status_text, "The unit refused preset 7.");
     EXPECT_EQ(app.status_tone, StatusTone::Failure);
-    EXPECT_EQ(app.log.back(), "The unit refused preset 7.");
+    EXPECT_EQ(app.log.back().text, "The unit refused preset 7.");
 }
 
 TEST_F(EventTest, PresetsReadReplacesBankAndClearsMarks) {
@@ -111,7 +111,7 @@ TEST_F(EventTest, PresetsReadReplacesBankAndClearsMarks) {
     EXPECT_EQ(app.unwritten, decltype(app.unwritten){});
     EXPECT_EQ(app.status_text, "Read all 16 presets.");
     EXPECT_EQ(app.status_tone, StatusTone::Success);
-    EXPECT_EQ(app.log.back(), "Read all presets");
+    EXPECT_EQ(app.log.back().text, "Read all presets");
 }
 
 TEST_F(EventTest, VerifiedWriteKeepsEditsOfPresetsNotWritten) {
@@ -135,7 +135,7 @@ TEST_F(EventTest, VerifiedWriteKeepsEditsOfPresetsNotWritten) {
     EXPECT_TRUE(app.pending_copies.empty());
     EXPECT_EQ(app.status_text, "Written and verified: preset 3. Reselect it on the unit.");
     EXPECT_EQ(app.status_tone, StatusTone::Success);
-    EXPECT_TRUE(app.log.empty()) << "the worker already logged the write";
+    EXPECT_EQ(log_texts(app), std::deque<std::string>{app.status_text}) << "the result, once";
 }
 
 // The unit holds the copy that was sent; an edit made while the write was under
@@ -175,7 +175,7 @@ TEST_F(EventTest, DifferingReadBackKeepsEverything) {
     EXPECT_EQ(app.status_tone, StatusTone::Failure);
     // One entry: the summary, then each differing field in words.
     ASSERT_FALSE(app.log.empty());
-    EXPECT_EQ(app.log.back(), "Verify failed: preset 1, preset 16\n"
+    EXPECT_EQ(app.log.back().text, "Verify failed: preset 1, preset 16\n"
                               "Preset 1 \u00B7 Transpose: sent 1, unit has 77\n"
                               "Preset 16 \u00B7 Transpose: sent 0, unit has 77");
     EXPECT_EQ(app.bank, before);
@@ -228,7 +228,7 @@ TEST_F(EventTest, AResultNoCommandAwaitsIsLoggedAndIgnored) {
         EXPECT_EQ(app.awaiting, c.awaiting) << c.name;
         EXPECT_EQ(app.busy, !c.awaiting.empty()) << c.name;
         EXPECT_EQ(app.status_text, "Writing preset 3: 1 / 10") << c.name;
-        EXPECT_EQ(app.log.back(), c.log) << c.name;
+        EXPECT_EQ(app.log.back().text, c.log) << c.name;
     }
 }
 
@@ -262,8 +262,8 @@ TEST(PresetListText, JoinsOneBasedNumbers) {
 TEST_F(EventTest, LogKeepsTheNewest200Lines) {
     for (int i = 0; i < 250; ++i) apply_event(app, event::Log{"line " + std::to_string(i)});
     ASSERT_EQ(app.log.size(), 200u);
-    EXPECT_EQ(app.log.front(), "line 50");
-    EXPECT_EQ(app.log.back(), "line 249");
+    EXPECT_EQ(app.log.front().text, "line 50");
+    EXPECT_EQ(app.log.back().text, "line 249");
 }
 
 TEST_F(EventTest, ControlChangeMapsTheRecordsRange) {

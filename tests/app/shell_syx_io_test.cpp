@@ -131,7 +131,7 @@ TEST_F(SyxIoTest, SavedFileLoadsBackEqual) {
     }
     EXPECT_EQ(app.bank[15].controls[knob_slot(7)].kind, 74);
     // The log keeps what happened, by file name.
-    EXPECT_EQ(app.log, (std::deque<std::string>{"Saved kit.syx", "Loaded kit.syx (160 messages)"}));
+    EXPECT_EQ(log_texts(app), (std::deque<std::string>{"Saved kit.syx", "Loaded kit.syx (160 messages)"}));
     EXPECT_FALSE(app.busy);
 }
 

@@ -168,7 +168,7 @@ class DialogTest : public ToolbarTest {
     void SetUp() override {
         ToolbarTest::SetUp();
         connect();
-        app.bank_loaded = true;
+        read_arrives(app, app.bank); // what the unit holds is known
         frames();
     }
     // Clicks the toolbar button and lets the dialog settle into place.
@@ -254,7 +254,7 @@ TEST_F(DialogTest, WriteStaysInertWhileAWriteRuns) {
     shell.events.send(event::VerifyResult{stray, {}});
     frames();
     EXPECT_EQ(app.bank, unit);
-    EXPECT_EQ(app.log.back(), "Ignored a write result that no write asked for");
+    EXPECT_EQ(app.log.back().text, "Ignored a write result that no write asked for");
     EXPECT_TRUE(shell.enabled("Write")) << "once the write is over";
 }
 

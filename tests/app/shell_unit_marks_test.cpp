@@ -77,7 +77,7 @@ TEST_F(UnitMarks, AFailedVerifyLogsTheDifferingFieldsInWords) {
     apply_event(app, event::VerifyResult{unit_bank(), {2}});
     ASSERT_FALSE(app.log.empty());
     EXPECT_EQ(
-        app.log.back(),
+        app.log.back().text,
         "Verify failed: preset 3\nPreset 3 \u00B7 Pad 5 note: sent 38 (D1), unit has 40 (E1)");
     EXPECT_EQ(app.status_text, "Read-back differs for preset 3. Your edits are kept here.");
     // The edit stays, and its field is marked against what the unit now holds.

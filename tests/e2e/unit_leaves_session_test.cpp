@@ -1,9 +1,12 @@
 // The unit's link ending under the real window: the window closed while Write
-// all runs, and the virtual unit going away while connected.
+// all runs, the virtual unit going away while connected, and another unit
+// plugged in after a file was loaded through the desktop's dialog.
 #include "session_fixture.h"
 
 #include "protocol/preset.h"
 #include "protocol/sysex.h"
+#include "protocol/syx_file.h"
+#include "ui/surface_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,68 @@ TEST_F(Session, AnUnpluggedUnitIsShownAndConnectedAgainWhenItReturns) {
     EXPECT_TRUE(wait_until([&] { return with_role("firmware").has_value(); }, seconds(10)));
     ASSERT_TRUE(click("Read from unit"));
     ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    ASSERT_TRUE(close_app());
+}
+
+// The desktop's dialog answers frames after Load was clicked: the load is
+// still one undo step of its own, which Ctrl+Z takes back to the bank read.
+// Then the unit is pulled out and another one, holding other presets, is
+// plugged in: no preset shown is claimed to be on it until it is read.
+TEST_F(Session, ALoadThroughTheDialogIsUndoneAndAnotherUnitIsClaimedToHoldNothing) {
+    start_unit(dir_.path() / "unit-start.syx");
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    const PresetBank read = known_bank();
+    PresetBank file = read;
+    file[2].controls[note_slot(0)].number = 100;
+    file[9].controls[note_slot(0)].number = 101;
+    const std::filesystem::path path = dir_.path() / "set.syx";
+    write_bytes(path, bank_to_syx(file));
+    const auto rows_show = [&](const PresetBank& bank) {
+        return wait_until(
+            [&] {
+                for (std::size_t p = 0; p < PRESET_COUNT; ++p) {
+                    const std::optional<Widget> row = widget("Preset " + std::to_string(p + 1));
+                    if (!row || row->value != note_range_label(bank[p], true)) return false;
+                }
+                return true;
+            },
+            seconds(5));
+    };
+
+    ASSERT_TRUE(click("Load .syx\u2026"));
+    ASSERT_TRUE(use_file_dialog("Load .syx", path));
+    ASSERT_TRUE(
+        status_becomes("Loaded 160 messages. Write all to send them to the unit.", seconds(10)));
+    ASSERT_TRUE(rows_show(file));
+    const std::optional<unsigned long> window = desktop_->find_window("Padloom");
+    ASSERT_TRUE(window);
+    desktop_->focus(*window);
+    desktop_->press("ctrl+z");
+    ASSERT_TRUE(status_becomes("Undone: Load set.syx", seconds(5)));
+    EXPECT_TRUE(rows_show(read)) << "the bank from before the load";
+    desktop_->focus(*window);
+    desktop_->press("ctrl+shift+z");
+    ASSERT_TRUE(status_becomes("Redone: Load set.syx", seconds(5)));
+    ASSERT_TRUE(rows_show(file));
+    ASSERT_TRUE(click("Preset 1"));
+    ASSERT_TRUE(shows_preset(1));
+    EXPECT_FALSE(widget("not written")) << "preset 1 of the file is what the unit holds";
+
+    const std::filesystem::path other = dir_.path() / "other-unit.syx";
+    write_bytes(other, bank_to_syx(other_bank()));
+    unit_.stop();
+    ASSERT_TRUE(status_becomes("The unit was unplugged", seconds(5)));
+    start_unit(other);
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    EXPECT_NE(status().find("Its presets are not known until it is read."), std::string::npos)
+        << status();
+    ASSERT_TRUE(wait_until([&] { return widget("not written").has_value(); }, seconds(5)))
+        << "preset 1 is not known to be on this unit";
+    EXPECT_EQ(widget("not written")->value, "unit not read");
+    // Everything shown is in the file: nothing to ask about.
     ASSERT_TRUE(close_app());
 }
 

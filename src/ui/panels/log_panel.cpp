@@ -21,9 +21,14 @@ void log_panel(const EditorApp& app) {
     ImGui::PushTextWrapPos(0.0f);
     // Newest entry first, the lines of an entry in their order; older entries
     // than the last 12 are never touched.
+    // Each entry's first line after the time it was said at.
     const std::size_t count = std::min(app.log.size(), SHOWN_LINES);
     for (std::size_t j = 0; j < count; ++j) {
-        const std::string_view entry = app.log[app.log.size() - 1 - j];
+        const LogEntry& logged = app.log[app.log.size() - 1 - j];
+        const std::string_view entry = logged.text;
+        ImGui::TextUnformatted(logged.clock.data());
+        expose_last_item("time", logged.clock.data());
+        ImGui::SameLine();
         std::size_t start = 0;
         while (start <= entry.size()) {
             const std::size_t end = std::min(entry.find('\n', start), entry.size());

@@ -88,6 +88,8 @@ void preset_list_panel(EditorApp& app) {
             ImGui::EndDragDropTarget();
         }
         if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) begin_slot_rename(app, i);
+        if (hovered && app.unwritten[i] && unknown_on_unit(app, i))
+            hover_text(UNIT_NOT_READ_WHY, last_item_box());
         if (hovered && app.bank_loaded && app.unit.known[i]) {
             const std::string fields =
                 unit_difference_text(app.bank[i], app.unit.bank[i], app.c3_is_60);
@@ -119,7 +121,11 @@ void preset_list_panel(EditorApp& app) {
             draw_text(draw_list, FontFace::Regular, 12, min.x + 40, centre_y, Anchor::LeftCentre,
                       selected ? colour::INK : colour::MUTED, shown_line(line, shown));
         }
-        if (app.unwritten[i])
+        // A ring where the unit's copy is not known, a dot where it differs.
+        if (app.unwritten[i] && unknown_on_unit(app, i))
+            draw_list.AddCircle(ImVec2(max.x - 12, centre_y), MARK_RADIUS,
+                                packed(selected ? colour::INK : colour::CORAL), 0, 1.5f);
+        else if (app.unwritten[i])
             draw_list.AddCircleFilled(ImVec2(max.x - 12, centre_y), MARK_RADIUS,
                                       packed(selected ? colour::INK : colour::CORAL));
     }

@@ -19,6 +19,7 @@ namespace {
 
 constexpr float HEADER_SIZE = 22.0f;
 constexpr float MARK_SIZE = 12.0f;
+constexpr float HINT_SIZE = 12.0f;
 
 Rgb tone_colour(StatusTone tone) {
     switch (tone) {
@@ -34,13 +35,13 @@ Rgb tone_colour(StatusTone tone) {
 
 // A one-line text item as high as the row, its text centred vertically.
 void row_text(FontFace face, float size, Rgb colour, std::string_view text, float row_height,
-              std::string_view role) {
+              std::string_view role, std::string_view value = {}) {
     const float width = text_width(face, size, text);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(width, row_height));
     draw_text(*ImGui::GetWindowDrawList(), face, size, at.x, at.y + row_height / 2,
               Anchor::LeftCentre, colour, text);
-    expose_last_item(role, text);
+    expose_last_item(role, text, value);
 }
 
 } // namespace
@@ -79,14 +80,40 @@ void status_row(const EditorApp& app) {
     expose_last_item("firmware", firmware);
 }
 
+// A hint about what the unit plays, at the right end of the header: it is
+// about the preset shown, and leaves the status line's result alone.
+void header_hint(const std::string& hint, float right, float height) {
+    ImGui::SameLine();
+    const float left = ImGui::GetCursorPosX();
+    const Elided line = elide(hint, std::max(right - left, 0.0f), [](std::string_view t) {
+        return text_width(FontFace::Regular, HINT_SIZE, t);
+    });
+    char cut[256];
+    const std::string_view shown = shown_line(line, cut);
+    ImGui::SetCursorPosX(std::max(left, right - text_width(FontFace::Regular, HINT_SIZE, shown)));
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(text_width(FontFace::Regular, HINT_SIZE, shown), height));
+    draw_text(*ImGui::GetWindowDrawList(), FontFace::Regular, HINT_SIZE, at.x, at.y + height / 2,
+              Anchor::LeftCentre, colour::MUTED, shown);
+    expose_last_item("hint", hint);
+    if (line.cut) hover_text(hint, last_item_box());
+}
+
 void preset_header(EditorApp& app) {
     const std::size_t slot = app.selected_preset;
     const float height = HEADER_SIZE * 1.2f;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+    const std::string& hint = app.activity.said;
     const float mark_room = app.unwritten[slot]
-                                ? text_width(FontFace::Regular, MARK_SIZE, "not written") +
-                                      ImGui::GetStyle().ItemSpacing.x
+                                ? text_width(FontFace::Regular, MARK_SIZE, "not written") + spacing
                                 : 0.0f;
-    const float room = std::max(ImGui::GetContentRegionAvail().x - mark_room, 1.0f);
+    // The hint takes at most half the row; the title is cut first.
+    const float hint_room =
+        hint.empty() ? 0.0f
+                     : std::min(text_width(FontFace::Regular, HINT_SIZE, hint) + spacing,
+                                ImGui::GetContentRegionAvail().x / 2);
+    const float room = std::max(ImGui::GetContentRegionAvail().x - mark_room - hint_room, 1.0f);
     if (app.slot_rename && app.slot_rename->in_header && app.slot_rename->slot == slot) {
         ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (height - ImGui::GetFrameHeight()) / 2);
         slot_name_box(app, std::min(room, 320.0f));
@@ -108,9 +135,15 @@ void preset_header(EditorApp& app) {
             begin_slot_rename(app, slot, true);
         if (line.cut) hover_text(title, last_item_box());
     }
-    if (!app.unwritten[slot]) return;
-    ImGui::SameLine();
-    row_text(FontFace::Regular, MARK_SIZE, colour::CORAL, "not written", height, "header");
+    if (app.unwritten[slot]) {
+        ImGui::SameLine();
+        // Marked because the unit's copy is not known, or because it differs.
+        const bool unknown = unknown_on_unit(app, slot);
+        row_text(FontFace::Regular, MARK_SIZE, colour::CORAL, "not written", height, "header",
+                 unknown ? UNIT_NOT_READ : "");
+        if (unknown) hover_text(UNIT_NOT_READ_WHY, last_item_box());
+    }
+    if (!hint.empty()) header_hint(hint, right, height);
 }
 
 } // namespace padloom
