@@ -188,7 +188,8 @@ int put_bytes(const std::string& target, const std::vector<std::uint8_t>& bytes,
         if (!written) say("Could not write to standard output.");
         return written ? EXIT_DONE : EXIT_FAILED;
     }
-    const auto written = replace_file(target, bytes);
+    // A pipe is waited on until its reader comes, as any command's output.
+    const auto written = replace_file(target, bytes, Durability::Synced, PipeReader::Await);
     if (!written) {
         say("Could not save " + target + ": " + written.error());
         return EXIT_FAILED;

@@ -170,6 +170,46 @@ run write "$work/bank.syx"
 check "write all ends well" status_is 0
 check "write all says so" err_has "Written and verified: presets 1$(printf '\u2013')16."
 
+# --- Outputs that are not plain files --------------------------------------------
+# A FIFO is written as a stream, to a reader slower than the writer or one that
+# comes later.
+mkfifo "$work/fifo.json"
+timeout 60 bash -c 'exec <"$1"; sleep 0.5; cat' - "$work/fifo.json" >"$work/from-fifo.json" &
+fifo_reader=$!
+run read -o "$work/fifo.json" --library "$work/fifo-library.sqlite3"
+wait "$fifo_reader"
+check "read into a FIFO ends well" status_is 0
+check "the reader got the whole bank" same "$work/from-fifo.json" "$work/bank.json"
+check "the FIFO stays a FIFO" test -p "$work/fifo.json"
+run convert "$work/bank.syx" "$work/fifo.json" &
+converter=$!
+timeout 60 bash -c 'sleep 0.5; exec <"$1"; cat' - "$work/fifo.json" >"$work/from-fifo.json"
+wait "$converter"
+check "a reader that comes later gets the whole bank" same "$work/from-fifo.json" "$work/bank.json"
+# A terminal, through a name that points at it.
+ln -s /dev/tty "$work/terminal.json"
+on_terminal convert "$work/bank.syx" "$work/terminal.json"
+check "convert onto a terminal ends well" status_is 0
+check "the terminal shows the whole bank" out_has '"preset": 16,'
+check "the link stays a link" test -L "$work/terminal.json"
+
+# What a save killed on the way left beside its file is removed at the next
+# save, if the process that left it is gone; nothing else is.
+bash -c 'exit 0' &
+gone=$!
+wait "$gone"
+for name in "stale.json.tmp-$gone-0-12345" "stale.json.tmp-$$-0-1" "stale.json.tmp-$gone-x" \
+    "other.json.tmp-$gone-0-1" "stale.json.tmp-$gone-0-1.keep"; do
+    echo left >"$work/$name"
+done
+run convert "$work/bank.syx" "$work/stale.json"
+check "save beside stale temporaries" status_is 0
+check "a gone process's temporary is removed" test ! -e "$work/stale.json.tmp-$gone-0-12345"
+for name in "stale.json.tmp-$$-0-1" "stale.json.tmp-$gone-x" "other.json.tmp-$gone-0-1" \
+    "stale.json.tmp-$gone-0-1.keep"; do
+    check "$name is not the program's stale temporary: kept" test -e "$work/$name"
+done
+
 # --- The library ---------------------------------------------------------------
 # The reads and writes above kept the unit's history on their own: the same
 # bank is kept once, under its latest event's label.
