@@ -18,6 +18,10 @@ enum class BankFormat { Syx, Json };
 // By the extension, in any case; none for another extension.
 tl::expected<BankFormat, std::string> bank_format_of(const std::filesystem::path& path);
 
+// Bytes with no name to tell (standard input): JSON when the first character
+// that is not blank is '{', the unit's messages otherwise.
+BankFormat bank_format_of_bytes(const std::vector<std::uint8_t>& bytes);
+
 // A bank from a file's bytes. A .syx must hold all 160 messages of a bank with
 // good checksums: a part of a bank is refused, as writing it would send
 // defaults for the rest.

@@ -132,6 +132,23 @@ void choose_port(const Options& options) {
     if (!options.api.empty()) ::setenv("PADLOOM_MIDI_API", options.api.c_str(), 1);
 }
 
+// No MIDI service could be opened: said in one sentence that names the
+// service asked for, since the advice differs.
+std::string service_problem(const std::string& text) {
+    if (text != CLIENT_FAILED) return text;
+#if defined(__linux__)
+    const char* chosen = std::getenv("PADLOOM_MIDI_API");
+    const std::string_view api = chosen ? chosen : "";
+    const char* why = api == "alsa"   ? "the ALSA sequencer (/dev/snd/seq) could not be opened"
+                      : api == "jack" ? "no JACK server could be reached"
+                                      : "neither the ALSA sequencer nor a JACK server could be "
+                                        "opened";
+    return text + ": " + why + ".";
+#else
+    return text + ".";
+#endif
+}
+
 int unit_problem(const UnitProblem& problem, const Options& options) {
     for (const std::string& line : problem.details)
         if (problem.kind != UnitFailure::Differs) say(line);
@@ -141,7 +158,7 @@ int unit_problem(const UnitProblem& problem, const Options& options) {
                                   : "No MIDI port whose name contains \"" + options.port + "\"."));
         return EXIT_USAGE;
     }
-    say(problem.text);
+    say(service_problem(problem.text));
     if (problem.kind == UnitFailure::Differs)
         for (const std::string& line : problem.details) say(line);
     return EXIT_FAILED;
@@ -163,21 +180,50 @@ tl::expected<PresetBank, int> read_unit(UnitSession& session, const Options& opt
     return *bank;
 }
 
-// A file, or the unit when the word is "unit".
-tl::expected<NamedBank, int> bank_from(const std::string& source, const Options& options) {
+constexpr const char* STANDARD_STREAM = "-";
+
+struct InputBank {
+    NamedBank bank;
+    BankFormat format;
+};
+
+// A bank file, or standard input for "-", which has no extension to tell its format.
+tl::expected<InputBank, std::string> read_input(const std::string& source) {
+    if (source != STANDARD_STREAM) {
+        const auto format = bank_format_of(source);
+        if (!format) return tl::unexpected(format.error());
+        auto bank = read_bank_file(source);
+        if (!bank) return tl::unexpected(bank.error());
+        return InputBank{std::move(*bank), *format};
+    }
+    const auto bytes = read_whole_stream(STDIN_FILENO);
+    if (!bytes) return tl::unexpected("standard input: " + bytes.error());
+    const BankFormat format = bank_format_of_bytes(*bytes);
+    auto bank = bank_from_bytes(*bytes, format);
+    if (!bank) return tl::unexpected("standard input: " + bank.error());
+    return InputBank{std::move(*bank), format};
+}
+
+// A file, standard input, or the unit when the word is "unit". The unit is
+// connected to once, however many sides name it.
+tl::expected<NamedBank, int> bank_from(const std::string& source, const Options& options,
+                                       std::optional<UnitSession>& unit) {
     if (source == "unit") {
-        auto session = open_unit(options);
-        if (!session) return tl::unexpected(session.error());
-        auto bank = read_unit(*session, options);
+        if (!unit) {
+            auto session = open_unit(options);
+            if (!session) return tl::unexpected(session.error());
+            unit.emplace(std::move(*session));
+        }
+        auto bank = read_unit(*unit, options);
         if (!bank) return tl::unexpected(bank.error());
         return NamedBank{*bank, {}};
     }
-    auto bank = read_bank_file(source);
-    if (!bank) {
-        say(bank.error());
+    auto input = read_input(source);
+    if (!input) {
+        say(input.error());
         return tl::unexpected(EXIT_USAGE);
     }
-    return *bank;
+    return std::move(input->bank);
 }
 
 // Writes the bytes to standard output ("-"), or replaces the file whole.
@@ -224,12 +270,22 @@ std::filesystem::path library_path(const Options& options) {
     return options.library.empty() ? chosen_library_path() : std::filesystem::path(options.library);
 }
 
-// The library for a command about it: refused in words when it cannot be opened.
-std::optional<LibraryRunner> open_library_for(const Options& options) {
-    LibraryRunner runner(library_path(options));
+enum class Keeping { No, Yes };
+
+// The library for a command about it: refused in words when it cannot be
+// opened. Only a command that keeps something creates a library (and its
+// folders); for the others a library that is not there is a mistyped path.
+tl::expected<LibraryRunner, int> open_library_for(const Options& options, Keeping keeping) {
+    const std::filesystem::path path = library_path(options);
+    std::error_code error;
+    if (keeping == Keeping::No && !std::filesystem::exists(path, error) && !error) {
+        say("No library at " + path.string() + ".");
+        return tl::unexpected(EXIT_USAGE);
+    }
+    LibraryRunner runner(path);
     if (runner.opened().health == LibraryHealth::Failed) {
         say(runner.opened().problem);
-        return std::nullopt;
+        return tl::unexpected(EXIT_FAILED);
     }
     return runner;
 }
@@ -280,8 +336,8 @@ const char* kind_word(EntryKind kind) {
 }
 
 int library_list(const Options& options) {
-    auto runner = open_library_for(options);
-    if (!runner) return EXIT_FAILED;
+    auto runner = open_library_for(options, Keeping::No);
+    if (!runner) return runner.error();
     EntryQuery query;
     if (options.history) query.kind = EntryKind::History;
     query.search = options.search;
@@ -305,8 +361,8 @@ int library_export(const Options& options) {
     } else if (refused_on_terminal("-", options.json ? BankFormat::Json : BankFormat::Syx)) {
         return EXIT_USAGE;
     }
-    auto runner = open_library_for(options);
-    if (!runner) return EXIT_FAILED;
+    auto runner = open_library_for(options, Keeping::No);
+    if (!runner) return runner.error();
     const std::filesystem::path named =
         to_standard_output ? std::filesystem::path(options.json ? "-.json" : "-.syx")
                            : std::filesystem::path(options.output);
@@ -316,8 +372,8 @@ int library_export(const Options& options) {
 }
 
 int library_import(const Options& options) {
-    auto runner = open_library_for(options);
-    if (!runner) return EXIT_FAILED;
+    auto runner = open_library_for(options, Keeping::Yes);
+    if (!runner) return runner.error();
     library_request::Import request;
     for (const std::string& file : options.files) request.paths.emplace_back(file);
     ProgressLine line("Importing", options.quiet);
@@ -356,7 +412,7 @@ int ports(const Options& options) {
     choose_port(options);
     auto clients = make_system_backend()->create_clients();
     if (!clients) {
-        say("Error: " + clients.error());
+        say(service_problem(clients.error()));
         return EXIT_FAILED;
     }
     const std::string wanted = wanted_port_name();
@@ -433,34 +489,39 @@ int write(const Options& options) {
 }
 
 int diff(const Options& options) {
+    if (options.first == STANDARD_STREAM && options.second == STANDARD_STREAM)
+        return say("Standard input can be only one of the two banks."), EXIT_USAGE;
     const bool c3 = c3_is_60(options);
-    auto a = bank_from(options.first, options);
+    std::optional<UnitSession> unit;
+    auto a = bank_from(options.first, options, unit);
     if (!a) return a.error();
-    auto b = bank_from(options.second, options);
+    auto b = bank_from(options.second, options, unit);
     if (!b) return b.error();
     // The unit does not keep every field: against it, only what it keeps counts.
-    const bool unit = options.first == "unit" || options.second == "unit";
     const auto lines =
-        bank_difference_lines(*a, *b, unit ? Compare::KeptByUnit : Compare::Shown, c3);
-    for (const std::string& text : lines) std::printf("%s\n", text.c_str());
+        bank_difference_lines(*a, *b, unit.has_value() ? Compare::KeptByUnit : Compare::Shown, c3);
+    // Quiet: the status alone says whether they differ.
+    if (!options.quiet)
+        for (const std::string& text : lines) std::printf("%s\n", text.c_str());
     if (std::fflush(stdout) != 0) return EXIT_FAILED;
     return lines.empty() ? EXIT_DONE : EXIT_FAILED;
 }
 
 int show(const Options& options) {
     const bool c3 = c3_is_60(options);
-    auto bank = read_bank_file(options.first);
-    if (!bank) return say(bank.error()), EXIT_USAGE;
+    auto input = read_input(options.first);
+    if (!input) return say(input.error()), EXIT_USAGE;
+    const NamedBank& bank = input->bank;
     if (options.json) {
         const std::string text =
             options.preset
-                ? preset_to_json(*bank, static_cast<std::size_t>(*options.preset - 1), c3)
-                : bank_to_json(*bank, c3);
+                ? preset_to_json(bank, static_cast<std::size_t>(*options.preset - 1), c3)
+                : bank_to_json(bank, c3);
         std::fputs(text.c_str(), stdout);
     } else {
         for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
             if (options.preset && i + 1 != static_cast<std::size_t>(*options.preset)) continue;
-            const auto lines = preset_in_words(*bank, i, c3);
+            const auto lines = preset_in_words(bank, i, c3);
             for (std::size_t k = 0; k < lines.size(); ++k)
                 std::printf("%s%s\n", k == 0 ? "" : "  ", lines[k].c_str());
         }
@@ -470,8 +531,8 @@ int show(const Options& options) {
 
 // Standard output takes the format --json or --syx names, else the other one
 // than the input's: converting is what the command is for.
-tl::expected<BankFormat, std::string> converted_format(const Options& options) {
-    if (options.second != "-") {
+tl::expected<BankFormat, std::string> converted_format(const Options& options, BankFormat in) {
+    if (options.second != STANDARD_STREAM) {
         if (options.json || options.syx)
             return tl::unexpected(std::string("--json and --syx choose the format of standard "
                                               "output; a file's extension chooses its own."));
@@ -479,18 +540,31 @@ tl::expected<BankFormat, std::string> converted_format(const Options& options) {
     }
     if (options.json) return BankFormat::Json;
     if (options.syx) return BankFormat::Syx;
-    const auto in = bank_format_of(options.first);
-    if (!in) return in;
-    return *in == BankFormat::Syx ? BankFormat::Json : BankFormat::Syx;
+    return in == BankFormat::Syx ? BankFormat::Json : BankFormat::Syx;
 }
 
 int convert(const Options& options) {
-    const auto format = converted_format(options);
+    // A file's format is known by its name, before it is read; standard
+    // input's only once it is in.
+    std::optional<InputBank> input;
+    tl::expected<BankFormat, std::string> in = BankFormat::Syx;
+    if (options.first == STANDARD_STREAM) {
+        auto read = read_input(options.first);
+        if (!read) return say(read.error()), EXIT_USAGE;
+        input = std::move(*read);
+        in = input->format;
+    } else {
+        in = bank_format_of(options.first);
+    }
+    const auto format = in.and_then([&](BankFormat f) { return converted_format(options, f); });
     if (!format) return say(format.error()), EXIT_USAGE;
     if (refused_on_terminal(options.second, *format)) return EXIT_USAGE;
-    auto bank = read_bank_file(options.first);
-    if (!bank) return say(bank.error()), EXIT_USAGE;
-    return put(options.second, *bank, c3_is_60(options), options.quiet, *format);
+    if (!input) {
+        auto read = read_input(options.first);
+        if (!read) return say(read.error()), EXIT_USAGE;
+        input = std::move(*read);
+    }
+    return put(options.second, input->bank, c3_is_60(options), options.quiet, *format);
 }
 
 // ---- Arguments -------------------------------------------------------------
@@ -531,6 +605,16 @@ void library_option(CLI::App& command, Options& options) {
         ->type_name("PATH");
 }
 
+constexpr const char* EXIT_STATUS_TEXT =
+    "A FILE of - is standard input (show, convert, diff) or standard output (read -o,\n"
+    "convert OUT, library export -o).\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done (diff: no difference)\n"
+    "  1  the command failed, diff found differences, or no MIDI service could be opened\n"
+    "  2  a usage or input error: an unknown option, a file that cannot be read or is not\n"
+    "     a bank, a library that is not there (list, export), no unit found";
+
 constexpr std::array<std::string_view, 7> COMMANDS{"ports", "read",    "write",  "diff",
                                                    "show",  "convert", "library"};
 constexpr const char* USAGE =
@@ -545,6 +629,7 @@ int run_command_tool(int argc, char** argv) {
                  "opens the window.",
                  "padloom");
     app.set_version_flag("--version", std::string("padloom ") + VERSION);
+    app.footer(EXIT_STATUS_TEXT);
     app.require_subcommand(1);
     app.fallthrough(false);
     Options options;
@@ -580,16 +665,18 @@ int run_command_tool(int argc, char** argv) {
     write_command->callback([&] { chosen = write; });
 
     auto* diff_command = app.add_subcommand(
-        "diff", "every field in which two banks differ (a .syx or .json file, or the word unit)");
+        "diff", "every field in which two banks differ (a .syx or .json file, - for standard "
+                "input, or the word unit)");
     diff_command->add_option("a", options.first, "the first bank")->required()->type_name("A");
     diff_command->add_option("b", options.second, "the second bank")->required()->type_name("B");
     device_options(*diff_command, options);
-    quiet_flag(*diff_command, options);
+    diff_command->add_flag("-q,--quiet", options.quiet,
+                           "print no difference, only errors: the exit status tells");
     naming_flags(*diff_command, options);
     diff_command->callback([&] { chosen = diff; });
 
     auto* show_command = app.add_subcommand("show", "a bank in words, or as JSON");
-    show_command->add_option("file", options.first, "a .syx or .json bank")
+    show_command->add_option("file", options.first, "a .syx or .json bank (- for standard input)")
         ->required()
         ->type_name("FILE");
     preset_option(*show_command, options);
@@ -599,7 +686,7 @@ int run_command_tool(int argc, char** argv) {
 
     auto* convert_command =
         app.add_subcommand("convert", "a .syx bank to .json or back, by the files' extensions");
-    convert_command->add_option("in", options.first, "the bank to read")
+    convert_command->add_option("in", options.first, "the bank to read (- for standard input)")
         ->required()
         ->type_name("IN");
     convert_command
