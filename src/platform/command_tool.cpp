@@ -7,6 +7,7 @@
 #include "editor/library_service.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
+#include "editor/slot_names.h"
 #include "editor/unit_session.h"
 #include "editor/worker_events.h"
 #include "midi/midi_backend.h"
@@ -302,16 +303,51 @@ class UnitHistory {
         return NOT_KEPT + runner_.opened().problem;
     }
     // Why the bank was not kept, when it was not.
-    std::optional<std::string> keep(const PresetBank& bank, const std::string& label) {
+    std::optional<std::string> keep(const PresetBank& bank, const std::string& label,
+                                    const SlotNames& names) {
         if (auto why = problem()) return why;
         const LibraryResult kept =
-            runner_.run(library_request::AddHistory{NamedBank{bank, {}}, label, std::nullopt});
+            runner_.run(library_request::AddHistory{NamedBank{bank, names}, label, std::nullopt});
         if (const auto* failed = std::get_if<library_reply::Failed>(&kept))
             return NOT_KEPT + failed->text;
         return std::nullopt;
     }
+    // The slots' names as the window takes them from the library: its own,
+    // or else (a library from before it kept its own) the newest history
+    // entry's. None from a library that cannot be opened.
+    SlotNames names() {
+        if (runner_.opened().health == LibraryHealth::Failed) return {};
+        const LibraryResult own = runner_.run(library_request::LoadEditorNames{});
+        if (const auto* kept = std::get_if<library_reply::EditorNames>(&own); kept && kept->names)
+            return cleaned(*kept->names);
+        EntryQuery newest;
+        newest.kind = EntryKind::History;
+        newest.order = EntryOrder::NewestFirst;
+        newest.limit = 1;
+        const LibraryResult listed = runner_.run(library_request::List{newest});
+        const auto* entries = std::get_if<library_reply::Listed>(&listed);
+        if (!entries || entries->entries.empty()) return {};
+        const LibraryResult loaded = runner_.run(
+            library_request::LoadBank{entries->entries.front().id, load_into::Nowhere{}});
+        const auto* bank = std::get_if<library_reply::BankLoaded>(&loaded);
+        if (!bank || !bank->bank) return {};
+        return cleaned(bank->bank->names);
+    }
+    // Keeps `names` as the slots' names; why not, when they were not kept.
+    std::optional<std::string> keep_names(const SlotNames& names) {
+        if (problem()) return std::nullopt; // said already, for the history
+        const LibraryResult kept = runner_.run(library_request::SetEditorNames{names});
+        if (const auto* failed = std::get_if<library_reply::Failed>(&kept))
+            return "The slots' names are not kept: " + failed->text;
+        return std::nullopt;
+    }
 
   private:
+    static SlotNames cleaned(const SlotNames& names) {
+        SlotNames clean;
+        for (std::size_t i = 0; i < PRESET_COUNT; ++i) clean[i] = clean_slot_name(names[i]);
+        return clean;
+    }
     static constexpr const char* NOT_KEPT = "The unit's history is not kept: ";
     LibraryRunner runner_;
 };
@@ -447,10 +483,13 @@ int read(const Options& options) {
     // The connection closes, and the history keeps the bank, while it is saved.
     session->close();
     if (!options.quiet) say("Read all 16 presets.");
-    auto kept = std::async(std::launch::async,
-                           [&history, &bank] { return history.get()->keep(*bank, read_label()); });
-    const int status =
-        put(options.output, NamedBank{*bank, {}}, c3, options.quiet, BankFormat::Syx);
+    // The unit keeps no names: the file takes those the library holds for the slots.
+    const std::unique_ptr<UnitHistory> library = history.get();
+    const NamedBank named{*bank, library->names()};
+    auto kept = std::async(std::launch::async, [&library, &named] {
+        return library->keep(named.presets, read_label(), named.names);
+    });
+    const int status = put(options.output, named, c3, options.quiet, BankFormat::Syx);
     if (const auto why = kept.get()) say(*why);
     return status;
 }
@@ -468,20 +507,26 @@ int write(const Options& options) {
     const bool c3 = c3_is_60(options);
     auto session = open_unit(options);
     if (!session) return session.error();
-    // What the write replaces is read first and kept in the history.
+    // What the write replaces is read first and kept in the history, with the
+    // names the slots had.
     UnitHistory history(options);
+    SlotNames names = history.names();
     std::function<void(const PresetBank&)> before;
     if (const auto why = history.problem())
         say(*why);
     else
         before = [&](const PresetBank& unit) {
-            if (const auto not_kept = history.keep(unit, before_writing_label(indices)))
+            if (const auto not_kept = history.keep(unit, before_writing_label(indices), names))
                 say(*not_kept);
         };
     ProgressLine line("Writing", options.quiet);
     const auto written = session->write(file->presets, indices, c3, line.callback(), before);
     line.finish();
     if (!written) return unit_problem(written.error(), options);
+    // The written slots take the file's names, as a file loaded in the window
+    // does: none from a .syx, which carries none.
+    for (const std::size_t index : indices) names[index] = clean_slot_name(file->names[index]);
+    if (const auto why = history.keep_names(names)) say(*why);
     if (!options.quiet)
         say("Written and verified: " + presets_in_few_words(indices) + ". " +
             reselect_advice(indices.size()));

@@ -211,6 +211,29 @@ run diff unit unit
 check "diff unit unit" status_is 0
 check "connects once" test "$(grep -c 'Connected to' "$work/err")" -eq 1
 
+# --- Names travel in JSON -------------------------------------------------------
+# A library of their own, so that the history counted below stays as it is.
+names="$work/names.sqlite3"
+sed -e 's/^      "preset": 1,$/&\n      "name": "Kick kit",/' \
+    -e "s/^      \"preset\": 3,\$/&\n      \"name\": \"Live $(printf '\u00b7') B$(printf '\u00fc')hne\",/" \
+    "$work/bank.json" >"$work/named.json"
+check "the fixture names two presets" test "$(grep -c '"name": ' "$work/named.json")" -eq 2
+run write "$work/named.json" --library "$names" --quiet
+check "write a named bank" status_is 0
+run read -o "$work/read-named.json" --library "$names" --quiet
+check "read gives the names the write kept" same "$work/read-named.json" "$work/named.json"
+run read -o "$work/read-named.json" --library "$work/unnamed.sqlite3" --quiet
+check "names are the library's: another library has none" bash -c "! grep -q '\"name\": ' '$work/read-named.json'"
+# A written preset takes the file's name, none from a .syx; the others keep theirs.
+run write "$work/bank.syx" --preset 1 --library "$names" --quiet
+check "write one preset of a .syx" status_is 0
+run read -o "$work/read-named.json" --library "$names" --quiet
+check "the written slot has the file's name: none" bash -c "! grep -q 'Kick kit' '$work/read-named.json'"
+check "the other slots keep theirs" grep -q "\"name\": \"Live $(printf '\u00b7') B$(printf '\u00fc')hne\"" "$work/read-named.json"
+run write "$work/named.json" --preset 1 --library "$names" --quiet
+run read -o "$work/read-named.json" --library "$names" --quiet
+check "write --preset 1 of a named file names slot 1" same "$work/read-named.json" "$work/named.json"
+
 # --- Outputs that are not plain files --------------------------------------------
 # A FIFO is written as a stream, to a reader slower than the writer or one that
 # comes later.
