@@ -106,13 +106,15 @@ tl::expected<void, std::string> write_into(const std::filesystem::path& path, bo
         target.fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (wait ? 0 : O_NONBLOCK));
     } while (target.fd < 0 && errno == EINTR);
     if (target.fd < 0) {
-        if (fifo && errno == ENXIO) return tl::unexpected(std::string("nothing reads from that pipe"));
+        if (fifo && errno == ENXIO)
+            return tl::unexpected(std::string("nothing reads from that pipe"));
         return tl::unexpected(system_error(errno));
     }
     // Opened without waiting (a device, a pipe with its reader there): the
     // writes still wait, or a reader slower than us would get only a part.
     const int flags = ::fcntl(target.fd, F_GETFL);
-    if (flags < 0 || ((flags & O_NONBLOCK) != 0 && ::fcntl(target.fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+    if (flags < 0 ||
+        ((flags & O_NONBLOCK) != 0 && ::fcntl(target.fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
         return tl::unexpected(system_error(errno));
     if (!write_all(target.fd, bytes)) return tl::unexpected(system_error(errno));
     return {};

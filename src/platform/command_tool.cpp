@@ -589,26 +589,22 @@ tl::expected<BankFormat, std::string> converted_format(const Options& options, B
 }
 
 int convert(const Options& options) {
+    std::optional<InputBank> input;
+    const auto take_input = [&] {
+        auto read = read_input(options.first);
+        if (!read) return say(read.error()), false;
+        input = std::move(*read);
+        return true;
+    };
     // A file's format is known by its name, before it is read; standard
     // input's only once it is in.
-    std::optional<InputBank> input;
-    tl::expected<BankFormat, std::string> in = BankFormat::Syx;
-    if (options.first == STANDARD_STREAM) {
-        auto read = read_input(options.first);
-        if (!read) return say(read.error()), EXIT_USAGE;
-        input = std::move(*read);
-        in = input->format;
-    } else {
-        in = bank_format_of(options.first);
-    }
+    if (options.first == STANDARD_STREAM && !take_input()) return EXIT_USAGE;
+    const auto in = input ? tl::expected<BankFormat, std::string>(input->format)
+                          : bank_format_of(options.first);
     const auto format = in.and_then([&](BankFormat f) { return converted_format(options, f); });
     if (!format) return say(format.error()), EXIT_USAGE;
     if (refused_on_terminal(options.second, *format)) return EXIT_USAGE;
-    if (!input) {
-        auto read = read_input(options.first);
-        if (!read) return say(read.error()), EXIT_USAGE;
-        input = std::move(*read);
-    }
+    if (!input && !take_input()) return EXIT_USAGE;
     return put(options.second, input->bank, c3_is_60(options), options.quiet, *format);
 }
 

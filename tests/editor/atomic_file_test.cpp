@@ -58,15 +58,15 @@ TEST_F(AtomicFileTest, AKilledSavesTemporaryIsRemovedAtTheNextSaveAndNothingElse
     const std::vector<Case> cases{
         {"bank.json.tmp-" + gone + "-0-123456", true},
         {"bank.json.tmp-" + gone + "-17-4", true},
-        {"bank.json.tmp-" + alive + "-0-1", false},     // another save under way
-        {"bank.json.tmp-" + own + "-0-1", false},       // this process's own, maybe another thread's
-        {"bank.json.tmp-" + gone + "-0", false},        // not the program's pattern
+        {"bank.json.tmp-" + alive + "-0-1", false}, // another save under way
+        {"bank.json.tmp-" + own + "-0-1", false},   // this process's own, maybe another thread's
+        {"bank.json.tmp-" + gone + "-0", false},    // not the program's pattern
         {"bank.json.tmp-" + gone + "-0-1-2", false},
         {"bank.json.tmp-" + gone + "-a-1", false},
         {"bank.json.tmp-" + gone + "-0-1.old", false},
         {"bank.json.tmp--0-1", false},
         {"bank.json.tmp-0-0-1", false},
-        {"bank.jsonx.tmp-" + gone + "-0-1", false},     // another file's
+        {"bank.jsonx.tmp-" + gone + "-0-1", false}, // another file's
         {"other.json.tmp-" + gone + "-0-1", false},
     };
     for (const Case& c : cases) put(dir / c.name);
@@ -76,8 +76,7 @@ TEST_F(AtomicFileTest, AKilledSavesTemporaryIsRemovedAtTheNextSaveAndNothingElse
 
     ASSERT_TRUE(replace_file(dir / "bank.json", Bytes(10, '{')));
 
-    for (const Case& c : cases)
-        EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
     EXPECT_TRUE(fs::is_directory(dir / ("bank.json.tmp-" + gone + "-1-1")));
     EXPECT_TRUE(fs::is_symlink(dir / ("bank.json.tmp-" + gone + "-2-2")));
     EXPECT_EQ(read_whole_file(dir / "bank.json").value(), Bytes(10, '{'));
