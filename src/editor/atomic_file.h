@@ -21,15 +21,24 @@ inline constexpr std::size_t MAX_READ_BYTES = std::size_t{64} << 20;
 // writer reads as empty instead of waiting for one.
 tl::expected<std::vector<std::uint8_t>, std::string>
 read_whole_file(const std::filesystem::path& path, std::size_t max_bytes = MAX_READ_BYTES);
+// What is left to read on `fd` (standard input), waiting for it; the descriptor stays open.
+tl::expected<std::vector<std::uint8_t>, std::string>
+read_whole_stream(int fd, std::size_t max_bytes = MAX_READ_BYTES);
 // Synced: the bytes and the new name reach the disk before it returns (user
 // files, settings). Unsynced: still replaced whole, but left to the system's
 // own write-back (files rewritten often that a crash may lose).
 enum class Durability { Synced, Unsynced };
 
+// A pipe that nothing reads yet: the window, which must not stall, is refused
+// at once; a command waits for its reader, as `cat > pipe` does.
+enum class PipeReader { Refuse, Await };
+
 // A write-protected file is refused, as a write into it would be; a device or a
-// pipe is written into, never replaced.
+// pipe is written into as a stream, never replaced. A save's temporary left
+// beside the file by a process that is gone (killed while saving) is removed.
 tl::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                              std::span<const std::uint8_t> bytes,
-                                             Durability durability = Durability::Synced);
+                                             Durability durability = Durability::Synced,
+                                             PipeReader reader = PipeReader::Refuse);
 
 } // namespace padloom

@@ -27,6 +27,14 @@ tl::expected<BankFormat, std::string> bank_format_of(const std::filesystem::path
     return tl::unexpected(path.string() + ": not a .syx or .json file");
 }
 
+BankFormat bank_format_of_bytes(const std::vector<std::uint8_t>& bytes) {
+    for (const std::uint8_t byte : bytes) {
+        if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r') continue;
+        return byte == '{' ? BankFormat::Json : BankFormat::Syx;
+    }
+    return BankFormat::Syx;
+}
+
 const NamedBank& bank_of(const FileContents& contents) {
     return std::visit([](const auto& held) -> const NamedBank& { return held.bank; }, contents);
 }

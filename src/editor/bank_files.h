@@ -19,6 +19,10 @@ enum class BankFormat { Syx, Json };
 // By the extension, in any case; none for another extension.
 tl::expected<BankFormat, std::string> bank_format_of(const std::filesystem::path& path);
 
+// Bytes with no name to tell (standard input): JSON when the first character
+// that is not blank is '{', the unit's messages otherwise.
+BankFormat bank_format_of_bytes(const std::vector<std::uint8_t>& bytes);
+
 // What a file holds. A whole bank: each of its 160 messages there once and
 // nothing damaged (or a JSON text of 16 presets). Anything else is a file of
 // presets: those it holds whole, at their slots. A preset the file holds only

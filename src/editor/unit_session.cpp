@@ -82,10 +82,9 @@ tl::expected<UnitSession, UnitProblem> UnitSession::open(std::chrono::millisecon
                    std::holds_alternative<event::NotFound>(e);
         },
         nullptr, limit, session.log_);
-    if (!outcome) {
-        outcome.error().kind = UnitFailure::NotFound;
-        return tl::unexpected(std::move(outcome.error()));
-    }
+    // A MIDI service that cannot be opened, or a worker that does not answer,
+    // is a failure of its own: no advice about plugging in the unit fits it.
+    if (!outcome) return tl::unexpected(std::move(outcome.error()));
     if (std::holds_alternative<event::NotFound>(*outcome))
         return tl::unexpected(UnitProblem{UnitFailure::NotFound, "Trigger Finger not found.", {}});
     session.port_ = std::get<event::Connected>(*outcome).port_name;

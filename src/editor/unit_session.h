@@ -17,7 +17,7 @@
 namespace padloom {
 
 enum class UnitFailure {
-    NotFound, // no port of that name, or no MIDI service at all
+    NotFound, // no port of that name
     Failed,   // the command ran and did not succeed
     Differs,  // a write whose read-back differs
 };

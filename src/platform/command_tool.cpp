@@ -7,6 +7,7 @@
 #include "editor/library_service.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
+#include "editor/slot_names.h"
 #include "editor/unit_session.h"
 #include "editor/worker_events.h"
 #include "midi/midi_backend.h"
@@ -133,6 +134,23 @@ void choose_port(const Options& options) {
     if (!options.api.empty()) ::setenv("PADLOOM_MIDI_API", options.api.c_str(), 1);
 }
 
+// No MIDI service could be opened: said in one sentence that names the
+// service asked for, since the advice differs.
+std::string service_problem(const std::string& text) {
+    if (text != CLIENT_FAILED) return text;
+#if defined(__linux__)
+    const char* chosen = std::getenv("PADLOOM_MIDI_API");
+    const std::string_view api = chosen ? chosen : "";
+    const char* why = api == "alsa"   ? "the ALSA sequencer (/dev/snd/seq) could not be opened"
+                      : api == "jack" ? "no JACK server could be reached"
+                                      : "neither the ALSA sequencer nor a JACK server could be "
+                                        "opened";
+    return text + ": " + why + ".";
+#else
+    return text + ".";
+#endif
+}
+
 int unit_problem(const UnitProblem& problem, const Options& options) {
     for (const std::string& line : problem.details)
         if (problem.kind != UnitFailure::Differs) say(line);
@@ -142,7 +160,7 @@ int unit_problem(const UnitProblem& problem, const Options& options) {
                                   : "No MIDI port whose name contains \"" + options.port + "\"."));
         return EXIT_USAGE;
     }
-    say(problem.text);
+    say(service_problem(problem.text));
     if (problem.kind == UnitFailure::Differs)
         for (const std::string& line : problem.details) say(line);
     return EXIT_FAILED;
@@ -164,33 +182,66 @@ tl::expected<PresetBank, int> read_unit(UnitSession& session, const Options& opt
     return *bank;
 }
 
-// What a file holds; what it holds only in part is said and left out. Each
-// value outside the editor's ranges is noted: kept as it is, and so written
-// back as it is.
-tl::expected<FileContents, int> contents_from(const std::string& path, const Options& options) {
-    auto contents = read_contents_file(path);
-    if (!contents) {
-        say(contents.error());
+constexpr const char* STANDARD_STREAM = "-";
+
+// What a file or standard input holds, and its format.
+struct InputContents {
+    FileContents contents;
+    BankFormat format;
+};
+
+// What a file holds, or standard input for "-", which has no extension to tell
+// its format; what it holds only in part is said and left out. Each value
+// outside the editor's ranges is noted: kept as it is, and so written back as
+// it is.
+tl::expected<InputContents, int> contents_from(const std::string& source,
+                                               const Options& options) {
+    const bool stream = source == STANDARD_STREAM;
+    const std::string where = stream ? std::string("standard input") : source;
+    auto read = [&]() -> tl::expected<InputContents, std::string> {
+        if (!stream) {
+            const auto format = bank_format_of(source);
+            if (!format) return tl::unexpected(format.error());
+            auto contents = read_contents_file(source);
+            if (!contents) return tl::unexpected(contents.error());
+            return InputContents{std::move(*contents), *format};
+        }
+        const auto bytes = read_whole_stream(STDIN_FILENO);
+        if (!bytes) return tl::unexpected("standard input: " + bytes.error());
+        const BankFormat format = bank_format_of_bytes(*bytes);
+        auto contents = contents_from_bytes(*bytes, format);
+        if (!contents) return tl::unexpected("standard input: " + contents.error());
+        return InputContents{std::move(*contents), format};
+    }();
+    if (!read) {
+        say(read.error());
         return tl::unexpected(EXIT_USAGE);
     }
-    if (const auto* some = std::get_if<SomePresets>(&*contents))
-        for (const std::string& line : some->left_out) say(path + ": " + line);
+    if (const auto* some = std::get_if<SomePresets>(&read->contents))
+        for (const std::string& line : some->left_out) say(where + ": " + line);
     if (!options.quiet)
-        for (const std::string& note : range_notes(bank_of(*contents)))
-            say("Note: " + path + ": " + note);
-    return std::move(*contents);
+        for (const std::string& note : range_notes(bank_of(read->contents)))
+            say("Note: " + where + ": " + note);
+    return std::move(*read);
 }
 
-// A file, or the unit when the word is "unit".
-tl::expected<FileContents, int> bank_from(const std::string& source, const Options& options) {
+// A file, standard input, or the unit when the word is "unit". The unit is
+// connected to once, however many sides name it.
+tl::expected<FileContents, int> bank_from(const std::string& source, const Options& options,
+                                          std::optional<UnitSession>& unit) {
     if (source == "unit") {
-        auto session = open_unit(options);
-        if (!session) return tl::unexpected(session.error());
-        auto bank = read_unit(*session, options);
+        if (!unit) {
+            auto session = open_unit(options);
+            if (!session) return tl::unexpected(session.error());
+            unit.emplace(std::move(*session));
+        }
+        auto bank = read_unit(*unit, options);
         if (!bank) return tl::unexpected(bank.error());
         return WholeBank{NamedBank{*bank, {}}};
     }
-    return contents_from(source, options);
+    auto input = contents_from(source, options);
+    if (!input) return tl::unexpected(input.error());
+    return std::move(input->contents);
 }
 
 bool holds(const std::vector<std::size_t>& slots, std::size_t slot) {
@@ -215,7 +266,8 @@ int put_bytes(const std::string& target, const std::vector<std::uint8_t>& bytes,
         if (!written) say("Could not write to standard output.");
         return written ? EXIT_DONE : EXIT_FAILED;
     }
-    const auto written = replace_file(target, bytes);
+    // A pipe is waited on until its reader comes, as any command's output.
+    const auto written = replace_file(target, bytes, Durability::Synced, PipeReader::Await);
     if (!written) {
         say("Could not save " + target + ": " + written.error());
         return EXIT_FAILED;
@@ -250,12 +302,22 @@ std::filesystem::path library_path(const Options& options) {
     return options.library.empty() ? chosen_library_path() : std::filesystem::path(options.library);
 }
 
-// The library for a command about it: refused in words when it cannot be opened.
-std::optional<LibraryRunner> open_library_for(const Options& options) {
-    LibraryRunner runner(library_path(options));
+enum class Keeping { No, Yes };
+
+// The library for a command about it: refused in words when it cannot be
+// opened. Only a command that keeps something creates a library (and its
+// folders); for the others a library that is not there is a mistyped path.
+tl::expected<LibraryRunner, int> open_library_for(const Options& options, Keeping keeping) {
+    const std::filesystem::path path = library_path(options);
+    std::error_code error;
+    if (keeping == Keeping::No && !std::filesystem::exists(path, error) && !error) {
+        say("No library at " + path.string() + ".");
+        return tl::unexpected(EXIT_USAGE);
+    }
+    LibraryRunner runner(path);
     if (runner.opened().health == LibraryHealth::Failed) {
         say(runner.opened().problem);
-        return std::nullopt;
+        return tl::unexpected(EXIT_FAILED);
     }
     return runner;
 }
@@ -272,16 +334,51 @@ class UnitHistory {
         return NOT_KEPT + runner_.opened().problem;
     }
     // Why the bank was not kept, when it was not.
-    std::optional<std::string> keep(const PresetBank& bank, const std::string& label) {
+    std::optional<std::string> keep(const PresetBank& bank, const std::string& label,
+                                    const SlotNames& names) {
         if (auto why = problem()) return why;
         const LibraryResult kept =
-            runner_.run(library_request::AddHistory{NamedBank{bank, {}}, label, std::nullopt});
+            runner_.run(library_request::AddHistory{NamedBank{bank, names}, label, std::nullopt});
         if (const auto* failed = std::get_if<library_reply::Failed>(&kept))
             return NOT_KEPT + failed->text;
         return std::nullopt;
     }
+    // The slots' names as the window takes them from the library: its own,
+    // or else (a library from before it kept its own) the newest history
+    // entry's. None from a library that cannot be opened.
+    SlotNames names() {
+        if (runner_.opened().health == LibraryHealth::Failed) return {};
+        const LibraryResult own = runner_.run(library_request::LoadEditorNames{});
+        if (const auto* kept = std::get_if<library_reply::EditorNames>(&own); kept && kept->names)
+            return cleaned(*kept->names);
+        EntryQuery newest;
+        newest.kind = EntryKind::History;
+        newest.order = EntryOrder::NewestFirst;
+        newest.limit = 1;
+        const LibraryResult listed = runner_.run(library_request::List{newest});
+        const auto* entries = std::get_if<library_reply::Listed>(&listed);
+        if (!entries || entries->entries.empty()) return {};
+        const LibraryResult loaded = runner_.run(
+            library_request::LoadBank{entries->entries.front().id, load_into::Nowhere{}});
+        const auto* bank = std::get_if<library_reply::BankLoaded>(&loaded);
+        if (!bank || !bank->bank) return {};
+        return cleaned(bank->bank->names);
+    }
+    // Keeps `names` as the slots' names; why not, when they were not kept.
+    std::optional<std::string> keep_names(const SlotNames& names) {
+        if (problem()) return std::nullopt; // said already, for the history
+        const LibraryResult kept = runner_.run(library_request::SetEditorNames{names});
+        if (const auto* failed = std::get_if<library_reply::Failed>(&kept))
+            return "The slots' names are not kept: " + failed->text;
+        return std::nullopt;
+    }
 
   private:
+    static SlotNames cleaned(const SlotNames& names) {
+        SlotNames clean;
+        for (std::size_t i = 0; i < PRESET_COUNT; ++i) clean[i] = clean_slot_name(names[i]);
+        return clean;
+    }
     static constexpr const char* NOT_KEPT = "The unit's history is not kept: ";
     LibraryRunner runner_;
 };
@@ -306,8 +403,8 @@ const char* kind_word(EntryKind kind) {
 }
 
 int library_list(const Options& options) {
-    auto runner = open_library_for(options);
-    if (!runner) return EXIT_FAILED;
+    auto runner = open_library_for(options, Keeping::No);
+    if (!runner) return runner.error();
     EntryQuery query;
     if (options.history) query.kind = EntryKind::History;
     query.search = options.search;
@@ -331,8 +428,8 @@ int library_export(const Options& options) {
     } else if (refused_on_terminal("-", options.json ? BankFormat::Json : BankFormat::Syx)) {
         return EXIT_USAGE;
     }
-    auto runner = open_library_for(options);
-    if (!runner) return EXIT_FAILED;
+    auto runner = open_library_for(options, Keeping::No);
+    if (!runner) return runner.error();
     const std::filesystem::path named =
         to_standard_output ? std::filesystem::path(options.json ? "-.json" : "-.syx")
                            : std::filesystem::path(options.output);
@@ -342,8 +439,8 @@ int library_export(const Options& options) {
 }
 
 int library_import(const Options& options) {
-    auto runner = open_library_for(options);
-    if (!runner) return EXIT_FAILED;
+    auto runner = open_library_for(options, Keeping::Yes);
+    if (!runner) return runner.error();
     library_request::Import request;
     for (const std::string& file : options.files) request.paths.emplace_back(file);
     ProgressLine line("Importing", options.quiet);
@@ -382,7 +479,7 @@ int ports(const Options& options) {
     choose_port(options);
     auto clients = make_system_backend()->create_clients();
     if (!clients) {
-        say("Error: " + clients.error());
+        say(service_problem(clients.error()));
         return EXIT_FAILED;
     }
     const std::string wanted = wanted_port_name();
@@ -417,20 +514,25 @@ int read(const Options& options) {
     // The connection closes, and the history keeps the bank, while it is saved.
     session->close();
     if (!options.quiet) say("Read all 16 presets.");
-    auto kept = std::async(std::launch::async,
-                           [&history, &bank] { return history.get()->keep(*bank, read_label()); });
-    const int status =
-        put(options.output, NamedBank{*bank, {}}, c3, options.quiet, BankFormat::Syx);
+    // The unit keeps no names: the file takes those the library holds for the slots.
+    const std::unique_ptr<UnitHistory> library = history.get();
+    const NamedBank named{*bank, library->names()};
+    auto kept = std::async(std::launch::async, [&library, &named] {
+        return library->keep(named.presets, read_label(), named.names);
+    });
+    const int status = put(options.output, named, c3, options.quiet, BankFormat::Syx);
     if (const auto why = kept.get()) say(*why);
     return status;
 }
 
 int write(const Options& options) {
-    auto file = contents_from(options.first, options);
-    if (!file) return file.error();
+    auto input = contents_from(options.first, options);
+    if (!input) return input.error();
+    const FileContents* const file = &input->contents;
     PresetBank presets = bank_of(*file).presets;
+    SlotNames file_names = bank_of(*file).names;
     std::vector<std::size_t> indices;
-    const auto* some = std::get_if<SomePresets>(&*file);
+    const auto* some = std::get_if<SomePresets>(file);
     if (some && some->lone()) {
         // A single preset has no slot of its own: it goes where it is told.
         if (!options.preset) {
@@ -440,6 +542,7 @@ int write(const Options& options) {
         }
         const auto to = static_cast<std::size_t>(*options.preset - 1);
         presets[to] = some->bank.presets[some->slots.front()];
+        file_names[to] = some->bank.names[some->slots.front()];
         indices.push_back(to);
     } else if (options.preset) {
         if (refused_preset(options, *file)) return EXIT_USAGE;
@@ -450,20 +553,26 @@ int write(const Options& options) {
     const bool c3 = c3_is_60(options);
     auto session = open_unit(options);
     if (!session) return session.error();
-    // What the write replaces is read first and kept in the history.
+    // What the write replaces is read first and kept in the history, with the
+    // names the slots had.
     UnitHistory history(options);
+    SlotNames names = history.names();
     std::function<void(const PresetBank&)> before;
     if (const auto why = history.problem())
         say(*why);
     else
         before = [&](const PresetBank& unit) {
-            if (const auto not_kept = history.keep(unit, before_writing_label(indices)))
+            if (const auto not_kept = history.keep(unit, before_writing_label(indices), names))
                 say(*not_kept);
         };
     ProgressLine line("Writing", options.quiet);
     const auto written = session->write(presets, indices, c3, line.callback(), before);
     line.finish();
     if (!written) return unit_problem(written.error(), options);
+    // The written slots take the file's names, as a file loaded in the window
+    // does: none from a .syx, which carries none.
+    for (const std::size_t index : indices) names[index] = clean_slot_name(file_names[index]);
+    if (const auto why = history.keep_names(names)) say(*why);
     if (!options.quiet)
         say("Written and verified: " + presets_in_few_words(indices) + ". " +
             reselect_advice(indices.size()));
@@ -471,10 +580,13 @@ int write(const Options& options) {
 }
 
 int diff(const Options& options) {
+    if (options.first == STANDARD_STREAM && options.second == STANDARD_STREAM)
+        return say("Standard input can be only one of the two banks."), EXIT_USAGE;
     const bool c3 = c3_is_60(options);
-    auto a = bank_from(options.first, options);
+    std::optional<UnitSession> unit;
+    auto a = bank_from(options.first, options, unit);
     if (!a) return a.error();
-    auto b = bank_from(options.second, options);
+    auto b = bank_from(options.second, options, unit);
     if (!b) return b.error();
     // The presets both hold are compared; between two files of presets, one
     // that only one of them holds is said.
@@ -494,19 +606,21 @@ int diff(const Options& options) {
                            (holds(in_a, i) ? options.first : options.second));
     }
     // The unit does not keep every field: against it, only what it keeps counts.
-    const bool unit = options.first == "unit" || options.second == "unit";
-    auto lines =
-        bank_difference_lines(left, right, unit ? Compare::KeptByUnit : Compare::Shown, c3);
+    auto lines = bank_difference_lines(
+        left, right, unit.has_value() ? Compare::KeptByUnit : Compare::Shown, c3);
     lines.insert(lines.end(), only.begin(), only.end());
-    for (const std::string& text : lines) std::printf("%s\n", text.c_str());
+    // Quiet: the status alone says whether they differ.
+    if (!options.quiet)
+        for (const std::string& text : lines) std::printf("%s\n", text.c_str());
     if (std::fflush(stdout) != 0) return EXIT_FAILED;
     return lines.empty() ? EXIT_DONE : EXIT_FAILED;
 }
 
 int show(const Options& options) {
     const bool c3 = c3_is_60(options);
-    auto file = contents_from(options.first, options);
-    if (!file) return file.error();
+    auto input = contents_from(options.first, options);
+    if (!input) return input.error();
+    const FileContents* const file = &input->contents;
     if (refused_preset(options, *file)) return EXIT_USAGE;
     const NamedBank& bank = bank_of(*file);
     if (options.json) {
@@ -531,8 +645,8 @@ int show(const Options& options) {
 
 // Standard output takes the format --json or --syx names, else the other one
 // than the input's: converting is what the command is for.
-tl::expected<BankFormat, std::string> converted_format(const Options& options) {
-    if (options.second != "-") {
+tl::expected<BankFormat, std::string> converted_format(const Options& options, BankFormat in) {
+    if (options.second != STANDARD_STREAM) {
         if (options.json || options.syx)
             return tl::unexpected(std::string("--json and --syx choose the format of standard "
                                               "output; a file's extension chooses its own."));
@@ -540,18 +654,28 @@ tl::expected<BankFormat, std::string> converted_format(const Options& options) {
     }
     if (options.json) return BankFormat::Json;
     if (options.syx) return BankFormat::Syx;
-    const auto in = bank_format_of(options.first);
-    if (!in) return in;
-    return *in == BankFormat::Syx ? BankFormat::Json : BankFormat::Syx;
+    return in == BankFormat::Syx ? BankFormat::Json : BankFormat::Syx;
 }
 
 int convert(const Options& options) {
-    const auto format = converted_format(options);
+    std::optional<InputContents> input;
+    int failed = EXIT_USAGE;
+    const auto take_input = [&] {
+        auto read = contents_from(options.first, options);
+        if (!read) return failed = read.error(), false;
+        input = std::move(*read);
+        return true;
+    };
+    // A file's format is known by its name, before it is read; standard
+    // input's only once it is in.
+    if (options.first == STANDARD_STREAM && !take_input()) return failed;
+    const auto in = input ? tl::expected<BankFormat, std::string>(input->format)
+                          : bank_format_of(options.first);
+    const auto format = in.and_then([&](BankFormat f) { return converted_format(options, f); });
     if (!format) return say(format.error()), EXIT_USAGE;
     if (refused_on_terminal(options.second, *format)) return EXIT_USAGE;
-    auto file = contents_from(options.first, options);
-    if (!file) return file.error();
-    return put_bytes(options.second, contents_bytes(*file, *format, c3_is_60(options)),
+    if (!input && !take_input()) return failed;
+    return put_bytes(options.second, contents_bytes(input->contents, *format, c3_is_60(options)),
                      options.quiet);
 }
 
@@ -593,6 +717,16 @@ void library_option(CLI::App& command, Options& options) {
         ->type_name("PATH");
 }
 
+constexpr const char* EXIT_STATUS_TEXT =
+    "A FILE of - is standard input (show, convert, diff) or standard output (read -o,\n"
+    "convert OUT, library export -o).\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done (diff: no difference)\n"
+    "  1  the command failed, diff found differences, or no MIDI service could be opened\n"
+    "  2  a usage or input error: an unknown option, a file that cannot be read or is not\n"
+    "     a bank, a library that is not there (list, export), no unit found";
+
 constexpr std::array<std::string_view, 7> COMMANDS{"ports", "read",    "write",  "diff",
                                                    "show",  "convert", "library"};
 constexpr const char* USAGE =
@@ -607,6 +741,7 @@ int run_command_tool(int argc, char** argv) {
                  "opens the window.",
                  "padloom");
     app.set_version_flag("--version", std::string("padloom ") + VERSION);
+    app.footer(EXIT_STATUS_TEXT);
     app.require_subcommand(1);
     app.fallthrough(false);
     Options options;
@@ -642,16 +777,18 @@ int run_command_tool(int argc, char** argv) {
     write_command->callback([&] { chosen = write; });
 
     auto* diff_command = app.add_subcommand(
-        "diff", "every field in which two banks differ (a .syx or .json file, or the word unit)");
+        "diff", "every field in which two banks differ (a .syx or .json file, - for standard "
+                "input, or the word unit)");
     diff_command->add_option("a", options.first, "the first bank")->required()->type_name("A");
     diff_command->add_option("b", options.second, "the second bank")->required()->type_name("B");
     device_options(*diff_command, options);
-    quiet_flag(*diff_command, options);
+    diff_command->add_flag("-q,--quiet", options.quiet,
+                           "print no difference, only errors: the exit status tells");
     naming_flags(*diff_command, options);
     diff_command->callback([&] { chosen = diff; });
 
     auto* show_command = app.add_subcommand("show", "a bank in words, or as JSON");
-    show_command->add_option("file", options.first, "a .syx or .json bank")
+    show_command->add_option("file", options.first, "a .syx or .json bank (- for standard input)")
         ->required()
         ->type_name("FILE");
     preset_option(*show_command, options);
@@ -661,7 +798,7 @@ int run_command_tool(int argc, char** argv) {
 
     auto* convert_command =
         app.add_subcommand("convert", "a .syx bank to .json or back, by the files' extensions");
-    convert_command->add_option("in", options.first, "the bank to read")
+    convert_command->add_option("in", options.first, "the bank to read (- for standard input)")
         ->required()
         ->type_name("IN");
     convert_command

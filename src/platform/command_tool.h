@@ -5,8 +5,9 @@
 
 namespace padloom {
 
-// Exit statuses: success (for diff: no difference), the operation failed or
-// differences were found, a usage or input error (also: no unit found).
+// Exit statuses: success (for diff: no difference); the operation failed,
+// differences were found, or no MIDI service could be opened; a usage or
+// input error (also: no unit found, a library path that is not there).
 inline constexpr int EXIT_DONE = 0;
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;

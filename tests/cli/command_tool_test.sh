@@ -171,6 +171,110 @@ run write "$work/bank.syx"
 check "write all ends well" status_is 0
 check "write all says so" err_has "Written and verified: presets 1$(printf '\u2013')16."
 
+# --- Standard input, a quiet diff, the unit on both sides ----------------------
+# run_from FILE ARGS...: as run, with FILE on standard input.
+run_from() {
+    local input=$1
+    shift
+    "$padloom" "$@" >"$work/out" 2>"$work/err" <"$input"
+    status=$?
+}
+run show "$work/bank.syx"
+cp "$work/out" "$work/shown.txt"
+for input in bank.syx bank.json; do
+    run_from "$work/$input" show -
+    check "show - reads $input from standard input" same "$work/out" "$work/shown.txt"
+done
+run_from "$work/bank.syx" convert - "$work/piped.json"
+check "convert - reads standard input" same "$work/piped.json" "$work/bank.json"
+run_from "$work/bank.json" convert - - --quiet
+check "convert - - gives the other format" same "$work/out" "$work/bank.syx"
+run_from "$work/bank.syx" diff - unit --quiet
+check "diff - unit reads standard input" status_is 0
+run_from "$work/edited.json" diff - "$work/bank.json"
+check "diff - finds the edit" out_has "Preset 1 $(printf '\u00b7') Pad 1 note: 38"
+run_from "$work/bank.syx" diff - -
+check "standard input is only one of the two" status_is 2
+check "and says so" err_has "Standard input can be only one of the two banks."
+printf 'neither' >"$work/neither.txt"
+run_from "$work/neither.txt" show -
+check "standard input that is not a bank" status_is 2
+check "is named as standard input" err_has "standard input: No Trigger Finger presets"
+
+run diff -q "$work/edited.json" "$work/bank.json"
+check "diff -q tells by its status" status_is 1
+check "diff -q prints no difference" out_empty
+run diff --quiet "$work/bank.syx" unit
+check "diff -q against the unit" status_is 0
+check "and prints nothing" bash -c "[ ! -s '$work/out' ] && [ ! -s '$work/err' ]"
+
+run diff unit unit
+check "diff unit unit" status_is 0
+check "connects once" test "$(grep -c 'Connected to' "$work/err")" -eq 1
+
+# --- Names travel in JSON -------------------------------------------------------
+# A library of their own, so that the history counted below stays as it is.
+names="$work/names.sqlite3"
+sed -e 's/^      "preset": 1,$/&\n      "name": "Kick kit",/' \
+    -e "s/^      \"preset\": 3,\$/&\n      \"name\": \"Live $(printf '\u00b7') B$(printf '\u00fc')hne\",/" \
+    "$work/bank.json" >"$work/named.json"
+check "the fixture names two presets" test "$(grep -c '"name": ' "$work/named.json")" -eq 2
+run write "$work/named.json" --library "$names" --quiet
+check "write a named bank" status_is 0
+run read -o "$work/read-named.json" --library "$names" --quiet
+check "read gives the names the write kept" same "$work/read-named.json" "$work/named.json"
+run read -o "$work/read-named.json" --library "$work/unnamed.sqlite3" --quiet
+check "names are the library's: another library has none" bash -c "! grep -q '\"name\": ' '$work/read-named.json'"
+# A written preset takes the file's name, none from a .syx; the others keep theirs.
+run write "$work/bank.syx" --preset 1 --library "$names" --quiet
+check "write one preset of a .syx" status_is 0
+run read -o "$work/read-named.json" --library "$names" --quiet
+check "the written slot has the file's name: none" bash -c "! grep -q 'Kick kit' '$work/read-named.json'"
+check "the other slots keep theirs" grep -q "\"name\": \"Live $(printf '\u00b7') B$(printf '\u00fc')hne\"" "$work/read-named.json"
+run write "$work/named.json" --preset 1 --library "$names" --quiet
+run read -o "$work/read-named.json" --library "$names" --quiet
+check "write --preset 1 of a named file names slot 1" same "$work/read-named.json" "$work/named.json"
+
+# --- Outputs that are not plain files --------------------------------------------
+# A FIFO is written as a stream, to a reader slower than the writer or one that
+# comes later.
+mkfifo "$work/fifo.json"
+timeout 60 bash -c 'exec <"$1"; sleep 0.5; cat' - "$work/fifo.json" >"$work/from-fifo.json" &
+fifo_reader=$!
+run read -o "$work/fifo.json" --library "$work/fifo-library.sqlite3"
+wait "$fifo_reader"
+check "read into a FIFO ends well" status_is 0
+check "the reader got the whole bank" same "$work/from-fifo.json" "$work/bank.json"
+check "the FIFO stays a FIFO" test -p "$work/fifo.json"
+run convert "$work/bank.syx" "$work/fifo.json" &
+converter=$!
+timeout 60 bash -c 'sleep 0.5; exec <"$1"; cat' - "$work/fifo.json" >"$work/from-fifo.json"
+wait "$converter"
+check "a reader that comes later gets the whole bank" same "$work/from-fifo.json" "$work/bank.json"
+# A terminal, through a name that points at it.
+ln -s /dev/tty "$work/terminal.json"
+on_terminal convert "$work/bank.syx" "$work/terminal.json"
+check "convert onto a terminal ends well" status_is 0
+check "the terminal shows the whole bank" out_has '"preset": 16,'
+check "the link stays a link" test -L "$work/terminal.json"
+
+# What a save killed on the way left beside its file is removed at the next
+# save, if the process that left it is gone; nothing else is.
+bash -c 'exit 0' &
+gone=$!
+wait "$gone"
+for name in "stale.json.tmp-$gone-0-12345" "stale.json.tmp-$$-0-1" "stale.json.tmp-$gone-x" \
+    "other.json.tmp-$gone-0-1" "stale.json.tmp-$gone-0-1.keep"; do
+    echo left >"$work/$name"
+done
+run convert "$work/bank.syx" "$work/stale.json"
+check "save beside stale temporaries" status_is 0
+check "a gone process's temporary is removed" test ! -e "$work/stale.json.tmp-$gone-0-12345"
+for name in "stale.json.tmp-$$-0-1" "stale.json.tmp-$gone-x" "other.json.tmp-$gone-0-1" \
+    "stale.json.tmp-$gone-0-1.keep"; do
+    check "$name is not the program's stale temporary: kept" test -e "$work/$name"
+done
+
 # --- The library ---------------------------------------------------------------
 # The reads and writes above kept the unit's history on their own: the same
 # bank is kept once, under its latest event's label.
@@ -229,9 +333,28 @@ run read -o "$work/again.syx" --library "$work/random-library"
 check "a read goes on without a library" status_is 0
 check "it says the history is not kept" err_has "The unit's history is not kept:"
 check "still left as it was" same "$work/random-library" "$work/imports/random.syx"
-run library list --library "$work/bank.syx/library.sqlite3"
+run library import "$work/bank.syx" --library "$work/bank.syx/library.sqlite3"
 check "a folder that cannot be created fails" status_is 1
 check "it says so" err_has "Could not create the library's folder"
+# Only a command that keeps creates a library; the others name the missing one.
+for command in "library list" "library list --history" "library export 1 -o $work/none.syx"; do
+    # shellcheck disable=SC2086
+    run $command --library "$work/no/such/library.sqlite3"
+    check "$command: a missing library is an input error" status_is 2
+    check "$command: it is named" err_has "No library at $work/no/such/library.sqlite3."
+    check "$command: nothing is created" test ! -e "$work/no"
+done
+PADLOOM_LIBRARY="$work/no/env.sqlite3" "$padloom" library list >"$work/out" 2>"$work/err"
+status=$?
+check "PADLOOM_LIBRARY missing too" status_is 2
+check "nothing is created for it" test ! -e "$work/no"
+run library import "$work/bank.syx" --library "$work/new/folder/library.sqlite3" --quiet
+check "an import creates the library and its folders" status_is 0
+run library list --library "$work/new/folder/library.sqlite3"
+check "which then lists the bank" grep -qP '^\d+\tbank\t' "$work/out"
+run read -o "$work/kept-too.syx" --library "$work/read/folder/library.sqlite3" --quiet
+check "a read keeps its history in a new library" status_is 0
+check "created with its folders" test -s "$work/read/folder/library.sqlite3"
 PADLOOM_LIBRARY="$work/env-library.sqlite3" "$padloom" library import "$work/bank.syx" -q 2>"$work/err"
 check "PADLOOM_LIBRARY chooses the library" test -s "$work/env-library.sqlite3"
 
@@ -320,6 +443,26 @@ run library export "$preset_id" -o "$work/exported-lone.json"
 run library import "$work/exported-lone.json"
 check "its JSON imports again" status_is 0
 check "as the same preset" err_has "0 banks, 1 already in the library."
+
+# --- No MIDI service --------------------------------------------------------------
+# A server that is not there: every device command says so in one sentence and
+# fails (status 1), as ports does; it is no unit missing (status 2).
+for command in "ports" "read -o $work/kept.syx" "write $work/bank.syx" "diff $work/bank.syx unit"; do
+    # shellcheck disable=SC2086
+    JACK_DEFAULT_SERVER="padloom-nobody-$$" "$padloom" $command --api jack >"$work/out" 2>"$work/err" </dev/null
+    status=$?
+    check "$command without a MIDI service fails" status_is 1
+    check "$command says why" err_has "MIDI support could not be initialized: no JACK server could be reached."
+    check "$command gives no advice about the unit" bash -c "! grep -q 'Plug it in' '$work/err'"
+done
+if [ ! -e /dev/snd/seq ]; then
+    for command in "ports" "read -o $work/kept.syx"; do
+        # shellcheck disable=SC2086
+        run $command --api alsa
+        check "$command --api alsa without the sequencer fails" status_is 1
+        check "$command names the sequencer" err_has "MIDI support could not be initialized: the ALSA sequencer (/dev/snd/seq) could not be opened."
+    done
+fi
 
 # --- A unit that stops answering, then none --------------------------------------
 # On a server of its own: a client gone without a goodbye (a unit stopped, a
