@@ -260,21 +260,20 @@ TEST_F(Editor, SendPopupIsLimitedTo320Points) {
     EXPECT_GT(popup_height, 250); // taller than the toolkit's eight-item default
 }
 
-TEST_F(Editor, OutOfRangeValuesMoveToTheBoundWhenShown) {
+// Shown or not, a value outside a field's range stays as the unit or the file has it.
+TEST_F(Editor, OutOfRangeValuesStayAsTheyAreWhenShown) {
     PresetBank bank = drumkit_bank();
     bank[2].velocity_curve = 0;
     bank[3].velocity_curve = 0;
     bank[2].controls[note_slot(0)].high = 200;
     load(bank);
-    EXPECT_FALSE(app.unwritten[2]);
     click("Preset 3");
-    EXPECT_EQ(app.bank[2].velocity_curve, 1);
-    EXPECT_TRUE(app.unwritten[2]);
-    EXPECT_EQ(app.bank[3].velocity_curve, 0);
-    EXPECT_FALSE(app.unwritten[3]);
-    EXPECT_EQ(app.bank[2].controls[note_slot(0)].high, 200); // not shown yet
     click("Pad 1");
-    EXPECT_EQ(app.bank[2].controls[note_slot(0)].high, 127);
+    EXPECT_EQ(item("Preset/Vel. curve").value, "0");
+    EXPECT_EQ(item("Pad 1: note/Velocity on").value, "200");
+    click("Preset 4");
+    EXPECT_EQ(app.bank, bank);
+    for (bool mark : app.unwritten) EXPECT_FALSE(mark);
 }
 
 TEST_F(Editor, UnknownVelocityModeShowsAQuestionMarkUntilChosen) {
