@@ -1,5 +1,8 @@
 #include "editor/quit_guard.h"
 
+#include "editor/library_actions.h"
+#include "editor/slot_names.h"
+
 #include <algorithm>
 
 namespace padloom {
@@ -32,6 +35,12 @@ bool should_quit(EditorApp& app, bool close_requested) {
     if (nothing_at_stake) return true;
     app.quit_asked = true;
     return false;
+}
+
+void keep_typing_on_close(EditorApp& app) {
+    finish_slot_rename(app);
+    keep_slot_names(app);
+    keep_typed_details(app);
 }
 
 std::string quit_question_text(std::size_t count) {

@@ -22,6 +22,11 @@ bool write_running(const EditorApp& app);
 // on the next turn, and so does the end of what it asked about.
 bool should_quit(EditorApp& app, bool close_requested);
 
+// What is being typed as the window closes is kept, as a click elsewhere keeps
+// it: a slot's name, and the library entry's name, tags and note. The library's
+// thread takes what is queued before it ends.
+void keep_typing_on_close(EditorApp& app);
+
 // "N presets have edits that are not on the unit or in a file."
 std::string quit_question_text(std::size_t count);
 

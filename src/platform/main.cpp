@@ -1,7 +1,6 @@
 // Entry point: opens the window, builds the application state and runs the
 // frame loop until the window is closed.
 #include "editor/atomic_file.h"
-#include "editor/library_actions.h"
 #include "editor/quit_guard.h"
 #include "platform/app_start.h"
 #include "platform/command_line.h"
@@ -545,9 +544,7 @@ int main(int argc, char** argv) {
             if (accessibility) accessibility->publish();
         }
 
-        // Typing in a library field is kept as a click elsewhere keeps it; the
-        // library's thread takes what is queued before it ends.
-        keep_typed_details(app);
+        keep_typing_on_close(app);
         save_settings(app, geometry, stored);
         if (settings_file) write_settings_file(*settings_file, stored);
         if (!stop_worker(app)) {

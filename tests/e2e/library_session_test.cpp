@@ -185,6 +185,27 @@ TEST_F(LibrarySession, ANameGivenBeforeAnyReadSurvivesARestart) {
     ASSERT_TRUE(quit());
 }
 
+// A slot's name being typed when the window closes is kept, as a click elsewhere keeps it.
+TEST_F(LibrarySession, ANameBeingTypedWhenTheWindowClosesIsKept) {
+    start_app();
+    ASSERT_TRUE(click("Library"));
+    ASSERT_TRUE(wait_until([&] { return widget("kind").has_value(); }, seconds(10)))
+        << "the library did not open: " << library_tab_state();
+    const std::optional<Widget> row = settled("Preset 3", true);
+    ASSERT_TRUE(row);
+    desktop_->double_click(row->cx(), row->cy());
+    ASSERT_TRUE(wait_until([&] { return widget("name of preset 3").has_value(); }, seconds(5)));
+    desktop_->key("ctrl+a");
+    desktop_->type("outro");
+    ASSERT_TRUE(wait_until(
+        [&] { return widget("name of preset 3") && widget("name of preset 3")->value == "outro"; },
+        seconds(5)));
+    ASSERT_TRUE(quit());
+    start_app();
+    EXPECT_TRUE(row_shows("Preset 3", "outro"));
+    ASSERT_TRUE(quit());
+}
+
 // A folder of .syx files comes into the library through the desktop's folder
 // dialog, saying what it skipped, and an entry goes out through the save dialog
 // byte for byte. No unit is needed for either.
