@@ -385,6 +385,48 @@ TEST_F(Editor, LeavingTheTypedFieldCommitsIt) {
     EXPECT_TRUE(app.unwritten[0]);
 }
 
+// However typing in a number field ends but by Escape, the value typed is in.
+struct TypingEnd {
+    const char* name;
+    const char* key_or_widget; // a key's name, else the widget clicked
+    ImGuiKey key;
+};
+
+void PrintTo(const TypingEnd& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NumberTypingEnd : public Editor, public testing::WithParamInterface<TypingEnd> {};
+
+TEST_P(NumberTypingEnd, KeepsTheTypedValue) {
+    const TypingEnd& c = GetParam();
+    load(drumkit_bank());
+    click("Pad 1");
+    start_typing("Pad 1: note/Velocity off");
+    ImGui::GetIO().AddInputCharactersUTF8("17");
+    gui.frame(app);
+    if (c.key != ImGuiKey_COUNT)
+        gui.press_key(app, c.key);
+    else
+        click(c.key_or_widget);
+    for (int i = 0; i < 5; ++i) gui.frame(app);
+    EXPECT_EQ(app.bank[0].controls[note_slot(0)].low, 17);
+    EXPECT_TRUE(app.unwritten[0]);
+}
+
+const TypingEnd NUMBER_TYPING_ENDS[] = {
+    {"Return", "", ImGuiKey_Enter},
+    {"Tab", "", ImGuiKey_Tab},
+    {"AnotherPad", "Pad 2", ImGuiKey_COUNT},
+    {"AnotherPreset", "Preset 2", ImGuiKey_COUNT},
+    {"TheLibraryTab", "Library", ImGuiKey_COUNT},
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, NumberTypingEnd, testing::ValuesIn(NUMBER_TYPING_ENDS),
+                         [](const testing::TestParamInfo<TypingEnd>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(Editor, NoteFieldsTakeNamesUnderTheCurrentNaming) {
     load(drumkit_bank());
     click("Pad 2");
