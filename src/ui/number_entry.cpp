@@ -45,6 +45,7 @@ struct Typing {
     // value, and the box opens with the caret after what was typed.
     bool typed_early = false;
     bool caret_to_end = false;
+    bool ending = false; // the text goes in when the field is next drawn
 };
 
 // Tab and Shift+Tab move typing to the next or previous number field in drawing
@@ -200,6 +201,7 @@ bool finish_typing(ImGuiID gid, int& value, const EntryRule& rule, bool cancelle
 
 // The text box while typing; true when the typed text was committed into `value`.
 bool typing_box(const char* id, ImGuiID gid, int& value, const EntryRule& rule) {
+    if (typing.ending) return finish_typing(gid, value, rule, false);
     // Input of the frame typing started in belongs to what started it (a click,
     // or Tab in the field before).
     if (!typing.was_active && typing.first_frame != ImGui::GetFrameCount()) {
@@ -268,6 +270,10 @@ std::string_view outside_note(std::span<char> buffer, const EntryRule& rule) {
 }
 
 } // namespace
+
+void end_typing() {
+    if (typing_open()) typing.ending = true;
+}
 
 bool typing_open() {
     return typing.context == ImGui::GetCurrentContext() && typing.id != 0 &&

@@ -32,6 +32,8 @@ tl::expected<int, std::string> read_entry(std::string_view text, const EntryRule
 // A number field's text box is open: what is typed goes to that field, so
 // nothing may move the editor away from it meanwhile.
 bool typing_open();
+// The number being typed goes in when its field is next drawn, as with Return.
+void end_typing();
 
 // The field itself; `id` is its fixed identifier, `name` the name it is exposed
 // under. Returns whether the user changed `value` in this frame; drawing,

@@ -208,6 +208,34 @@ TEST_F(Session, AValueOutsideTheFieldsRangeStaysUntilTypedOver) {
     ASSERT_TRUE(close_app());
 }
 
+// The window closed while a number is being typed: the number goes in, and the
+// question before closing counts it; Cancel keeps the window with the number shown.
+TEST_F(Session, ClosingWhileTypingANumberKeepsIt) {
+    start_unit(dir_.path() / "unit-start.syx");
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    ASSERT_TRUE(click("Pad 5"));
+    const std::optional<Widget> field = settled("Pad 5: note/Note", true);
+    ASSERT_TRUE(field);
+    desktop_->click(field->cx(), field->cy());
+    desktop_->key("ctrl+a");
+    desktop_->type("77");
+    ASSERT_TRUE(wait_until([&] { return widget("Pad 5: note/Note")->value == "77"; }, seconds(5)));
+    const std::optional<unsigned long> window = desktop_->find_window("Padloom");
+    ASSERT_TRUE(window);
+    desktop_->close_window(*window);
+    ASSERT_TRUE(wait_until([&] { return widget("Quit without writing?").has_value(); }, seconds(10)))
+        << "padloom closed and the typed note was lost";
+    EXPECT_TRUE(widget("1 preset has edits that are not on the unit or in a file."));
+    ASSERT_TRUE(click("Cancel"));
+    ASSERT_TRUE(wait_until([&] { return !widget("Quit without writing?"); }, seconds(5)));
+    EXPECT_EQ(widget("Pad 5: note/Note")->value, "77");
+    EXPECT_TRUE(widget("not written"));
+    ASSERT_TRUE(close_app(true));
+}
+
 TEST_F(Session, UndoRedoAndSelectByTouch) {
     // The unit plays note 36 on channel 1 before each of its answers.
     start_unit(dir_.path() / "unit-start.syx", {"--chatter"});
