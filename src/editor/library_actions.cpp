@@ -22,6 +22,13 @@ template <std::size_t N> std::string_view text_of(const std::array<char, N>& buf
     return std::string_view(buffer.data(), ::strnlen(buffer.data(), N));
 }
 
+// A typed field of the selected entry shows `text`, which it now holds as kept.
+template <std::size_t N>
+void show_detail(std::array<char, N>& field, std::string& kept, std::string_view text) {
+    fill(field, text);
+    kept = text_of(field);
+}
+
 std::string lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -91,11 +98,26 @@ std::string entry_title(const LibraryEntry& entry) {
 }
 
 void select_entry(EditorApp& app, const LibraryEntry& entry) {
+    keep_typed_details(app);
     LibraryView& view = app.library_view;
+    // The same entry again keeps what its fields show.
+    if (view.selected == entry.id) return;
     view.selected = entry.id;
-    fill(view.name, entry.name);
-    fill(view.tags, tags_text(entry.tags));
-    fill(view.note, entry.note);
+    show_detail(view.name, view.kept_name, entry.name);
+    show_detail(view.tags, view.kept_tags, tags_text(entry.tags));
+    show_detail(view.note, view.kept_note, entry.note);
+}
+
+void refill_untyped_details(EditorApp& app) {
+    const LibraryEntry* entry = selected_entry(app);
+    if (!entry) return;
+    LibraryView& view = app.library_view;
+    const auto refill = [](auto& field, std::string& kept, std::string_view now) {
+        if (text_of(field) == kept) show_detail(field, kept, now);
+    };
+    refill(view.name, view.kept_name, entry->name);
+    refill(view.tags, view.kept_tags, tags_text(entry->tags));
+    refill(view.note, view.kept_note, entry->note);
 }
 
 const LibraryEntry* selected_entry(const EditorApp& app) {
@@ -153,25 +175,24 @@ void restore_history(EditorApp& app, const LibraryEntry& entry) {
     app.library_view.restore_title = entry_title(entry);
 }
 
-void rename_selected(EditorApp& app) {
-    const LibraryEntry* entry = selected_entry(app);
-    if (!entry) return;
-    const std::string name = clean_slot_name(text_of(app.library_view.name));
-    if (name != entry->name) send_library(app, library_request::Rename{entry->id, name});
-}
-
-void tag_selected(EditorApp& app) {
-    const LibraryEntry* entry = selected_entry(app);
-    if (!entry) return;
-    std::vector<std::string> tags = parse_tags(text_of(app.library_view.tags));
-    fill(app.library_view.tags, tags_text(tags));
-    send_library(app, library_request::SetTags{entry->id, std::move(tags)});
-}
-
-void note_selected(EditorApp& app) {
-    const LibraryEntry* entry = selected_entry(app);
-    if (!entry) return;
-    send_library(app, library_request::SetNote{entry->id, std::string(text_of(app.library_view.note))});
+void keep_typed_details(EditorApp& app) {
+    LibraryView& view = app.library_view;
+    // By the entry's id: a search typed meanwhile may have left it out of the listing.
+    if (!view.selected || !library_can_keep(app)) return;
+    const EntryId id = *view.selected;
+    if (text_of(view.name) != view.kept_name) {
+        view.kept_name = text_of(view.name);
+        send_library(app, library_request::Rename{id, clean_slot_name(view.kept_name)});
+    }
+    if (text_of(view.tags) != view.kept_tags) {
+        std::vector<std::string> tags = parse_tags(text_of(view.tags));
+        show_detail(view.tags, view.kept_tags, tags_text(tags));
+        send_library(app, library_request::SetTags{id, std::move(tags)});
+    }
+    if (text_of(view.note) != view.kept_note) {
+        view.kept_note = text_of(view.note);
+        send_library(app, library_request::SetNote{id, view.kept_note});
+    }
 }
 
 void delete_selected(EditorApp& app) {

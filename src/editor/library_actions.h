@@ -27,7 +27,8 @@ std::string tags_text(const std::vector<std::string>& tags);
 // an unnamed bank or preset is "Bank 12" or "Preset 40" by its id.
 std::string entry_title(const LibraryEntry& entry);
 
-// Selecting fills the typed fields with the entry's.
+// Selecting another entry first keeps what was typed for the one selected,
+// then fills the typed fields with the new one's.
 void select_entry(EditorApp& app, const LibraryEntry& entry);
 const LibraryEntry* selected_entry(const EditorApp& app);
 
@@ -51,10 +52,13 @@ bool put_entry_into_slot(EditorApp& app, EntryId id, std::size_t slot);
 // name for keep theirs.
 void restore_history(EditorApp& app, const LibraryEntry& entry);
 
-// The typed name, tags or note go to the selected entry.
-void rename_selected(EditorApp& app);
-void tag_selected(EditorApp& app);
-void note_selected(EditorApp& app);
+// The name, tags or note typed for the selected entry and not kept yet go to
+// the library; the tags are shown as they are kept. Typing that ended in
+// Escape was already taken back by the field.
+void keep_typed_details(EditorApp& app);
+// A new listing: fields holding nothing new show the selected entry as the
+// library has it now.
+void refill_untyped_details(EditorApp& app);
 void delete_selected(EditorApp& app);
 void undo_delete(EditorApp& app);
 void start_new_library(EditorApp& app);

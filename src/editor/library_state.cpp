@@ -119,6 +119,7 @@ void apply_library_reply(EditorApp& app, LibraryReply reply) {
                 library.listing_titles.reserve(library.listing.size());
                 for (const LibraryEntry& entry : library.listing)
                     library.listing_titles.push_back(entry_title(entry));
+                refill_untyped_details(app);
             } else if constexpr (std::is_same_v<R, rp::Kept> || std::is_same_v<R, rp::Changed>) {
                 refresh_listing(app);
             } else if constexpr (std::is_same_v<R, rp::BankLoaded>) {

@@ -34,10 +34,17 @@ struct LibraryView {
     std::optional<EntryKind> kind; // none: all kinds
     EntryOrder order = EntryOrder::NewestFirst;
     std::optional<EntryId> selected;
-    // The selected entry's fields as typed, taken on Enter.
+    // The selected entry's fields as typed. Typing there is kept however it
+    // ends (Enter, Tab, a click elsewhere, another entry or tab, closing the
+    // window); only Escape takes it back.
     std::array<char, 128> name{};
     std::array<char, 128> tags{}; // "drums, live"
     std::array<char, 256> note{};
+    // What each field held when it was last filled from the entry or kept:
+    // a field that differs holds typing the library does not have yet.
+    std::string kept_name;
+    std::string kept_tags;
+    std::string kept_note;
     // The entry deleted last, which "Undo delete" brings back.
     std::optional<EntryId> deleted;
     // The comparison shown, and a library load asked for one.

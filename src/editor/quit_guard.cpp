@@ -1,5 +1,8 @@
 #include "editor/quit_guard.h"
 
+#include "editor/library_actions.h"
+#include "editor/slot_names.h"
+
 #include <algorithm>
 
 namespace padloom {
@@ -33,9 +36,14 @@ bool write_running(const EditorApp& app) {
            app.awaiting.end();
 }
 
+bool something_at_stake(const EditorApp& app) {
+    return write_running(app) || unsaved_preset_count(app) > 0;
+}
+
 bool should_quit(EditorApp& app, bool close_requested) {
     if (app.quit_confirmed) return true;
-    const bool nothing_at_stake = !write_running(app) && unsaved_preset_count(app) == 0;
+    // A number being typed is an edit on its way: the question waits for it.
+    const bool nothing_at_stake = !something_at_stake(app) && !app.typing_into_field;
     // A question whose reason went meanwhile: the window was asked to close.
     if (app.quit_asked && nothing_at_stake) {
         app.quit_asked = false;
@@ -45,6 +53,12 @@ bool should_quit(EditorApp& app, bool close_requested) {
     if (nothing_at_stake) return true;
     app.quit_asked = true;
     return false;
+}
+
+void keep_typing_on_close(EditorApp& app) {
+    finish_slot_rename(app);
+    keep_slot_names(app);
+    keep_typed_details(app);
 }
 
 std::string quit_question_text(std::size_t count, bool unit_unknown) {

@@ -37,7 +37,6 @@ bool swap_step(EditorApp& app, std::deque<UndoStep>& from, std::deque<UndoStep>&
     to.push_back({snapshot(app), step.label});
     restore(app, step.state);
     report(app, std::string(done) + step.label, StatusTone::Neutral);
-    app.history.settling = true;
     app.history.coalesce_item = 0;
     return true;
 }
@@ -99,7 +98,6 @@ void begin_frame_edits(EditorApp& app) {
 void end_frame_edits(EditorApp& app, unsigned active_item) {
     UndoHistory& history = app.history;
     history.in_frame = false;
-    const bool settling = std::exchange(history.settling, false);
     // A preset the frame changed was changed here, whichever panel or key did it.
     for (std::size_t i = 0; i < PRESET_COUNT; ++i)
         if (!(history.frame_start.bank[i] == app.bank[i])) app.unwritten[i] = true;
@@ -110,10 +108,7 @@ void end_frame_edits(EditorApp& app, unsigned active_item) {
                          !(start.bank == app.bank) || start.slot_names != app.slot_names;
     if (changed) {
         const EditorSnapshot now = snapshot(app);
-        if (settling) {
-            // Fields moved values that came back out of range to their bounds:
-            // that belongs to the state just restored, not to a new step.
-        } else if (active_item != 0 && active_item == history.coalesce_item &&
+        if (active_item != 0 && active_item == history.coalesce_item &&
                    !history.undo.empty() && history.next_label.empty()) {
             UndoStep& step = history.undo.back();
             step.label = describe_change(step.state, now, app.c3_is_60);

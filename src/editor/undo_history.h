@@ -60,7 +60,6 @@ struct UndoHistory {
     EditorSnapshot frame_start;
     unsigned coalesce_item = 0; // the toolkit item whose drag or typing the newest step follows
     std::string next_label;     // the name an action gave the change it is making
-    bool settling = false;      // the frame after an undo or redo: fields may clamp what came back
     bool in_frame = false;      // between begin_frame_edits and end_frame_edits
     enum class Request { None, Undo, Redo } request = Request::None;
 };

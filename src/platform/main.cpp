@@ -544,6 +544,7 @@ int main(int argc, char** argv) {
             if (accessibility) accessibility->publish();
         }
 
+        keep_typing_on_close(app);
         save_settings(app, geometry, stored);
         if (settings_file) write_settings_file(*settings_file, stored);
         if (!stop_worker(app)) {

@@ -1,5 +1,6 @@
 #include "ui/frame.h"
 
+#include "editor/library_actions.h"
 #include "editor/undo_history.h"
 #include "editor/worker_events.h"
 #include "ui/accessibility.h"
@@ -121,6 +122,7 @@ void right_tabs(EditorApp& app) {
                                    {"Library", RightTab::Library, library_panel},
                                    {"Compare", RightTab::Compare, compare_panel}};
     const bool chosen_by_action = view.tab != view.drawn_tab;
+    const RightTab drawn_before = view.drawn_tab;
     for (const Tab& tab : TABS) {
         const ImGuiTabItemFlags flags =
             chosen_by_action && tab.tab == view.tab ? ImGuiTabItemFlags_SetSelected : 0;
@@ -133,6 +135,9 @@ void right_tabs(EditorApp& app) {
         ImGui::EndTabItem();
     }
     ImGui::EndTabBar();
+    // The library's fields are not drawn from now on: what was typed there is kept.
+    if (drawn_before == RightTab::Library && view.drawn_tab != RightTab::Library)
+        keep_typed_details(app);
 }
 
 void right_panel(EditorApp& app, ImVec2 pos, ImVec2 size, float max_width) {

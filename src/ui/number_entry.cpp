@@ -15,6 +15,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string_view>
 #include <utility>
 
 namespace padloom {
@@ -32,6 +34,7 @@ struct Typing {
     ImGuiContext* context = nullptr;
     ImGuiID id = 0;
     std::array<char, 32> text{};
+    std::array<char, 32> opened_with{}; // the value the box opened on, as text
     int last_frame = 0; // a field not drawn in the last frame has gone away
     int first_frame = 0;
     int frames_waiting = 0;
@@ -42,6 +45,7 @@ struct Typing {
     // value, and the box opens with the caret after what was typed.
     bool typed_early = false;
     bool caret_to_end = false;
+    bool ending = false; // the text goes in when the field is next drawn
 };
 
 // Tab and Shift+Tab move typing to the next or previous number field in drawing
@@ -174,6 +178,8 @@ int place_caret(ImGuiInputTextCallbackData* data) {
 }
 
 // Ends typing: commits the text into `value` unless `cancelled`; true when it did.
+// The text the box opened with, left as it was, changes nothing: a value from
+// the unit or a file outside the range stays as it is until another is typed.
 bool finish_typing(ImGuiID gid, int& value, const EntryRule& rule, bool cancelled) {
     const Typing typed = typing;
     typing = {};
@@ -181,7 +187,8 @@ bool finish_typing(ImGuiID gid, int& value, const EntryRule& rule, bool cancelle
         tab_move = {ImGui::GetCurrentContext(), typed.backward ? 0 : gid,
                     typed.backward ? drawn.before_last : 0, ImGui::GetFrameCount()};
     }
-    if (cancelled) return false;
+    if (cancelled || trimmed(typed.text.data()) == std::string_view(typed.opened_with.data()))
+        return false;
     const auto read = read_entry(typed.text.data(), rule);
     if (!read) {
         refuse(gid, read.error());
@@ -194,6 +201,7 @@ bool finish_typing(ImGuiID gid, int& value, const EntryRule& rule, bool cancelle
 
 // The text box while typing; true when the typed text was committed into `value`.
 bool typing_box(const char* id, ImGuiID gid, int& value, const EntryRule& rule) {
+    if (typing.ending) return finish_typing(gid, value, rule, false);
     // Input of the frame typing started in belongs to what started it (a click,
     // or Tab in the field before).
     if (!typing.was_active && typing.first_frame != ImGui::GetFrameCount()) {
@@ -247,9 +255,25 @@ void start_typing(ImGuiID gid, int value) {
     typing.id = gid;
     typing.last_frame = typing.first_frame = ImGui::GetFrameCount();
     std::snprintf(typing.text.data(), typing.text.size(), "%d", value);
+    typing.opened_with = typing.text;
+}
+
+// "outside 1–3": said beside a field holding a value its range does not take.
+std::string_view outside_note(std::span<char> buffer, const EntryRule& rule) {
+    const int n = rule.note_names
+                      ? std::snprintf(buffer.data(), buffer.size(), "outside %s",
+                                      note_range_text(rule).c_str())
+                      : std::snprintf(buffer.data(), buffer.size(), "outside %d\u2013%d",
+                                      rule.min, rule.max);
+    return std::string_view(buffer.data(),
+                            std::min(static_cast<std::size_t>(std::max(n, 0)), buffer.size() - 1));
 }
 
 } // namespace
+
+void end_typing() {
+    if (typing_open()) typing.ending = true;
+}
 
 bool typing_open() {
     return typing.context == ImGui::GetCurrentContext() && typing.id != 0 &&
@@ -280,8 +304,11 @@ tl::expected<int, std::string> read_entry(std::string_view text, const EntryRule
 bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_view name,
                  std::string_view beside) {
     const int before = value;
-    // Values from the unit or a file may lie outside the range the editor allows.
-    value = std::clamp(value, rule.min, rule.max);
+    // Values from the unit or a file may lie outside the range the editor
+    // offers: shown as they are, with a note, and kept until the user changes them.
+    const bool outside = value < rule.min || value > rule.max;
+    std::array<char, 48> outside_text{};
+    if (outside) beside = outside_note(outside_text, rule);
     const ImGuiID gid = ImGui::GetID(id);
     const std::string_view reason = shown_refusal(gid);
     const std::string_view after = reason.empty() ? beside : reason;
@@ -311,7 +338,7 @@ bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_
         ((tab_move.after != 0 && tab_move.after == previous) ||
          (tab_move.target != 0 && tab_move.target == gid))) {
         tab_move = {};
-        start_typing(gid, std::clamp(value, rule.min, rule.max));
+        start_typing(gid, value);
     }
     const bool is_typing = typing.context == ImGui::GetCurrentContext() && typing.id == gid &&
                            typing.last_frame >= frame - 1;
@@ -333,10 +360,8 @@ bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_
         // Let go without having moved: the user wants to type.
         const ImGuiIO& io = ImGui::GetIO();
         if (ImGui::IsItemDeactivated() &&
-            io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold) {
-            value = std::clamp(value, rule.min, rule.max);
+            io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold)
             start_typing(gid, value);
-        }
         std::snprintf(shown, sizeof shown, "%d", value);
         expose_last_item("field", name, shown);
     }
@@ -357,6 +382,12 @@ bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_
             ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
             ImGui::TextUnformatted(beside.data(), beside.data() + beside.size());
             ImGui::PopStyleColor();
+            if (outside) {
+                expose_last_item("range", name, beside);
+                hover_text("The unit or the file holds this value, which the field does not "
+                           "offer. It stays as it is until you type or drag another.",
+                           last_item_box());
+            }
         }
     }
     return value != before;

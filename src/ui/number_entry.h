@@ -29,15 +29,18 @@ struct EntryRule {
 // refused, since it names a different pitch than the one played.
 tl::expected<int, std::string> read_entry(std::string_view text, const EntryRule& rule);
 
-// The field itself; `id` is its fixed identifier, `name` the name it is exposed
-// under. Returns whether `value` changed in this frame, including a stored value
-// moved into the rule's range. Draws, on the same line after the field, a
-// refusal while one is shown; `beside`, when not empty, is shown there otherwise
-// (a note's name).
 // A number field's text box is open: what is typed goes to that field, so
 // nothing may move the editor away from it meanwhile.
 bool typing_open();
+// The number being typed goes in when its field is next drawn, as with Return.
+void end_typing();
 
+// The field itself; `id` is its fixed identifier, `name` the name it is exposed
+// under. Returns whether the user changed `value` in this frame; drawing,
+// hovering and opening the text box never do, and a stored value outside the
+// rule's range is shown and kept as it is. Draws, on the same line after the
+// field, a refusal while one is shown; else "outside 1–3" for such a value
+// (exposed as a "range"), else `beside` when not empty (a note's name).
 bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_view name,
                  std::string_view beside = {});
 

@@ -205,11 +205,9 @@ bool number_field(const char* id, std::int8_t& value, int min, int max, std::str
 
 bool note_field(const char* id, std::uint8_t& value, int max, bool c3_is_60,
                 std::string_view name) {
-    // The name is of the value as it will be shown, after any move into range.
-    const auto shown = static_cast<std::uint8_t>(std::min<int>(value, max));
-    char beside[8];
-    const std::string note = note_name(shown, c3_is_60);
-    std::snprintf(beside, sizeof beside, "%s", note.c_str());
+    // A value past the range has no name here: the field says it lies outside.
+    char beside[8] = {};
+    if (value <= max) std::snprintf(beside, sizeof beside, "%s", note_name(value, c3_is_60).c_str());
     return byte_entry(id, value, {0, max, true, c3_is_60}, name, beside);
 }
 

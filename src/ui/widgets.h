@@ -51,8 +51,8 @@ std::string_view item_name(std::span<char> buffer, std::string_view section,
 // --- Fields ----------------------------------------------------------------
 
 // A whole number dragged at 0.25 per point or typed after a click (number_entry.h),
-// held within min..max. A stored value outside the range is moved to the bound
-// when shown, and that counts as a change.
+// held within min..max. A stored value outside the range is shown as it is,
+// with a note saying so, and stays until the user drags or types another.
 bool number_field(const char* id, std::uint8_t& value, int min, int max, std::string_view name);
 bool number_field(const char* id, std::int8_t& value, int min, int max, std::string_view name);
 // A note number 0..max that also takes note names, with the note's name after it.

@@ -260,21 +260,20 @@ TEST_F(Editor, SendPopupIsLimitedTo320Points) {
     EXPECT_GT(popup_height, 250); // taller than the toolkit's eight-item default
 }
 
-TEST_F(Editor, OutOfRangeValuesMoveToTheBoundWhenShown) {
+// Shown or not, a value outside a field's range stays as the unit or the file has it.
+TEST_F(Editor, OutOfRangeValuesStayAsTheyAreWhenShown) {
     PresetBank bank = drumkit_bank();
     bank[2].velocity_curve = 0;
     bank[3].velocity_curve = 0;
     bank[2].controls[note_slot(0)].high = 200;
     load(bank);
-    EXPECT_FALSE(app.unwritten[2]);
     click("Preset 3");
-    EXPECT_EQ(app.bank[2].velocity_curve, 1);
-    EXPECT_TRUE(app.unwritten[2]);
-    EXPECT_EQ(app.bank[3].velocity_curve, 0);
-    EXPECT_FALSE(app.unwritten[3]);
-    EXPECT_EQ(app.bank[2].controls[note_slot(0)].high, 200); // not shown yet
     click("Pad 1");
-    EXPECT_EQ(app.bank[2].controls[note_slot(0)].high, 127);
+    EXPECT_EQ(item("Preset/Vel. curve").value, "0");
+    EXPECT_EQ(item("Pad 1: note/Velocity on").value, "200");
+    click("Preset 4");
+    EXPECT_EQ(app.bank, bank);
+    for (bool mark : app.unwritten) EXPECT_FALSE(mark);
 }
 
 TEST_F(Editor, UnknownVelocityModeShowsAQuestionMarkUntilChosen) {
@@ -385,6 +384,48 @@ TEST_F(Editor, LeavingTheTypedFieldCommitsIt) {
     EXPECT_EQ(app.bank[0].controls[note_slot(0)].low, 17);
     EXPECT_TRUE(app.unwritten[0]);
 }
+
+// However typing in a number field ends but by Escape, the value typed is in.
+struct TypingEnd {
+    const char* name;
+    const char* key_or_widget; // a key's name, else the widget clicked
+    ImGuiKey key;
+};
+
+void PrintTo(const TypingEnd& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NumberTypingEnd : public Editor, public testing::WithParamInterface<TypingEnd> {};
+
+TEST_P(NumberTypingEnd, KeepsTheTypedValue) {
+    const TypingEnd& c = GetParam();
+    load(drumkit_bank());
+    click("Pad 1");
+    start_typing("Pad 1: note/Velocity off");
+    ImGui::GetIO().AddInputCharactersUTF8("17");
+    gui.frame(app);
+    if (c.key != ImGuiKey_COUNT)
+        gui.press_key(app, c.key);
+    else
+        click(c.key_or_widget);
+    for (int i = 0; i < 5; ++i) gui.frame(app);
+    EXPECT_EQ(app.bank[0].controls[note_slot(0)].low, 17);
+    EXPECT_TRUE(app.unwritten[0]);
+}
+
+const TypingEnd NUMBER_TYPING_ENDS[] = {
+    {"Return", "", ImGuiKey_Enter},
+    {"Tab", "", ImGuiKey_Tab},
+    {"AnotherPad", "Pad 2", ImGuiKey_COUNT},
+    {"AnotherPreset", "Preset 2", ImGuiKey_COUNT},
+    {"TheLibraryTab", "Library", ImGuiKey_COUNT},
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, NumberTypingEnd, testing::ValuesIn(NUMBER_TYPING_ENDS),
+                         [](const testing::TestParamInfo<TypingEnd>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Editor, NoteFieldsTakeNamesUnderTheCurrentNaming) {
     load(drumkit_bank());

@@ -433,16 +433,18 @@ TEST_F(Undo, WithoutAKnownUnitTheStepsOwnMarksComeBack) {
     for (bool mark : a.unwritten) EXPECT_FALSE(mark);
 }
 
-TEST_F(Undo, ValuesClampedRightAfterAnUndoBelongToTheRestoredState) {
+// Fields never change what an undo gave back, so the frame right after it
+// records an edit as any other does: a quick hand's Ctrl+Z and drag are two steps.
+TEST_F(Undo, AnEditRightAfterAnUndoIsAStepOfItsOwn) {
     in_frame([](EditorApp& a) { a.bank[2].velocity_curve = 0; }); // as if read so
     ASSERT_TRUE(undo(app));
     ASSERT_TRUE(redo(app));
     const std::size_t steps = app.history.undo.size();
-    // The settings row moves 0 to its bound in the first frame that shows it.
-    in_frame([](EditorApp& a) { a.bank[2].velocity_curve = 1; });
-    EXPECT_EQ(app.history.undo.size(), steps);
-    in_frame([](EditorApp& a) { a.bank[2].pressure = 2; });
-    EXPECT_EQ(app.history.undo.size(), steps + 1) << "the next frame records again";
+    in_frame([](EditorApp& a) { a.bank[2].velocity_curve = 5; });
+    ASSERT_EQ(app.history.undo.size(), steps + 1);
+    EXPECT_EQ(undo_label(app), "Vel. curve 0 \u2192 5");
+    ASSERT_TRUE(undo(app));
+    EXPECT_EQ(app.bank[2].velocity_curve, 0);
 }
 
 TEST(DescribeChange, NamesOneFieldOrCountsPresets) {

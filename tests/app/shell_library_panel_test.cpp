@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <tuple>
 
 namespace padloom {
 namespace {
@@ -138,6 +140,133 @@ TEST(LibraryDrag, APresetDroppedOnAPresetRowGoesIntoThatSlot) {
     EXPECT_EQ(app.slot_names[4], "Bells");
     EXPECT_EQ(undo_label(app), "Put \"Bells\" into preset 5");
 }
+
+// Typing in the selected entry's fields, ended the ways people end it. The
+// library file holds what was typed, and so do the fields when the entry is
+// selected again; only Escape takes the typing back.
+struct TypingEnd {
+    const char* name;
+    void (*end)(ShellHarness& shell);
+    bool kept;
+};
+
+struct TypedField {
+    const char* name;
+    const char* field;  // the exposed name
+    const char* typed;
+    const char* shown;  // what the field shows once kept
+    // What the library file holds for the entry's field.
+    std::string (*held)(const LibraryEntry& entry);
+};
+
+const TypedField TYPED_FIELDS[] = {
+    {"Tags", "entry tags", "drums, live, club", "club, drums, live",
+     [](const LibraryEntry& e) { return tags_text(e.tags); }},
+    {"Name", "entry name", "Night set", "Night set",
+     [](const LibraryEntry& e) { return e.name; }},
+    {"Note", "entry note", "for the club", "for the club",
+     [](const LibraryEntry& e) { return e.note; }},
+};
+
+const TypingEnd TYPING_ENDS[] = {
+    {"Enter", [](ShellHarness& s) { s.gui.press_key(s.app, ImGuiKey_Enter); }, true},
+    {"Tab", [](ShellHarness& s) { s.gui.press_key(s.app, ImGuiKey_Tab); }, true},
+    {"ClickOnTheSurface", [](ShellHarness& s) { ASSERT_TRUE(s.gui.click(s.app, "Pad 5")); }, true},
+    {"AnotherEntry",
+     [](ShellHarness& s) { ASSERT_TRUE(s.gui.click(s.app, "Gig")); }, true},
+    {"AnotherTab", [](ShellHarness& s) { ASSERT_TRUE(s.click_tab("Inspector")); }, true},
+    {"Escape", [](ShellHarness& s) { s.gui.press_key(s.app, ImGuiKey_Escape); }, false},
+};
+
+class LibraryTyping
+    : public ::testing::TestWithParam<std::tuple<TypedField, TypingEnd>> {
+  protected:
+    void SetUp() override {
+        ImGui::GetIO().DisplaySize = ImVec2(1180, 760);
+        app.bank_loaded = true;
+        start_library(app, scratch.path / "library.sqlite3");
+        ASSERT_TRUE(frames_until([&] { return app.library.health == LibraryHealth::Open; }));
+        NamedBank studio;
+        studio.presets[0].channel = 3;
+        send_library(app, library_request::KeepBank{studio, "Studio", std::nullopt});
+        send_library(app, library_request::KeepBank{NamedBank{}, "Gig", std::nullopt});
+        app.library_view.tab = RightTab::Library;
+        ASSERT_TRUE(frames_until([&] { return shell.find("entry", "Gig").has_value(); }));
+        ASSERT_TRUE(frames_until([&] { return shell.find("entry", "Studio").has_value(); }));
+        ASSERT_TRUE(shell.gui.click(app, "Studio"));
+        ASSERT_TRUE(app.library_view.selected);
+        studio_id = *app.library_view.selected;
+    }
+
+    bool frames_until(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            shell.checked_frame();
+        }
+        return true;
+    }
+    // Every request sent so far has its answer, and the listing those asked for.
+    bool library_settled() {
+        return frames_until([&] {
+            return app.library.answered + 1 >= app.library.next_id;
+        });
+    }
+    // The entry as the library file holds it, read apart from the window.
+    LibraryEntry in_the_file() {
+        auto store = open_library(scratch.path / "library.sqlite3");
+        if (!store) {
+            ADD_FAILURE() << store.error();
+            return {};
+        }
+        auto entry = find_entry(*store, studio_id);
+        if (!entry) ADD_FAILURE() << entry.error();
+        return entry.value_or(LibraryEntry{});
+    }
+
+    ScratchDir scratch{"padloom-library-typing-"};
+    ShellHarness shell;
+    EditorApp& app = shell.app;
+    EntryId studio_id = 0;
+};
+
+TEST_P(LibraryTyping, KeepsWhatWasTypedUnlessEscaped) {
+    const auto& [field, end] = GetParam();
+    const std::string before = field.held(in_the_file());
+    ASSERT_TRUE(shell.gui.click(app, field.field));
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true; // select what the field holds, then type over it
+    io.KeysDown[io.KeyMap[ImGuiKey_A]] = true;
+    shell.checked_frame();
+    io.KeyCtrl = false;
+    io.KeysDown[io.KeyMap[ImGuiKey_A]] = false;
+    io.AddInputCharactersUTF8(field.typed);
+    shell.checked_frame();
+    ASSERT_EQ(shell.item(field.field).value, field.typed);
+    end.end(shell);
+    ASSERT_TRUE(library_settled());
+    EXPECT_EQ(field.held(in_the_file()), end.kept ? field.shown : before);
+
+    // Another entry, then this one again: the field shows what the library holds.
+    if (app.library_view.tab != RightTab::Library) {
+        ASSERT_TRUE(shell.click_tab("Library"));
+    }
+    if (app.library_view.selected == studio_id) {
+        ASSERT_TRUE(shell.gui.click(app, "Gig"));
+    }
+    const bool renamed = end.kept && field.field == std::string("entry name");
+    ASSERT_TRUE(shell.gui.click(app, renamed ? field.shown : "Studio"));
+    ASSERT_TRUE(library_settled());
+    shell.checked_frame();
+    EXPECT_EQ(shell.item(field.field).value, end.kept ? field.shown : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FieldsAndEndings, LibraryTyping,
+    testing::Combine(testing::ValuesIn(TYPED_FIELDS), testing::ValuesIn(TYPING_ENDS)),
+    [](const testing::TestParamInfo<LibraryTyping::ParamType>& info) {
+        return std::string(std::get<0>(info.param).name) + "By" + std::get<1>(info.param).name;
+    });
 
 } // namespace
 } // namespace padloom

@@ -69,6 +69,36 @@ TEST_F(SlotNamesWindow, EscapeLeavesTheOldName) {
     EXPECT_EQ(app.selected_control, std::nullopt);
 }
 
+// However typing a name ends but by Escape, the name is kept.
+struct NameEnding {
+    const char* name;
+    const char* clicked; // empty: Tab
+};
+
+class SlotNameEnding : public SlotNamesWindow, public ::testing::WithParamInterface<NameEnding> {};
+
+TEST_P(SlotNameEnding, KeepsTheTypedName) {
+    double_click(shell.item("Preset 3"));
+    ASSERT_TRUE(app.slot_rename);
+    type("Live kit");
+    if (*GetParam().clicked) {
+        ASSERT_TRUE(shell.gui.click(app, GetParam().clicked));
+    } else {
+        shell.gui.press_key(app, ImGuiKey_Tab);
+    }
+    frames();
+    EXPECT_FALSE(app.slot_rename);
+    EXPECT_EQ(app.slot_names[2], "Live kit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, SlotNameEnding,
+                         ::testing::Values(NameEnding{"Tab", ""}, NameEnding{"TheSurface", "Pad 5"},
+                                           NameEnding{"AnotherRow", "Preset 5"},
+                                           NameEnding{"TheLibraryTab", "Library"}),
+                         [](const ::testing::TestParamInfo<NameEnding>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(SlotNamesWindow, TheHeaderShowsAndRenamesTheSelectedSlot) {
     app.selected_preset = 6;
     app.slot_names[6] = "Pads";

@@ -199,6 +199,55 @@ TEST_F(UnitMarks, ClosingWithUnsavedEditsAsksFirst) {
     EXPECT_TRUE(should_quit(app, false));
 }
 
+// Closing while a number is being typed: the number goes in first, as a click
+// elsewhere puts it in, and the question then counts it. Typing that changes
+// nothing lets the window close by itself.
+struct TypedAtClose {
+    const char* name;
+    const char* typed;
+    bool asks;
+    std::uint8_t note;
+};
+
+class ClosingWhileTyping : public UnitMarks, public ::testing::WithParamInterface<TypedAtClose> {};
+
+TEST_P(ClosingWhileTyping, TheTypedNumberGoesInFirst) {
+    const TypedAtClose& c = GetParam();
+    read();
+    app.selected_control = SelectedControl{ControlGroup::Pad, 4};
+    frames();
+    ASSERT_TRUE(shell.gui.click(app, "Pad 5: note/Note"));
+    frames();
+    ImGui::GetIO().AddInputCharactersUTF8(c.typed);
+    frames(1);
+    ASSERT_TRUE(app.typing_into_field);
+    // The main loop's turns: the window was asked to close once.
+    bool close_requested = true;
+    int turns = 0;
+    bool quit = false;
+    bool asked = false;
+    for (; turns < 30 && !(quit = should_quit(app, close_requested)); ++turns) {
+        close_requested = false;
+        shell.checked_frame();
+        asked = asked || shell.find("dialog", "Quit without writing?");
+    }
+    EXPECT_EQ(app.bank[0].controls[note_slot(4)].number, c.note);
+    EXPECT_EQ(quit, !c.asks);
+    EXPECT_EQ(asked, c.asks);
+    if (c.asks) {
+        EXPECT_TRUE(shell.find("text", "1 preset has edits that are not on the unit or in a file."));
+    } else {
+        EXPECT_LT(turns, 5) << "closing waited too long";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, ClosingWhileTyping,
+    ::testing::Values(TypedAtClose{"ANewNote", "77", true, 77},
+                      TypedAtClose{"TheSameNote", "40", false, 40},
+                      TypedAtClose{"NotANote", "x", false, 40}),
+    [](const ::testing::TestParamInfo<TypedAtClose>& info) { return std::string(info.param.name); });
+
 // Closing while a write runs would leave the unit with half a preset: the
 // question's default waits for the preset on its way.
 TEST_F(UnitMarks, ClosingDuringAWriteAsksAndByDefaultWaitsForThePreset) {

@@ -2,12 +2,15 @@
 // back with "Restore" as one undo step, and slot names outlive the window.
 #include "session_fixture.h"
 
+#include "editor/library_actions.h"
+#include "editor/library_store.h"
 #include "protocol/preset.h"
 #include "protocol/syx_file.h"
 #include "ui/surface_geometry.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -182,6 +185,27 @@ TEST_F(LibrarySession, ANameGivenBeforeAnyReadSurvivesARestart) {
     ASSERT_TRUE(quit());
 }
 
+// A slot's name being typed when the window closes is kept, as a click elsewhere keeps it.
+TEST_F(LibrarySession, ANameBeingTypedWhenTheWindowClosesIsKept) {
+    start_app();
+    ASSERT_TRUE(click("Library"));
+    ASSERT_TRUE(wait_until([&] { return widget("kind").has_value(); }, seconds(10)))
+        << "the library did not open: " << library_tab_state();
+    const std::optional<Widget> row = settled("Preset 3", true);
+    ASSERT_TRUE(row);
+    desktop_->double_click(row->cx(), row->cy());
+    ASSERT_TRUE(wait_until([&] { return widget("name of preset 3").has_value(); }, seconds(5)));
+    desktop_->key("ctrl+a");
+    desktop_->type("outro");
+    ASSERT_TRUE(wait_until(
+        [&] { return widget("name of preset 3") && widget("name of preset 3")->value == "outro"; },
+        seconds(5)));
+    ASSERT_TRUE(quit());
+    start_app();
+    EXPECT_TRUE(row_shows("Preset 3", "outro"));
+    ASSERT_TRUE(quit());
+}
+
 // A folder of .syx files comes into the library through the desktop's folder
 // dialog, saying what it skipped, and an entry goes out through the save dialog
 // byte for byte. No unit is needed for either.
@@ -220,6 +244,65 @@ TEST_F(LibrarySession, ImportAFolderAndExportAnEntryThroughTheDialogs) {
     ASSERT_TRUE(status_becomes("Exported to " + exported.string(), seconds(20)));
     EXPECT_EQ(read_bank(exported), other);
     ASSERT_TRUE(quit());
+}
+
+// Typing in the library's fields with the pointer and keys, ended without
+// Return: Tab and a click on the surface, a click on another entry, closing the
+// window. The library file holds each of them.
+TEST_F(LibrarySession, TypingInTheLibraryFieldsIsKeptWithoutReturn) {
+    const std::filesystem::path library =
+        library_path_for((dir_.path() / "data").c_str(), dir_.path().c_str());
+    EntryId studio = 0;
+    {
+        auto store = open_library(library);
+        ASSERT_TRUE(store) << store.error();
+        const LibraryTime now =
+            std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        auto kept = keep_bank(*store, NamedBank{known_bank(), {}}, "Studio", now);
+        ASSERT_TRUE(kept) << kept.error();
+        studio = kept->id;
+        ASSERT_TRUE(keep_bank(*store, NamedBank{}, "Gig", now));
+    }
+    // The entry as the file holds it, read beside the running program.
+    const auto in_the_file = [&] {
+        auto store = open_library(library);
+        if (!store) return LibraryEntry{};
+        return find_entry(*store, studio).value_or(LibraryEntry{});
+    };
+    const auto type_into = [&](const std::string& field, const std::string& text) {
+        if (auto clicked = click(field); !clicked) return clicked;
+        desktop_->key("ctrl+a");
+        desktop_->type(text);
+        if (wait_until([&] { return widget(field) && widget(field)->value == text; }, seconds(5)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << field << " does not show \"" << text << "\"";
+    };
+
+    start_app();
+    ASSERT_TRUE(click("Library"));
+    ASSERT_TRUE(wait_until([&] { return widget("Studio").has_value(); }, seconds(10)))
+        << "the library did not open: " << library_tab_state();
+    ASSERT_TRUE(click("Studio"));
+
+    ASSERT_TRUE(type_into("entry tags", "drums, live, club"));
+    desktop_->press("Tab");
+    ASSERT_TRUE(click("Pad 5"));
+    EXPECT_TRUE(wait_until(
+        [&] { return in_the_file().tags == std::vector<std::string>{"club", "drums", "live"}; },
+        seconds(10)))
+        << "the file holds the tags \"" << tags_text(in_the_file().tags) << "\"";
+
+    ASSERT_TRUE(click("Library"));
+    ASSERT_TRUE(type_into("entry name", "Night set"));
+    ASSERT_TRUE(click("Gig"));
+    EXPECT_TRUE(wait_until([&] { return in_the_file().name == "Night set"; }, seconds(10)))
+        << "the file holds the name \"" << in_the_file().name << "\"";
+
+    ASSERT_TRUE(click("Night set"));
+    EXPECT_TRUE(row_shows("entry tags", "club, drums, live"));
+    ASSERT_TRUE(type_into("entry note", "for the club"));
+    ASSERT_TRUE(quit());
+    EXPECT_EQ(in_the_file().note, "for the club");
 }
 
 } // namespace

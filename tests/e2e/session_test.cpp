@@ -159,6 +159,83 @@ TEST_F(Session, UnplugDuringWriteAll) {
     ASSERT_TRUE(close_app(true)) << "preset 2's edit is on neither the unit nor a file";
 }
 
+// A unit holding a value the field does not offer (Pressure 32 where 1–3 is
+// offered): read, looked at with the pointer resting on it, opened for typing
+// and left with Escape, it stays as the unit has it, unmarked, and undo still
+// takes back the Read. Typed over, the new value is what the unit gets.
+TEST_F(Session, AValueOutsideTheFieldsRangeStaysUntilTypedOver) {
+    PresetBank odd = known_bank();
+    odd[0].pressure = 32;
+    write_bytes(dir_.path() / "odd.syx", bank_to_syx(odd));
+    start_unit(dir_.path() / "odd.syx");
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    const std::optional<Widget> field = settled("Preset/Pressure", true);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->value, "32");
+    EXPECT_TRUE(with_role("range") && with_role("range")->value == "outside 1\u20133");
+    desktop_->move(field->cx(), field->cy());
+    ASSERT_TRUE(wait_until([&] { return with_role("hover").has_value(); }, seconds(10)))
+        << "no help over the field";
+    desktop_->click(field->cx(), field->cy());
+    desktop_->press("Escape");
+    ASSERT_TRUE(click("Pad 5"));
+    ASSERT_TRUE(settled("Pad 5: note/Note"));
+    EXPECT_EQ(widget("Preset/Pressure")->value, "32");
+    EXPECT_FALSE(widget("not written")) << "the preset was marked without an edit";
+    // Undo takes back the Read, the one step there is, and redo brings the unit's value back.
+    const std::optional<unsigned long> window = desktop_->find_window("Padloom");
+    ASSERT_TRUE(window);
+    desktop_->focus(*window);
+    desktop_->press("ctrl+z");
+    EXPECT_TRUE(wait_until([&] { return !widget("Preset/Pressure")->enabled; }, seconds(5)))
+        << "undo did not take back the Read";
+    desktop_->press("ctrl+shift+z");
+    EXPECT_TRUE(wait_until(
+        [&] { return widget("Preset/Pressure")->enabled && widget("Preset/Pressure")->value == "32"; },
+        seconds(5)));
+
+    ASSERT_TRUE(enter_text("Preset/Pressure", "2", "2"));
+    ASSERT_TRUE(wait_until([&] { return widget("not written").has_value(); }, seconds(5)));
+    ASSERT_TRUE(click("Write preset"));
+    ASSERT_TRUE(
+        status_becomes("Written and verified: preset 1. Reselect it on the unit.", seconds(20)));
+    PresetBank written = odd;
+    written[0].pressure = 2;
+    EXPECT_EQ(read_bank(unit_dump()), written);
+    ASSERT_TRUE(close_app());
+}
+
+// The window closed while a number is being typed: the number goes in, and the
+// question before closing counts it; Cancel keeps the window with the number shown.
+TEST_F(Session, ClosingWhileTypingANumberKeepsIt) {
+    start_unit(dir_.path() / "unit-start.syx");
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    ASSERT_TRUE(click("Pad 5"));
+    const std::optional<Widget> field = settled("Pad 5: note/Note", true);
+    ASSERT_TRUE(field);
+    desktop_->click(field->cx(), field->cy());
+    desktop_->key("ctrl+a");
+    desktop_->type("77");
+    ASSERT_TRUE(wait_until([&] { return widget("Pad 5: note/Note")->value == "77"; }, seconds(5)));
+    const std::optional<unsigned long> window = desktop_->find_window("Padloom");
+    ASSERT_TRUE(window);
+    desktop_->close_window(*window);
+    ASSERT_TRUE(wait_until([&] { return widget("Quit without writing?").has_value(); }, seconds(10)))
+        << "padloom closed and the typed note was lost";
+    EXPECT_TRUE(widget("1 preset has edits that are not on the unit or in a file."));
+    ASSERT_TRUE(click("Cancel"));
+    ASSERT_TRUE(wait_until([&] { return !widget("Quit without writing?"); }, seconds(5)));
+    EXPECT_EQ(widget("Pad 5: note/Note")->value, "77");
+    EXPECT_TRUE(widget("not written"));
+    ASSERT_TRUE(close_app(true));
+}
+
 TEST_F(Session, UndoRedoAndSelectByTouch) {
     // The unit plays note 36 on channel 1 before each of its answers.
     start_unit(dir_.path() / "unit-start.syx", {"--chatter"});

@@ -52,14 +52,12 @@ class ButtonRow {
     bool first_ = true;
 };
 
-// A one-line text box across the panel; true when Enter was pressed in it.
+// A one-line text box across the panel, taken as typed.
 template <std::size_t N>
-bool text_box(const char* id, const char* hint_text, std::array<char, N>& text,
-              ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue) {
+void text_box(const char* id, const char* hint_text, std::array<char, N>& text) {
     ImGui::SetNextItemWidth(-1.0f);
-    const bool done = ImGui::InputTextWithHint(id, hint_text, text.data(), N, flags);
+    ImGui::InputTextWithHint(id, hint_text, text.data(), N);
     expose_last_item("field", id + 2, std::string_view(text.data()));
-    return done;
 }
 
 const char* kind_label(std::optional<EntryKind> kind) {
@@ -83,7 +81,7 @@ void filters(EditorApp& app) {
                                  view.search.data(), view.search.size()))
         changed = true; // as you type
     expose_last_item("field", "library search", std::string_view(view.search.data()));
-    text_box("##tag filter", "Only with the tag", view.tag, 0);
+    text_box("##tag filter", "Only with the tag", view.tag);
 
     const float half = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / 2;
     ImGui::SetNextItemWidth(std::max(half, 1.0f));
@@ -169,13 +167,29 @@ void entry_rows(EditorApp& app, float height) {
     ImGui::EndChild();
 }
 
+// One of the selected entry's fields; true when typing in it ended other than
+// by Escape (which has put the old text back): Enter, Tab, or a click elsewhere.
+template <std::size_t N>
+bool detail_box(const char* id, const char* hint_text, std::array<char, N>& text) {
+    ImGui::SetNextItemWidth(-1.0f);
+    const bool entered = ImGui::InputTextWithHint(id, hint_text, text.data(), N,
+                                                  ImGuiInputTextFlags_EnterReturnsTrue);
+    const bool left = ImGui::IsItemDeactivated() &&
+                      !ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
+    expose_last_item("field", id + 2, std::string_view(text.data()));
+    return entered || left;
+}
+
 void selected_details(EditorApp& app, const LibraryEntry& entry) {
     LibraryView& view = app.library_view;
     const bool writable = library_can_keep(app);
-    if (text_box("##entry name", "Name", view.name) && writable) rename_selected(app);
-    if (text_box("##entry tags", "Tags, with commas between", view.tags) && writable)
-        tag_selected(app);
-    if (text_box("##entry note", "Note", view.note) && writable) note_selected(app);
+    // The fields are the entry's: the toolkit's typing state never passes to another.
+    ImGui::PushID(static_cast<int>(entry.id));
+    bool ended = detail_box("##entry name", "Name", view.name);
+    ended |= detail_box("##entry tags", "Tags, with commas between", view.tags);
+    ended |= detail_box("##entry note", "Note", view.note);
+    ImGui::PopID();
+    if (ended) keep_typed_details(app);
 
     if (entry.kind == EntryKind::Preset) {
         std::array<char, 24> slot{};

@@ -35,8 +35,11 @@ void slot_name_box(EditorApp& app, float width) {
         id.data(), rename.text.data(), rename.text.size(),
         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     expose_last_item("field", id.data() + 2, std::string_view(rename.text.data()));
-    // Enter or a click elsewhere keeps the name; Escape leaves the old one.
-    if (entered)
+    // Enter, Tab or a click elsewhere keeps the name; Escape leaves the old one.
+    // Tab is taken here: the toolkit would keep the box, the list's only text box.
+    const bool tabbed =
+        ImGui::IsItemActive() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false);
+    if (entered || tabbed)
         finish_slot_rename(app);
     else if (ImGui::IsItemDeactivated())
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) ? cancel_slot_rename(app)

@@ -4,11 +4,14 @@
 #include "ui/accessibility.h"
 #include "ui/editor_colours.h"
 #include "ui/font_table.h"
+#include "ui/number_entry.h"
 #include "ui/panels/panels.h"
 #include "ui/panels/question_window.h"
 #include "ui/style.h"
 
 #include <imgui.h>
+
+#include <chrono>
 
 namespace padloom {
 
@@ -29,12 +32,22 @@ bool button(const char* label, FontFace face) {
 
 void quit_dialog(EditorApp& app) {
     if (!app.quit_asked) return;
+    // A number being typed goes in first; the question then counts it, or is not needed.
+    // Drawn without input: closing gave only the frames a question takes at once.
+    if (app.typing_into_field) {
+        end_typing();
+        app.repaint_at = std::chrono::steady_clock::now();
+        return;
+    }
+    if (!something_at_stake(app)) return;
     const QuitQuestion question = quit_question(app);
     bool quit = false;
     bool cancel = false;
     // In front of the panels and of any other question: it is the answer to closing.
     // One window for both questions: its place stays when the words change.
     if (begin_question("##quit_question", CONTENT_WIDTH)) {
+        // Its first frame only measures it: the next one shows it.
+        if (ImGui::IsWindowAppearing()) app.repaint_at = std::chrono::steady_clock::now();
         ImGui::PushFont(font_at(FontFace::Regular, TEXT_HEADING));
         ImGui::TextUnformatted(question.title.c_str());
         ImGui::PopFont();
