@@ -85,9 +85,14 @@ std::string tags_text(const std::vector<std::string>& tags) {
 }
 
 std::string entry_title(const LibraryEntry& entry) {
-    if (entry.kind == EntryKind::History) return history_title(entry.name, entry.updated);
-    if (!entry.name.empty()) return entry.name;
-    return (entry.kind == EntryKind::Bank ? "Bank " : "Preset ") + std::to_string(entry.id);
+    std::string title;
+    if (entry.kind == EntryKind::History)
+        title = history_title(entry.name, entry.updated);
+    else if (!entry.name.empty())
+        title = entry.name;
+    else
+        title = (entry.kind == EntryKind::Bank ? "Bank " : "Preset ") + std::to_string(entry.id);
+    return entry.damaged ? title + " (damaged)" : title;
 }
 
 void select_entry(EditorApp& app, const LibraryEntry& entry) {
@@ -283,6 +288,8 @@ std::string library_health_text(const EditorApp& app) {
         return {};
     case LibraryHealth::ReadOnly:
         return "The library can be read but not changed: " + library.problem;
+    case LibraryHealth::Damaged:
+        return library.problem;
     case LibraryHealth::Failed:
         break;
     }

@@ -220,7 +220,7 @@ void LibraryRunner::open() {
     }
     store_ = std::move(*opened);
     if (store_->read_only) {
-        opened_.health = LibraryHealth::ReadOnly;
+        opened_.health = store_->damage_found ? LibraryHealth::Damaged : LibraryHealth::ReadOnly;
         opened_.problem = *store_->read_only;
     }
 }

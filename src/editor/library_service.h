@@ -138,6 +138,8 @@ enum class LibraryHealth {
     Opening,
     Open,
     ReadOnly, // opened, but every change is refused (a newer Padloom's file, no write permission)
+    Damaged,  // opened read-only: SQLite's check found the file damaged; the reason names the
+              // entries that cannot be read, and the others stay usable
     Failed,   // not open: the reason says why, in words
 };
 

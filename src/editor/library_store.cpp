@@ -217,19 +217,136 @@ struct StoredBytes {
 };
 
 tl::expected<StoredBytes, std::string> stored_bytes(LibraryStore& store, EntryId id) {
-    auto statement = store.db.prepare("SELECT e.kind, c.hash, c.bytes FROM entries e "
-                                      "JOIN contents c ON c.id = e.content_id WHERE e.id = ?1");
-    if (!statement) return tl::unexpected(statement.error());
-    statement->bind(1, id);
-    const auto row = statement->step();
-    if (!row) return tl::unexpected(row.error());
-    if (!*row) return tl::unexpected(no_entry(id));
-    const auto kind = kind_from(statement->text(0));
+    // The entry and its bytes are read apart: an entry whose bytes are gone
+    // is damaged, not missing.
+    auto entry = store.db.prepare("SELECT kind, content_id FROM entries WHERE id = ?1");
+    if (!entry) return tl::unexpected(entry.error());
+    entry->bind(1, id);
+    const auto listed = entry->step();
+    if (!listed) {
+        if (sqlite::is_damage(listed.error()))
+            return tl::unexpected(damaged(id, "it cannot be read."));
+        return tl::unexpected(listed.error());
+    }
+    if (!*listed) return tl::unexpected(no_entry(id));
+    const auto kind = kind_from(entry->text(0));
     if (!kind) return tl::unexpected(damaged(id, "its kind is unknown."));
-    StoredBytes stored{*kind, statement->blob(2)};
-    if (static_cast<std::uint64_t>(statement->integer(1)) != content_hash(stored.bytes))
+    auto content = store.db.prepare("SELECT hash, bytes FROM contents WHERE id = ?1");
+    if (!content) return tl::unexpected(content.error());
+    content->bind(1, entry->integer(1));
+    const auto row = content->step();
+    if (!row) {
+        if (sqlite::is_damage(row.error()))
+            return tl::unexpected(damaged(id, "its bytes cannot be read."));
+        return tl::unexpected(row.error());
+    }
+    if (!*row) return tl::unexpected(damaged(id, "its bytes are missing."));
+    StoredBytes stored{*kind, content->blob(1)};
+    if (static_cast<std::uint64_t>(content->integer(0)) != content_hash(stored.bytes))
         return tl::unexpected(damaged(id, "its bytes do not match their hash."));
     return stored;
+}
+
+// Only bytes that are exactly a bank's 160 messages (a preset's ten) are
+// taken: anything else would load defaults in place of what was kept.
+tl::expected<PresetBank, std::string> bank_of(EntryId id, const StoredBytes& stored) {
+    if (stored.kind == EntryKind::Preset)
+        return tl::unexpected("Library entry " + std::to_string(id) + " is a preset, not a bank.");
+    const SyxContents contents = parse_syx(stored.bytes);
+    if (contents.rejected != 0 || bank_to_syx(contents.presets) != stored.bytes)
+        return tl::unexpected(damaged(id, "its bytes are not a whole bank."));
+    return contents.presets;
+}
+
+tl::expected<Preset, std::string> preset_of(EntryId id, const StoredBytes& stored) {
+    if (stored.kind != EntryKind::Preset)
+        return tl::unexpected("Library entry " + std::to_string(id) + " is a bank, not a preset.");
+    const SyxContents contents = parse_syx(stored.bytes);
+    if (contents.rejected != 0 || preset_bytes(contents.presets[0]) != stored.bytes)
+        return tl::unexpected(damaged(id, "its bytes are not a whole preset."));
+    return contents.presets[0];
+}
+
+// Why the entry cannot be given back as it was kept; none when it can.
+std::optional<std::string> entry_damage(LibraryStore& store, EntryId id) {
+    const auto stored = stored_bytes(store, id);
+    if (!stored) return stored.error();
+    if (stored->kind == EntryKind::Preset) {
+        if (auto preset = preset_of(id, *stored); !preset) return preset.error();
+    } else if (auto bank = bank_of(id, *stored); !bank) {
+        return bank.error();
+    }
+    return std::nullopt;
+}
+
+// SQLite's quick check of the whole file: its first finding, none when the
+// file is sound. A page too broken to be checked is a finding too.
+std::optional<std::string> check_finding(sqlite::Database& db) {
+    auto check = db.prepare("PRAGMA quick_check");
+    if (!check) return sqlite::is_damage(check.error()) ? std::optional(check.error()) : std::nullopt;
+    std::optional<std::string> finding;
+    for (;;) {
+        const auto row = check->step();
+        if (!row) {
+            // Another program's lock is not damage: the file is looked at next time.
+            if (sqlite::is_damage(row.error())) return finding ? finding : row.error();
+            return finding;
+        }
+        if (!*row) break;
+        std::string line = check->text(0);
+        if (line == "ok") return std::nullopt;
+        if (!finding) finding = std::move(line);
+    }
+    return finding;
+}
+
+// Every entry that cannot be read, by looking at each one: SQLite's finding
+// names pages, not entries.
+std::vector<DamagedEntry> damaged_entries(LibraryStore& store) {
+    std::vector<DamagedEntry> found;
+    std::vector<EntryId> ids;
+    if (auto all = store.db.prepare("SELECT id FROM entries ORDER BY id")) {
+        for (;;) {
+            const auto row = all->step();
+            if (!row || !*row) break; // a damaged list of entries: those read are looked at
+            ids.push_back(all->integer(0));
+        }
+    }
+    for (const EntryId id : ids)
+        if (auto why = entry_damage(store, id)) found.push_back({id, std::move(*why)});
+    return found;
+}
+
+// "entries 4 ("Live set") and 9 ("Read from the unit")", the first few by name.
+std::string damaged_list(LibraryStore& store, const std::vector<DamagedEntry>& entries) {
+    constexpr std::size_t NAMED = 8;
+    std::string text = entries.size() == 1 ? "entry " : "entries ";
+    for (std::size_t k = 0; k < entries.size() && k < NAMED; ++k) {
+        if (k > 0) text += k + 1 == entries.size() ? " and " : ", ";
+        text += std::to_string(entries[k].id);
+        auto name = store.db.prepare("SELECT name FROM entries WHERE id = ?1");
+        if (!name) continue;
+        name->bind(1, entries[k].id);
+        if (const auto row = name->step(); row && *row && !name->text(0).empty())
+            text += " (\"" + name->text(0) + "\")";
+    }
+    if (entries.size() > NAMED) text += " and " + std::to_string(entries.size() - NAMED) + " more";
+    return text;
+}
+
+// The check's first finding on one line: "On tree page 10 cell 1: Offset 65535 out of range".
+std::string finding_line(std::string finding) {
+    constexpr std::string_view BANNER = "*** in database main ***\n";
+    if (finding.rfind(BANNER, 0) == 0) finding.erase(0, BANNER.size());
+    finding = finding.substr(0, finding.find('\n'));
+    constexpr std::size_t LONGEST = 120;
+    if (finding.size() > LONGEST) finding = finding.substr(0, LONGEST) + "\u2026";
+    return finding;
+}
+
+bool is_damaged(const LibraryStore& store, EntryId id) {
+    return std::any_of(store.damaged.begin(), store.damaged.end(),
+                       [&](const DamagedEntry& d) { return d.id == id; });
 }
 
 LibraryEntry entry_from_row(const sqlite::Statement& row) {
@@ -360,7 +477,7 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
     }
     auto db = sqlite::Database::open(path, mode);
     if (!db) return tl::unexpected("Could not open the library " + where + ": " + db.error() + ".");
-    LibraryStore store{std::move(*db), path, std::nullopt};
+    LibraryStore store{std::move(*db), path, std::nullopt, false, {}};
 
     const auto left_alone = [&](const std::string& why) -> tl::expected<LibraryStore, std::string> {
         return tl::unexpected(where + " " + why + " It was left as it is.");
@@ -385,6 +502,24 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
         return left_alone("holds another program's data, not a Padloom library.");
 
     const int known = migrations.empty() ? 0 : migrations.back().version;
+    // SQLite's own check, before anything is written: a damaged file is never
+    // written over, and what can still be read of it stays usable.
+    if (const auto finding = check_finding(store.db)) {
+        if (*version < known)
+            return left_alone("is damaged (" + finding_line(*finding) +
+                              ") and from an older Padloom: it cannot be brought up to date.");
+        store.damage_found = true;
+        store.damaged = damaged_entries(store);
+        const std::string kept = " It is open read-only, so that nothing is written over it.";
+        store.read_only =
+            store.damaged.empty()
+                ? "The library " + where + " is damaged (" + finding_line(*finding) +
+                      "), though every entry can still be read." + kept
+                : "The library " + where + " is damaged: " + damaged_list(store, store.damaged) +
+                      " cannot be read; the others can still be opened and exported." + kept;
+        (void)store.db.execute("PRAGMA query_only = ON");
+        return store;
+    }
     if (not_writable) {
         if (*version == 0)
             return left_alone("cannot be written (" + *not_writable + "), and it is not a library yet.");
@@ -474,6 +609,7 @@ tl::expected<std::vector<LibraryEntry>, std::string> list_entries(LibraryStore& 
         if (!row) return tl::unexpected(row.error());
         if (!*row) break;
         entries.push_back(entry_from_row(*statement));
+        entries.back().damaged = is_damaged(store, entries.back().id);
     }
     return entries;
 }
@@ -485,7 +621,9 @@ tl::expected<LibraryEntry, std::string> find_entry(LibraryStore& store, EntryId 
     const auto row = statement->step();
     if (!row) return tl::unexpected(row.error());
     if (!*row) return tl::unexpected(no_entry(id));
-    return entry_from_row(*statement);
+    LibraryEntry entry = entry_from_row(*statement);
+    entry.damaged = is_damaged(store, id);
+    return entry;
 }
 
 tl::expected<std::vector<KeptDate>, std::string> kept_dates(LibraryStore& store, EntryId id) {
@@ -606,14 +744,9 @@ editor_slot_names(LibraryStore& store) {
 tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id) {
     const auto stored = stored_bytes(store, id);
     if (!stored) return tl::unexpected(stored.error());
-    if (stored->kind == EntryKind::Preset)
-        return tl::unexpected("Library entry " + std::to_string(id) + " is a preset, not a bank.");
-    const SyxContents contents = parse_syx(stored->bytes);
-    // Only bytes that are exactly a bank's 160 messages are taken: anything
-    // else would load defaults in place of what was kept.
-    if (contents.rejected != 0 || bank_to_syx(contents.presets) != stored->bytes)
-        return tl::unexpected(damaged(id, "its bytes are not a whole bank."));
-    NamedBank bank{contents.presets, {}};
+    const auto presets = bank_of(id, *stored);
+    if (!presets) return tl::unexpected(presets.error());
+    NamedBank bank{*presets, {}};
     auto names = store.db.prepare("SELECT slot, name FROM slot_names WHERE entry_id = ?1");
     if (!names) return tl::unexpected(names.error());
     names->bind(1, id);
@@ -645,12 +778,7 @@ tl::expected<NamedBank, std::string> importable_bank(const std::vector<std::uint
 tl::expected<Preset, std::string> load_preset(LibraryStore& store, EntryId id) {
     const auto stored = stored_bytes(store, id);
     if (!stored) return tl::unexpected(stored.error());
-    if (stored->kind != EntryKind::Preset)
-        return tl::unexpected("Library entry " + std::to_string(id) + " is a bank, not a preset.");
-    const SyxContents contents = parse_syx(stored->bytes);
-    if (contents.rejected != 0 || preset_bytes(contents.presets[0]) != stored->bytes)
-        return tl::unexpected(damaged(id, "its bytes are not a whole preset."));
-    return contents.presets[0];
+    return preset_of(id, *stored);
 }
 
 } // namespace padloom

@@ -26,12 +26,23 @@ using EntryId = std::int64_t;
 
 enum class EntryKind { Bank, Preset, History };
 
+// An entry whose bytes cannot be given back as they were kept, and why:
+// "Library entry 15 is damaged: its bytes are missing."
+struct DamagedEntry {
+    EntryId id = 0;
+    std::string why;
+};
+
 struct LibraryStore {
     sqlite::Database db;
     std::filesystem::path path;
-    // Set when the file must not be written (a newer Padloom's library):
-    // every change is refused with this text.
+    // Set when the file must not be written (a newer Padloom's library, a
+    // damaged one): every change is refused with this text.
     std::optional<std::string> read_only;
+    // Set when SQLite's check on opening found the file damaged; the entries
+    // that cannot be read, by id, are in `damaged`, the others stay usable.
+    bool damage_found = false;
+    std::vector<DamagedEntry> damaged;
 };
 
 struct LibraryEntry {
@@ -44,6 +55,7 @@ struct LibraryEntry {
     LibraryTime updated{}; // the latest date it was kept
     int times_kept = 1;
     bool deleted = false;
+    bool damaged = false; // its bytes cannot be read (see LibraryStore::damaged)
 };
 
 struct KeptDate {
@@ -80,7 +92,9 @@ constexpr std::chrono::milliseconds LIBRARY_PATIENCE{5000};
 void set_patience(LibraryStore& store, std::chrono::milliseconds patience);
 
 // Creates the folders and the file, and brings an older library up to date.
-// A file that is not a Padloom library is refused and left untouched.
+// A file that is not a Padloom library is refused and left untouched. A file
+// that fails SQLite's quick check opens read-only, naming the entries that
+// cannot be read; the others can still be listed, loaded and exported.
 tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path& path);
 // The same with another list of steps, for trying updates on old files.
 tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path& path,

@@ -223,13 +223,15 @@ std::filesystem::path library_path(const Options& options) {
     return options.library.empty() ? chosen_library_path() : std::filesystem::path(options.library);
 }
 
-// The library for a command about it: refused in words when it cannot be opened.
-std::optional<LibraryRunner> open_library_for(const Options& options) {
+// The library for a command about it: refused in words when it cannot be
+// opened. A damaged one is said to be, naming the entries that cannot be
+// read, unless the command is refused for it anyway.
+std::optional<LibraryRunner> open_library_for(const Options& options, bool tell_damage = true) {
     LibraryRunner runner(library_path(options));
-    if (runner.opened().health == LibraryHealth::Failed) {
+    if (runner.opened().health == LibraryHealth::Failed ||
+        (tell_damage && runner.opened().health == LibraryHealth::Damaged))
         say(runner.opened().problem);
-        return std::nullopt;
-    }
+    if (runner.opened().health == LibraryHealth::Failed) return std::nullopt;
     return runner;
 }
 
@@ -310,12 +312,17 @@ int library_export(const Options& options) {
         to_standard_output ? std::filesystem::path(options.json ? "-.json" : "-.syx")
                            : std::filesystem::path(options.output);
     const auto bytes = entry_file_bytes(*runner->store(), options.entry, named, c3_is_60(options));
-    if (!bytes) return say(bytes.error()), EXIT_USAGE;
+    if (!bytes) {
+        say(bytes.error());
+        // An id that is not in the library is the caller's; a damaged entry is not.
+        return find_entry(*runner->store(), options.entry) ? EXIT_FAILED : EXIT_USAGE;
+    }
     return put_bytes(options.output, *bytes, options.quiet);
 }
 
 int library_import(const Options& options) {
-    auto runner = open_library_for(options);
+    // A library that cannot be changed refuses the import below, saying why.
+    auto runner = open_library_for(options, false);
     if (!runner) return EXIT_FAILED;
     library_request::Import request;
     for (const std::string& file : options.files) request.paths.emplace_back(file);

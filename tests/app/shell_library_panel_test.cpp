@@ -77,6 +77,33 @@ TEST_P(LibraryTab, ListsEntriesWithTheirActionsInside) {
     EXPECT_FALSE(shell.find("entry", "Bells")) << "the tag filter hides untagged entries";
 }
 
+// A damaged library says which entries it cannot read, offers a new library,
+// and still shows and works on the others.
+TEST_P(LibraryTab, ADamagedLibraryMarksItsDamagedEntriesAndShowsTheOthers) {
+    app.library.health = LibraryHealth::Damaged;
+    app.library.problem = "The library x is damaged: entry 7 (\"Live\") cannot be read.";
+    app.library.listing_wanted = true;
+    LibraryEntry live;
+    live.id = 7;
+    live.name = "Live";
+    live.damaged = true;
+    LibraryEntry studio;
+    studio.id = 8;
+    studio.name = "Studio";
+    app.library.listing = {live, studio};
+    app.library_view.tab = RightTab::Library;
+    frames();
+    EXPECT_TRUE(shell.find("text", app.library.problem));
+    EXPECT_TRUE(shell.find("button", "Start a new library"));
+    EXPECT_TRUE(shell.find("entry", "Live (damaged)"));
+    ASSERT_TRUE(shell.find("entry", "Studio"));
+    select_entry(app, app.library.listing[1]);
+    frames();
+    EXPECT_TRUE(shell.find("button", "Open in the editor"));
+    EXPECT_FALSE(shell.item("Keep the bank").enabled) << "nothing is kept in a damaged library";
+    expect_inside_the_window();
+}
+
 TEST_P(LibraryTab, ComparingTwoSlotsShowsTheirDifferencesInWords) {
     app.bank[1].controls[note_slot(0)].number = 40;
     compare_slots(app, 0, 1);

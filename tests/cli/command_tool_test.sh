@@ -234,6 +234,31 @@ check "it says so" err_has "Could not create the library's folder"
 PADLOOM_LIBRARY="$work/env-library.sqlite3" "$padloom" library import "$work/bank.syx" -q 2>"$work/err"
 check "PADLOOM_LIBRARY chooses the library" test -s "$work/env-library.sqlite3"
 
+# A library SQLite's own check finds damaged (a page of the kept bytes
+# garbled): the entry it cannot read is named, the other stays usable, and an
+# import is refused, the file left as it was.
+damaged="$work/damaged/library.sqlite3"
+run library import "$work/bank.syx" "$work/edited.syx" --library "$damaged" -q
+check "a library of two banks to damage" status_is 0
+if [ -n "${PADLOOM_DAMAGE_LIBRARY:-}" ]; then
+    "$PADLOOM_DAMAGE_LIBRARY" "$damaged" leaf 0 || fail "could not damage the library"
+    cp "$damaged" "$work/damaged-before"
+    run library list --library "$damaged"
+    check "a damaged library still lists" status_is 0
+    check "every entry is listed" test "$(wc -l <"$work/out")" -eq 2
+    check "the damaged entry is named" err_has 'is damaged: entry 1 ("bank") cannot be read'
+    run library export 1 -o "$work/damaged-1.syx" --library "$damaged"
+    check "a damaged entry does not export" status_is 1
+    check "it says it is damaged" err_has "Library entry 1 is damaged: its bytes are missing."
+    run library export 2 -o "$work/damaged-2.syx" --library "$damaged"
+    check "the other exports" status_is 0
+    check "byte for byte" same "$work/damaged-2.syx" "$work/edited.syx"
+    run library import "$work/bank.syx" --library "$damaged"
+    check "an import into a damaged library fails" status_is 1
+    check "it says why" err_has 'is damaged: entry 1 ("bank") cannot be read'
+    check "the damaged library is left as it was" same "$damaged" "$work/damaged-before"
+fi
+
 # --- A unit that stops answering, then none --------------------------------------
 # On a server of its own: a client gone without a goodbye (a unit stopped, a
 # command ended by force) can stall the synchronous dummy server for seconds,

@@ -3,6 +3,7 @@
 // changes the file; "Start a new library" keeps the old one aside. Other
 // processes share the library, and one killed while keeping loses at most
 // that entry.
+#include "../support/damaged_library.h"
 #include "editor/atomic_file.h"
 #include "editor/library_actions.h"
 #include "protocol/syx_file.h"
@@ -150,6 +151,47 @@ TEST_F(LibraryFaults, TheEditorWorksAndTheFileIsLeftAsItWas) {
             EXPECT_EQ(bytes_of(path), before) << "the file was changed";
         }
     }
+}
+
+// A page of the kept bytes garbled: the window names the damaged entry on
+// opening and marks its row; the other entries open and export; an import is
+// refused in words; the file is never written.
+TEST_F(LibraryFaults, ADamagedLibraryNamesItsDamagedEntriesAndTheRestStaysUsable) {
+    make_library(path, 3);
+    ASSERT_TRUE(testing::garble_content_leaf(path, 1));
+    const auto before = bytes_of(path);
+
+    EditorApp& editor = start(path);
+    ASSERT_EQ(editor.library.health, LibraryHealth::Damaged) << editor.library.problem;
+    EXPECT_EQ(library_health_text(editor),
+              "The library " + path.string() +
+                  " is damaged: entry 2 (\"Bank 1\") cannot be read; the others can still be "
+                  "opened and exported. It is open read-only, so that nothing is written over it.");
+    EXPECT_FALSE(library_can_keep(editor));
+
+    list_library(editor, {});
+    ASSERT_TRUE(settle_until([&] { return editor.library.listing.size() == 3; }));
+    EXPECT_EQ(editor.library.listing_titles,
+              (std::vector<std::string>{"Bank 2", "Bank 1 (damaged)", "Bank 0"}));
+
+    // The others open into the editor; the damaged one says why it does not.
+    open_entry(editor, editor.library.listing[0]);
+    ASSERT_TRUE(settle_until([&] { return editor.bank == numbered_bank(2).presets; }));
+    open_entry(editor, editor.library.listing[1]);
+    ASSERT_TRUE(settle_until([&] { return !editor.library.last_error.empty(); }));
+    EXPECT_EQ(editor.library.last_error, "Library entry 2 is damaged: its bytes are missing.");
+    EXPECT_EQ(editor.bank, numbered_bank(2).presets);
+    app.reset();
+
+    LibraryRunner runner(path);
+    const fs::path exported = folder / "bank 0.syx";
+    EXPECT_TRUE(std::holds_alternative<library_reply::Exported>(
+        runner.run(library_request::Export{1, exported, true})));
+    EXPECT_EQ(bytes_of(exported), bank_to_syx(numbered_bank(0).presets));
+    const auto imported = runner.run(library_request::Import{{exported}});
+    ASSERT_TRUE(std::holds_alternative<library_reply::Failed>(imported));
+    EXPECT_EQ(std::get<library_reply::Failed>(imported).text, runner.opened().problem);
+    EXPECT_EQ(bytes_of(path), before) << "the file was changed";
 }
 
 TEST_F(LibraryFaults, AFolderThatCannotBeCreatedIsSaidInWords) {

@@ -1,6 +1,7 @@
 // The library's store on real files in a scratch folder: opening and updating
 // the file, keeping once by content, the history, search, delete and restore,
 // and files that are damaged or not a library at all.
+#include "../support/damaged_library.h"
 #include "editor/atomic_file.h"
 #include "editor/library_store.h"
 #include "protocol/drumkit.h"
@@ -370,6 +371,85 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    true, "its bytes are not a whole preset."}),
     [](const ::testing::TestParamInfo<DamageCase>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.what)) name += c == ' ' ? '_' : c;
+        return name;
+    });
+
+// A file SQLite's own check finds damaged: the entries whose bytes cannot be
+// read are named on opening, the others stay usable, and nothing is written.
+struct DamagedFileCase {
+    const char* what;
+    // Damages the closed library; returns the ids expected damaged.
+    std::vector<EntryId> (*damage)(const fs::path& path, const std::vector<EntryId>& kept);
+    const char* why; // of the first damaged entry
+};
+
+class LibraryDamagedFile : public Library, public ::testing::WithParamInterface<DamagedFileCase> {};
+
+TEST_P(LibraryDamagedFile, OpensReadOnlyNamingTheEntriesItCannotRead) {
+    const DamagedFileCase& c = GetParam();
+    std::vector<EntryId> kept; // three banks, then the unit's history holding the second
+    {
+        LibraryStore store = open();
+        for (const std::uint8_t note : {36, 40, 44})
+            kept.push_back(keep_bank(store, bank_with(note), "Set " + std::to_string(note), DEC_16)->id);
+        kept.push_back(add_history(store, bank_with(40), read_label(), DEC_16)->id);
+    }
+    const std::vector<EntryId> expected = c.damage(path, kept);
+    ASSERT_FALSE(expected.empty());
+
+    LibraryStore store = open();
+    ASSERT_TRUE(store.damage_found);
+    ASSERT_TRUE(store.read_only);
+    std::vector<EntryId> named;
+    for (const DamagedEntry& d : store.damaged) named.push_back(d.id);
+    EXPECT_EQ(named, expected);
+    EXPECT_EQ(store.damaged.front().why, "Library entry " + std::to_string(expected.front()) +
+                                             " is damaged: " + c.why);
+    EXPECT_NE(store.read_only->find("is damaged: entr"), std::string::npos) << *store.read_only;
+    EXPECT_NE(store.read_only->find(std::to_string(expected.front()) + " (\"" +
+                                    find_entry(store, expected.front())->name + "\")"),
+              std::string::npos)
+        << *store.read_only;
+
+    // Every entry is listed, the damaged ones marked; the others load.
+    const auto listed = list_entries(store, {});
+    ASSERT_TRUE(listed) << listed.error();
+    for (const LibraryEntry& entry : *listed) {
+        const bool damaged = std::find(expected.begin(), expected.end(), entry.id) != expected.end();
+        EXPECT_EQ(entry.damaged, damaged) << entry.id;
+        const auto loaded = load_bank(store, entry.id);
+        EXPECT_EQ(loaded.has_value(), !damaged) << entry.id;
+        if (!loaded) {
+            EXPECT_NE(loaded.error().find(" is damaged: "), std::string::npos) << loaded.error();
+        }
+    }
+    // Nothing is written over it.
+    const auto before = file_bytes(path);
+    EXPECT_EQ(keep_bank(store, bank_with(60), "New", DEC_16).error(), *store.read_only);
+    EXPECT_EQ(add_history(store, bank_with(60), read_label(), DEC_16).error(), *store.read_only);
+    EXPECT_EQ(file_bytes(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryDamagedFile,
+    ::testing::Values(
+        DamagedFileCase{"a garbled page of the kept bytes",
+                        [](const fs::path& path, const std::vector<EntryId>& kept) {
+                            const auto garbled = testing::garble_content_leaf(path, 1);
+                            EXPECT_TRUE(garbled) << garbled.error();
+                            return std::vector<EntryId>{kept[1], kept[3]};
+                        },
+                        "its bytes are missing."},
+        DamagedFileCase{"an entry failing its own check",
+                        [](const fs::path& path, const std::vector<EntryId>& kept) {
+                            const auto broken = testing::break_entry_check(path, kept[2]);
+                            EXPECT_TRUE(broken) << broken.error();
+                            return std::vector<EntryId>{kept[2]};
+                        },
+                        "its kind is unknown."}),
+    [](const ::testing::TestParamInfo<DamagedFileCase>& info) {
         std::string name;
         for (const char c : std::string(info.param.what)) name += c == ' ' ? '_' : c;
         return name;

@@ -243,11 +243,15 @@ void library_panel(EditorApp& app) {
         ImGui::TextUnformatted(health.c_str());
         ImGui::PopTextWrapPos();
         expose_last_item("text", health);
-        if (app.library.health == LibraryHealth::Failed) {
+        // A damaged library stays open for what can still be read of it.
+        if (app.library.health == LibraryHealth::Failed ||
+            app.library.health == LibraryHealth::Damaged) {
             ButtonRow row;
             if (row.button("Start a new library")) start_new_library(app);
         }
-        if (app.library.health != LibraryHealth::ReadOnly) return;
+        if (app.library.health != LibraryHealth::ReadOnly &&
+            app.library.health != LibraryHealth::Damaged)
+            return;
     }
     if (app.library.kept_old_as) {
         const std::string kept = "The old library is kept as " + app.library.kept_old_as->string();
