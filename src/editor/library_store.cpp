@@ -146,26 +146,27 @@ tl::expected<Kept, std::string> keep(LibraryStore& store, EntryKind kind, const 
     const auto content = content_id(db, bytes);
     if (!content) return tl::unexpected(content.error());
 
-    auto existing = db.prepare("SELECT id FROM entries WHERE kind = ?1 AND content_id = ?2");
-    if (!existing) return tl::unexpected(existing.error());
-    existing->bind(1, kind_text(kind)).bind(2, *content);
-    const auto found = existing->step();
-    if (!found) return tl::unexpected(found.error());
+    // A bank or preset is one entry per bytes, gaining a date when kept
+    // again; each keeping of the unit's history is an entry of its own, so
+    // that every one keeps its label ("Before writing preset 5") and date.
+    std::optional<EntryId> found;
+    if (kind != EntryKind::History) {
+        auto existing = db.prepare("SELECT id FROM entries WHERE kind = ?1 AND content_id = ?2");
+        if (!existing) return tl::unexpected(existing.error());
+        existing->bind(1, kind_text(kind)).bind(2, *content);
+        const auto row = existing->step();
+        if (!row) return tl::unexpected(row.error());
+        if (*row) found = existing->integer(0);
+    }
 
     Kept kept;
-    if (*found) {
-        kept.id = existing->integer(0);
-        // Keeping again brings a deleted entry back; a history entry takes the
-        // latest event's label unless the user named it.
+    if (found) {
+        kept.id = *found;
+        // Keeping again brings a deleted entry back.
         auto update = db.prepare(
-            "UPDATE entries SET deleted = 0, "
-            "name = CASE WHEN ?2 AND renamed = 0 AND ?3 >= updated THEN ?4 ELSE name END, "
-            "updated = max(updated, ?3) WHERE id = ?1");
+            "UPDATE entries SET deleted = 0, updated = max(updated, ?2) WHERE id = ?1");
         if (!update) return tl::unexpected(update.error());
-        update->bind(1, kept.id)
-            .bind(2, std::int64_t{kind == EntryKind::History})
-            .bind(3, seconds(at))
-            .bind(4, name);
+        update->bind(1, kept.id).bind(2, seconds(at));
         if (auto done = update->run(); !done) return tl::unexpected(done.error());
     } else {
         auto insert = db.prepare("INSERT INTO entries (kind, content_id, name, created, updated) "
@@ -543,10 +544,14 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
     // checkpoints only, and a killed program still loses nothing committed.
     if (auto set = store.db.text("PRAGMA journal_mode = WAL"); !set)
         return tl::unexpected("Could not open the library " + where + ": " + set.error() + ".");
-    if (auto set = store.db.execute("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL"); !set)
+    if (auto set = store.db.execute("PRAGMA synchronous = NORMAL"); !set)
         return tl::unexpected("Could not open the library " + where + ": " + set.error() + ".");
+    // Updates run before the foreign keys are on: one that makes a table
+    // again must not have the rows that point into it deleted with the old one.
     const auto migrated = migrate_library(store.db, path, migrations);
     if (!migrated) return tl::unexpected(where + ": " + migrated.error());
+    if (auto set = store.db.execute("PRAGMA foreign_keys = ON"); !set)
+        return tl::unexpected("Could not open the library " + where + ": " + set.error() + ".");
     return store;
 }
 

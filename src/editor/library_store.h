@@ -1,7 +1,8 @@
 // The library: banks, single presets and the unit's history in one SQLite
 // file. Presets are kept as the unit's own messages with a hash of them, so a
 // library outlives any change to the in-memory records; the same bytes are
-// kept once, and keeping them again only adds a date.
+// kept once. Keeping a bank or preset again only adds a date; each keeping of
+// the unit's history is an entry of its own, with its own label and date.
 #pragma once
 
 #include "editor/bank_files.h"

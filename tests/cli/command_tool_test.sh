@@ -171,15 +171,21 @@ check "write all ends well" status_is 0
 check "write all says so" err_has "Written and verified: presets 1$(printf '\u2013')16."
 
 # --- The library ---------------------------------------------------------------
-# The reads and writes above kept the unit's history on their own: the same
-# bank is kept once, under its latest event's label.
+# The reads and writes above kept the unit's history on their own: every
+# keeping is an entry with its own label and date, also where the unit held
+# the same bank (three reads, then what each write replaced).
 tab=$(printf '\t')
 run library list --history
 check "library list --history ends well" status_is 0
 check "one line per entry: id, kind, date, name" \
     grep -qP '^\d+\thistory\t\d{4}-\d\d-\d\d \d\d:\d\d\tBefore writing preset 1$' "$work/out"
 check "the write of all kept what it replaced" out_has "${tab}Before writing all presets"
-check "the same bank is kept once" test "$(wc -l <"$work/out")" -eq 2
+check "every read has its line" test "$(grep -c "${tab}Read from the unit$" "$work/out")" -eq 3
+check "every keeping has its line" test "$(wc -l <"$work/out")" -eq 5
+run library list --history --search "preset 1"
+check "a keeping is found by its own label" \
+    grep -qP '^\d+\thistory\t.*\tBefore writing preset 1$' "$work/out"
+check "and only that one" test "$(wc -l <"$work/out")" -eq 1
 all_id=$(grep -P '\tBefore writing all presets$' "$work/out" | cut -f1)
 run convert "$work/edited.json" "$work/edited.syx"
 run library export "$all_id" -o "$work/before-all.syx"

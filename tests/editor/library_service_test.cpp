@@ -227,7 +227,7 @@ TEST_F(LibraryService, AnImportReportsProgressAndStopsWhenAsked) {
 
 // ---- The unit's history ----------------------------------------------------
 
-TEST_F(LibraryService, EveryReadOfTheUnitIsKeptOnceWithADatePerRead) {
+TEST_F(LibraryService, EveryReadOfTheUnitIsAnEntryOfItsOwn) {
     start();
     app->awaiting.push_back(PendingCommand::Read);
     apply_event(*app, event::PresetsRead{bank_from(36)});
@@ -235,9 +235,11 @@ TEST_F(LibraryService, EveryReadOfTheUnitIsKeptOnceWithADatePerRead) {
     apply_event(*app, event::PresetsRead{bank_from(36)});
     flush();
     const auto entries = history();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].name, "Read from the unit");
-    EXPECT_EQ(entries[0].times_kept, 2);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const LibraryEntry& entry : entries) {
+        EXPECT_EQ(entry.name, "Read from the unit");
+        EXPECT_EQ(entry.times_kept, 1);
+    }
 }
 
 TEST_F(LibraryService, AWriteKeepsTheUnitsKnownBankFromBeforeIt) {
@@ -248,10 +250,11 @@ TEST_F(LibraryService, AWriteKeepsTheUnitsKnownBankFromBeforeIt) {
     ASSERT_TRUE(send_write(*app, {6}));
     EXPECT_EQ(sent_read_first(), false); // the unit's copy is known
     flush();
+    // The unit's bank before the write is the read's bytes: each keeps its label.
     const auto entries = history();
-    ASSERT_EQ(entries.size(), 1u) << "the unit's bank before the write is the read's bytes";
+    ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "Before writing preset 7");
-    EXPECT_EQ(entries[0].times_kept, 2);
+    EXPECT_EQ(entries[1].name, "Read from the unit");
 }
 
 TEST_F(LibraryService, AWriteWithoutAKnownUnitCopyReadsFirstAndKeepsWhatItRead) {

@@ -162,22 +162,44 @@ TEST_F(Library, IdenticalContentIsKeptOnceAndGainsADate) {
     EXPECT_EQ(*loaded, preset);
 }
 
-TEST_F(Library, HistoryEntriesCarryTheLatestEventsLabelUnlessRenamed) {
+// The unit's history is a list of events: a read that gives the bytes of an
+// older entry is listed and found under its own label and date, the bytes
+// still kept once.
+TEST_F(Library, EveryHistoryKeepingKeepsItsOwnLabelAndDate) {
     LibraryStore store = open();
     const NamedBank bank = bank_with(36);
-    const EntryId id = add_history(store, bank, read_label(), DEC_16)->id;
-    ASSERT_TRUE(add_history(store, bank, before_write_label(6), DEC_16 + 5min));
-    EXPECT_EQ(find_entry(store, id)->name, "Before writing preset 7");
-    const auto dates = kept_dates(store, id);
-    ASSERT_EQ(dates->size(), 2u);
-    EXPECT_EQ((*dates)[0].label, "Before writing preset 7");
-    EXPECT_EQ((*dates)[1].label, "Read from the unit");
-    // A label kept later for an older date does not replace the newer one.
-    ASSERT_TRUE(add_history(store, bank, read_label(), DEC_16 - 1h));
-    EXPECT_EQ(find_entry(store, id)->name, "Before writing preset 7");
-    ASSERT_TRUE(rename_entry(store, id, "  Before the gig "));
-    ASSERT_TRUE(add_history(store, bank, read_label(), DEC_16 + 1h));
-    EXPECT_EQ(find_entry(store, id)->name, "Before the gig");
+    const EntryId read = add_history(store, bank, read_label(), DEC_16)->id;
+    const EntryId before = add_history(store, bank, before_write_label(4), DEC_16 + 5min)->id;
+    const EntryId again = add_history(store, bank, read_label(), DEC_16 + 10min)->id;
+    EXPECT_NE(read, before);
+    EXPECT_NE(before, again);
+    EXPECT_EQ(*store.db.integer("SELECT count(*) FROM contents"), 1);
+    EntryQuery history;
+    history.kind = EntryKind::History;
+    const auto listed = list_entries(store, history);
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 3u);
+    EXPECT_EQ(names_of(*listed), (std::vector<std::string>{"Read from the unit",
+                                                           "Before writing preset 5",
+                                                           "Read from the unit"}));
+    EXPECT_EQ((*listed)[1].updated, DEC_16 + 5min);
+    EXPECT_EQ((*listed)[2].updated, DEC_16);
+    for (const LibraryEntry& entry : *listed) {
+        EXPECT_EQ(entry.times_kept, 1);
+        EXPECT_EQ(load_bank(store, entry.id)->presets, bank.presets);
+    }
+    history.search = "preset 5";
+    const auto found = list_entries(store, history);
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front().id, before);
+    // Renaming, tagging or deleting one leaves the others as they were.
+    ASSERT_TRUE(rename_entry(store, before, "  Before the gig "));
+    ASSERT_TRUE(set_tags(store, before, {"gig"}));
+    ASSERT_TRUE(delete_entry(store, again));
+    history.search.clear();
+    EXPECT_EQ(names_of(*list_entries(store, history)),
+              (std::vector<std::string>{"Before the gig", "Read from the unit"}));
+    EXPECT_TRUE(find_entry(store, read)->tags.empty());
 }
 
 TEST_F(Library, HistoryTitleShowsLabelDayMonthAndTime) {
@@ -668,6 +690,86 @@ TEST_F(Library, AFirstFormatLibraryIsBroughtUpToDateWithItsTagsAndCounts) {
     EXPECT_EQ(entry->times_kept, 3);
     EXPECT_EQ(list_entries(store, {std::nullopt, "stud", {}, false})->size(), 1u);
     EXPECT_TRUE(list_entries(store, {std::nullopt, "live", {}, false})->empty());
+}
+
+// A library from before every keeping of the history was its own entry: one
+// entry per bytes, its older keepings only dates. Each keeping becomes an
+// entry with its own label and date, taking the entry's tags, note and slot
+// names; banks are as they were, and the file keeps working.
+TEST_F(Library, AHistoryKeptOncePerBytesIsSplitIntoItsKeepings) {
+    NamedBank bank = bank_with(36);
+    bank.names[2] = "Toms";
+    EntryId history = 0;
+    EntryId set = 0;
+    {
+        auto third = open_library(path, library_migrations().first(3));
+        ASSERT_TRUE(third) << third.error();
+        history = add_history(*third, bank, read_label(), DEC_16)->id;
+        // As that format kept the same bytes again: a date with its label,
+        // and the entry named after the latest.
+        ASSERT_TRUE(third->db.execute(
+            "INSERT INTO kept_dates (entry_id, at, label) VALUES (" + std::to_string(history) +
+            ", " + std::to_string(DEC_16.time_since_epoch().count() + 300) +
+            ", 'Before writing preset 5'), (" + std::to_string(history) + ", " +
+            std::to_string(DEC_16.time_since_epoch().count() + 600) + ", 'Read from the unit');"
+            "UPDATE entries SET updated = updated + 600 WHERE id = " + std::to_string(history)));
+        ASSERT_TRUE(set_tags(*third, history, {"gig"}));
+        ASSERT_TRUE(set_note(*third, history, "the set list"));
+        set = keep_bank(*third, bank_with(50), "Set", DEC_16)->id;
+        ASSERT_TRUE(keep_bank(*third, bank_with(50), "Set", DEC_16 + 1h));
+    }
+    LibraryStore store = open();
+    EXPECT_EQ(*store.db.integer("PRAGMA user_version"), library_migrations().back().version);
+    EXPECT_TRUE(fs::exists(before_migration_path(path, 4)));
+    EXPECT_EQ(*store.db.text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(*store.db.integer("SELECT count(*) FROM pragma_foreign_key_check"), 0);
+
+    EntryQuery query;
+    query.kind = EntryKind::History;
+    const auto listed = list_entries(store, query);
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 3u);
+    EXPECT_EQ(listed->front().id, history) << "the newest keeping keeps the entry's id";
+    EXPECT_EQ(names_of(*listed), (std::vector<std::string>{"Read from the unit",
+                                                           "Before writing preset 5",
+                                                           "Read from the unit"}));
+    const std::vector<LibraryTime> dates{DEC_16 + 10min, DEC_16 + 5min, DEC_16};
+    for (std::size_t k = 0; k < listed->size(); ++k) {
+        const LibraryEntry& entry = (*listed)[k];
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(entry.updated, dates[k]);
+        EXPECT_EQ(entry.created, dates[k]);
+        EXPECT_EQ(entry.times_kept, 1);
+        EXPECT_EQ(entry.tags, (std::vector<std::string>{"gig"}));
+        EXPECT_EQ(entry.note, "the set list");
+        const auto loaded = load_bank(store, entry.id);
+        ASSERT_TRUE(loaded) << loaded.error();
+        EXPECT_EQ(*loaded, bank);
+        const auto kept = kept_dates(store, entry.id);
+        ASSERT_EQ(kept->size(), 1u);
+        EXPECT_EQ(kept->front().at, dates[k]);
+        EXPECT_EQ(kept->front().label, entry.name);
+    }
+    query.search = "preset 5";
+    EXPECT_EQ(list_entries(store, query)->size(), 1u);
+    const auto kept_set = find_entry(store, set);
+    EXPECT_EQ(kept_set->name, "Set");
+    EXPECT_EQ(kept_set->times_kept, 2);
+    EXPECT_EQ(*store.db.integer("SELECT count(*) FROM contents"), 2);
+
+    // The file keeps working: its rules and counts are in place.
+    EXPECT_FALSE(store.db.execute("INSERT INTO entries (kind, content_id, created, updated) "
+                                  "SELECT kind, content_id, 0, 0 FROM entries WHERE id = " +
+                                  std::to_string(set)))
+        << "a bank is still kept once by its bytes";
+    ASSERT_TRUE(keep_bank(store, bank_with(50), "Set", DEC_16 + 2h));
+    EXPECT_EQ(find_entry(store, set)->times_kept, 3);
+    ASSERT_TRUE(set_tags(store, set, {"live"}));
+    EXPECT_EQ(find_entry(store, set)->tags, (std::vector<std::string>{"live"}));
+    ASSERT_TRUE(add_history(store, bank, read_label(), DEC_16 + 3h));
+    query.search.clear();
+    EXPECT_EQ(list_entries(store, query)->size(), 4u);
+    EXPECT_EQ(*store.db.integer("PRAGMA foreign_keys"), 1);
 }
 
 TEST_F(Library, AListingCanStopAfterTheFirstEntries) {
