@@ -114,18 +114,53 @@ bool can_keep_in_library(const EditorApp& app) {
     return app.bank_loaded && library_can_keep(app);
 }
 
-void keep_selected_preset(EditorApp& app) {
-    if (!can_keep_in_library(app)) return;
-    const std::size_t slot = app.selected_preset;
-    send_library(app, library_request::KeepPreset{app.bank[slot], app.slot_names[slot], {}});
-    push_log(app, "Kept " + slot_title(app, slot) + " in the library");
+std::string proposed_keep_name(const EditorApp& app, std::optional<std::size_t> slot,
+                               LibraryTime at) {
+    std::string base = "Bank";
+    if (slot && *slot < PRESET_COUNT)
+        base = app.slot_names[*slot].empty() ? "Preset " + std::to_string(*slot + 1)
+                                             : clean_slot_name(app.slot_names[*slot]);
+    const std::string date = " \u00B7 " + kept_date_text(at, true);
+    // The date stays whole: the name gives way, never inside a character.
+    if (base.size() + date.size() > SLOT_NAME_LIMIT) {
+        std::size_t end = SLOT_NAME_LIMIT > date.size() ? SLOT_NAME_LIMIT - date.size() : 0;
+        while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) --end;
+        base.resize(end);
+        while (!base.empty() && base.back() == ' ') base.pop_back();
+    }
+    return clean_slot_name(base + date);
 }
 
-void keep_whole_bank(EditorApp& app) {
+namespace {
+
+void begin_keep(EditorApp& app, std::optional<std::size_t> slot) {
     if (!can_keep_in_library(app)) return;
-    send_library(app, library_request::KeepBank{editor_bank(app), "", {}});
-    push_log(app, "Kept the bank in the library");
+    KeepNaming& naming = app.library_view.naming.emplace();
+    naming.slot = slot;
+    naming.bank = editor_bank(app);
+    fill(naming.name, proposed_keep_name(app, slot, library_now()));
 }
+
+} // namespace
+
+void keep_selected_preset(EditorApp& app) { begin_keep(app, app.selected_preset); }
+
+void keep_whole_bank(EditorApp& app) { begin_keep(app, std::nullopt); }
+
+void finish_keep(EditorApp& app) {
+    if (!app.library_view.naming) return;
+    const KeepNaming naming = std::move(*app.library_view.naming);
+    app.library_view.naming.reset();
+    if (!library_can_keep(app)) return;
+    std::string name = clean_slot_name(text_of(naming.name));
+    if (name.empty()) name = proposed_keep_name(app, naming.slot, library_now());
+    if (naming.slot && *naming.slot < PRESET_COUNT)
+        send_library(app, library_request::KeepPreset{naming.bank.presets[*naming.slot], name, {}});
+    else
+        send_library(app, library_request::KeepBank{naming.bank, name, {}});
+}
+
+void cancel_keep(EditorApp& app) { app.library_view.naming.reset(); }
 
 bool can_take_from_library(const EditorApp& app) {
     return !app.busy && app.library.ends.requests.is_open();

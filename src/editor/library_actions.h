@@ -31,10 +31,20 @@ std::string entry_title(const LibraryEntry& entry);
 void select_entry(EditorApp& app, const LibraryEntry& entry);
 const LibraryEntry* selected_entry(const EditorApp& app);
 
-// Keeps the selected preset, or the whole bank with its names.
+// Keeps the selected preset, or the whole bank with its names: each asks
+// for a name first, proposing one, and keeps what the editor holds now.
 bool can_keep_in_library(const EditorApp& app);
 void keep_selected_preset(EditorApp& app);
 void keep_whole_bank(EditorApp& app);
+// The name proposed for keeping preset `slot` (none: the bank) at `at`: the
+// slot's name, or "Preset 3", or "Bank", then the date: "Live kit · 4 Jan
+// 2027 14:02". Within the names' limit: a long slot name is cut, not the date.
+std::string proposed_keep_name(const EditorApp& app, std::optional<std::size_t> slot,
+                               LibraryTime at);
+// The name typed is kept (a blank one keeps the proposal's); Escape or
+// "Cancel" keeps nothing.
+void finish_keep(EditorApp& app);
+void cancel_keep(EditorApp& app);
 
 // A bank or history entry replaces the editor's bank; a preset entry replaces
 // the view's target slot. Refused while the unit is being read or written.

@@ -314,6 +314,10 @@ LibraryResult LibraryRunner::run_on_store(LibraryAction& action, const ImportPro
     namespace rp = library_reply;
     LibraryStore& store = *store_;
     const auto at = [&](const std::optional<LibraryTime>& given) { return given.value_or(now); };
+    const auto name_of = [&](EntryId id, const std::string& asked) {
+        const auto entry = find_entry(store, id);
+        return entry ? entry->name : asked;
+    };
     return std::visit(
         [&](auto& r) -> LibraryResult {
             using R = std::decay_t<decltype(r)>;
@@ -326,15 +330,15 @@ LibraryResult LibraryRunner::run_on_store(LibraryAction& action, const ImportPro
             } else if constexpr (std::is_same_v<R, rq::KeepBank>) {
                 const auto kept = keep_bank(store, r.bank, r.name, at(r.at));
                 if (!kept) return failed(kept.error());
-                return rp::Kept{EntryKind::Bank, *kept};
+                return rp::Kept{EntryKind::Bank, *kept, name_of(kept->id, r.name)};
             } else if constexpr (std::is_same_v<R, rq::KeepPreset>) {
                 const auto kept = keep_preset(store, r.preset, r.name, at(r.at));
                 if (!kept) return failed(kept.error());
-                return rp::Kept{EntryKind::Preset, *kept};
+                return rp::Kept{EntryKind::Preset, *kept, name_of(kept->id, r.name)};
             } else if constexpr (std::is_same_v<R, rq::AddHistory>) {
                 const auto kept = add_history(store, r.bank, r.label, at(r.at));
                 if (!kept) return failed(kept.error());
-                return rp::Kept{EntryKind::History, *kept};
+                return rp::Kept{EntryKind::History, *kept, r.label};
             } else if constexpr (std::is_same_v<R, rq::Rename>) {
                 return done_or_failed(rename_entry(store, r.id, r.name), rp::Changed{r.id});
             } else if constexpr (std::is_same_v<R, rq::SetTags>) {

@@ -159,6 +159,9 @@ struct Listed {
 struct Kept {
     EntryKind kind = EntryKind::Bank;
     padloom::Kept kept;
+    // The entry's name: the one asked for when new, else the name the same
+    // bytes were kept under before.
+    std::string name;
 };
 // Rename, tags, note, slot names, delete or restore done.
 struct Changed {

@@ -140,7 +140,18 @@ void apply_library_reply(EditorApp& app, LibraryReply reply) {
                 library.listing_titles.reserve(library.listing.size());
                 for (const LibraryEntry& entry : library.listing)
                     library.listing_titles.push_back(entry_title(entry));
-            } else if constexpr (std::is_same_v<R, rp::Kept> || std::is_same_v<R, rp::Changed>) {
+            } else if constexpr (std::is_same_v<R, rp::Kept>) {
+                // The unit's history is kept without a word; a keep asked for is answered.
+                if (r.kind != EntryKind::History) {
+                    const std::string what = r.kind == EntryKind::Bank ? "bank" : "preset";
+                    report(app,
+                           r.kept.is_new ? "Kept the " + what + " in the library as \"" + r.name + "\"."
+                                         : "The " + what + " is in the library already, as \"" +
+                                               r.name + "\": it was kept again.",
+                           StatusTone::Success);
+                }
+                refresh_listing(app);
+            } else if constexpr (std::is_same_v<R, rp::Changed>) {
                 refresh_listing(app);
             } else if constexpr (std::is_same_v<R, rp::BankLoaded>) {
                 LibraryView& view = app.library_view;

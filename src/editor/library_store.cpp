@@ -561,16 +561,23 @@ std::string before_write_label(std::size_t index) {
     return "Before writing preset " + std::to_string(index + 1);
 }
 
-std::string history_title(std::string_view label, LibraryTime at) {
+std::string kept_date_text(LibraryTime at, bool with_year) {
     static constexpr std::array<const char*, 12> MONTHS{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t time = static_cast<std::time_t>(seconds(at));
     std::tm local{};
-    if (localtime_r(&time, &local) == nullptr) return std::string(label);
+    if (localtime_r(&time, &local) == nullptr) return {};
     char clock[8];
     std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour % 100, local.tm_min % 100);
-    return std::string(label) + " · " + std::to_string(local.tm_mday) + " " +
-           MONTHS[static_cast<std::size_t>(local.tm_mon) % 12] + " " + clock;
+    return std::to_string(local.tm_mday) + " " +
+           MONTHS[static_cast<std::size_t>(local.tm_mon) % 12] + " " +
+           (with_year ? std::to_string(local.tm_year + 1900) + " " : std::string()) + clock;
+}
+
+std::string history_title(std::string_view label, LibraryTime at) {
+    const std::string date = kept_date_text(at, false);
+    if (date.empty()) return std::string(label);
+    return std::string(label) + " · " + date;
 }
 
 tl::expected<Kept, std::string> keep_bank(LibraryStore& store, const NamedBank& bank,

@@ -106,6 +106,8 @@ std::string read_label();                         // "Read from the unit"
 std::string before_write_label(std::size_t index); // "Before writing preset 7"
 // "Read from the unit · 16 Dec 14:02", in local time.
 std::string history_title(std::string_view label, LibraryTime at);
+// "16 Dec 14:02", or with the year "16 Dec 2026 14:02", in local time.
+std::string kept_date_text(LibraryTime at, bool with_year);
 
 // The bank's 160 messages; slot names go with the entry.
 tl::expected<Kept, std::string> keep_bank(LibraryStore& store, const NamedBank& bank,

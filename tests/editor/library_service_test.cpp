@@ -4,6 +4,7 @@
 #include "editor/actions.h"
 #include "editor/library_actions.h"
 #include "editor_with_library.h"
+#include "editor/slot_names.h"
 #include "editor/undo_history.h"
 #include "editor/worker_events.h"
 #include "editor/atomic_file.h"
@@ -224,6 +225,53 @@ TEST_F(LibraryService, AnImportReportsProgressAndStopsWhenAsked) {
     ASSERT_TRUE(std::holds_alternative<library_reply::Imported>(result));
     EXPECT_EQ(std::get<library_reply::Imported>(result).files.size(), 2u);
 }
+
+// ---- Keeping by hand --------------------------------------------------------
+
+struct ProposalCase {
+    const char* what;
+    std::optional<std::size_t> slot;
+    std::string slot_name;
+    std::string expected;
+};
+
+class KeepProposal : public testing::EditorWithLibrary,
+                     public ::testing::WithParamInterface<ProposalCase> {};
+
+// A name from the slot's name and the date, never "Bank 5" after a row number.
+TEST_P(KeepProposal, NamesTheSlotAndTheDateWithinTheNamesLimit) {
+    const ProposalCase& c = GetParam();
+    if (c.slot) app->slot_names[*c.slot] = c.slot_name;
+    const char* old_tz = std::getenv("TZ");
+    const std::string saved = old_tz != nullptr ? old_tz : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::string proposed = proposed_keep_name(*app, c.slot, DEC_16);
+    if (old_tz != nullptr) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    EXPECT_EQ(proposed, c.expected);
+    EXPECT_LE(proposed.size(), SLOT_NAME_LIMIT);
+    EXPECT_EQ(clean_slot_name(proposed), proposed) << "kept as it is proposed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepProposal,
+    ::testing::Values(
+        ProposalCase{"named slot", 5, "Live kit", "Live kit \u00B7 16 Dec 2026 14:02"},
+        ProposalCase{"unnamed slot", 5, "", "Preset 6 \u00B7 16 Dec 2026 14:02"},
+        ProposalCase{"the bank", std::nullopt, "", "Bank \u00B7 16 Dec 2026 14:02"},
+        // 48 bytes of name: cut between characters so that the date stays whole.
+        ProposalCase{"long name", 0, "Tr\u00E8s long nom de kit abcde\u00E9 du studio",
+                     "Tr\u00E8s long nom de kit abcde \u00B7 16 Dec 2026 14:02"}),
+    [](const ::testing::TestParamInfo<ProposalCase>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.what)) name += c == ' ' ? '_' : c;
+        return name;
+    });
 
 // ---- The unit's history ----------------------------------------------------
 
