@@ -182,11 +182,11 @@ check "one line per entry: id, kind, date, name" \
 check "the write of all kept what it replaced" out_has "${tab}Before writing all presets"
 check "every read has its line" test "$(grep -c "${tab}Read from the unit$" "$work/out")" -eq 3
 check "every keeping has its line" test "$(wc -l <"$work/out")" -eq 5
+all_id=$(grep -P '\tBefore writing all presets$' "$work/out" | cut -f1)
 run library list --history --search "preset 1"
 check "a keeping is found by its own label" \
     grep -qP '^\d+\thistory\t.*\tBefore writing preset 1$' "$work/out"
 check "and only that one" test "$(wc -l <"$work/out")" -eq 1
-all_id=$(grep -P '\tBefore writing all presets$' "$work/out" | cut -f1)
 run convert "$work/edited.json" "$work/edited.syx"
 run library export "$all_id" -o "$work/before-all.syx"
 check "export a history entry" status_is 0
