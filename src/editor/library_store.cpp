@@ -603,8 +603,13 @@ tl::expected<std::vector<LibraryEntry>, std::string> list_entries(LibraryStore& 
     const std::vector<std::string> words = search_words(query.search);
     for (std::size_t index = 0; index < words.size(); ++index) {
         const std::string p = "?" + std::to_string(index + 3);
+        // A keeping's own name finds its entry too: the same bank kept again
+        // under another name is found by that name. An entry kept once was
+        // named so (or renamed since), and is not looked up again.
         sql += " AND (e.name LIKE " + p + " ESCAPE '\\' OR e.note LIKE " + p +
-               " ESCAPE '\\' OR e.tag_text LIKE " + p + " ESCAPE '\\')";
+               " ESCAPE '\\' OR e.tag_text LIKE " + p +
+               " ESCAPE '\\' OR (e.times_kept > 1 AND EXISTS (SELECT 1 FROM kept_dates k WHERE "
+               "k.entry_id = e.id AND k.label LIKE " + p + " ESCAPE '\\')))";
     }
     sql += query.order == EntryOrder::ByName ? " ORDER BY e.name COLLATE NOCASE, e.id"
                                              : " ORDER BY e.updated DESC, e.id DESC";

@@ -141,6 +141,11 @@ TEST_F(Library, IdenticalContentIsKeptOnceAndGainsADate) {
     ASSERT_TRUE(dates);
     ASSERT_EQ(dates->size(), 2u);
     EXPECT_EQ((*dates)[0].at, DEC_16 + 24h);
+    EXPECT_EQ((*dates)[0].label, "Set again");
+    // Each keeping's name finds the entry.
+    const auto found = list_entries(store, {std::nullopt, "AGAIN", {}, false});
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(names_of(*found), (std::vector<std::string>{"Set"}));
 
     // The same bytes as history are another entry, but not another copy of the bytes.
     const auto history = add_history(store, bank_with(36), read_label(), DEC_16);
