@@ -506,7 +506,9 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
     // SQLite's own check, before anything is written: a damaged file is never
     // written over, and what can still be read of it stays usable.
     if (const auto finding = check_finding(store.db)) {
-        if (*version < known)
+        // An older format is not brought up to date over the damage: it is
+        // read as it is, when this Padloom can list its entries.
+        if (*version < known && !store.db.prepare(std::string(ENTRY_COLUMNS) + "LIMIT 1"))
             return left_alone("is damaged (" + finding_line(*finding) +
                               ") and from an older Padloom: it cannot be brought up to date.");
         store.damage_found = true;

@@ -482,6 +482,27 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A damaged library of an older format is not brought up to date over the
+// damage, but read as it is: the entries that can be read stay usable.
+TEST_F(Library, ADamagedOlderLibraryIsReadAsItIs) {
+    std::vector<EntryId> kept;
+    {
+        auto third = open_library(path, library_migrations().first(3));
+        ASSERT_TRUE(third) << third.error();
+        for (const std::uint8_t note : {36, 40, 44})
+            kept.push_back(keep_bank(*third, bank_with(note), "Set", DEC_16)->id);
+    }
+    ASSERT_TRUE(testing::garble_content_leaf(path, 2));
+    LibraryStore store = open();
+    ASSERT_TRUE(store.damage_found);
+    EXPECT_EQ(*store.db.integer("PRAGMA user_version"), 3);
+    EXPECT_FALSE(fs::exists(before_migration_path(path, 4)));
+    ASSERT_EQ(store.damaged.size(), 1u);
+    EXPECT_EQ(store.damaged[0].id, kept[2]);
+    EXPECT_EQ(list_entries(store, {})->size(), 3u);
+    EXPECT_TRUE(load_bank(store, kept[0]));
+}
+
 TEST_F(Library, NewerVersionOpensReadOnlyAndRefusesWritesWithTheSameMessage) {
     EntryId id = 0;
     {
