@@ -228,6 +228,7 @@ void LibraryRunner::open() {
 LibraryResult LibraryRunner::start_new() {
     // The old file (and its log, which may hold its latest changes) is moved
     // aside whole, never deleted: it may still be rescued.
+    const bool damaged = store_ && store_->damage_found;
     store_.reset();
     const fs::path old = dated_old_path(path_, clock_());
     std::error_code error;
@@ -248,6 +249,14 @@ LibraryResult LibraryRunner::start_new() {
     open();
     library_reply::Opened reply = opened_;
     reply.kept_old_as = old;
+    // What can still be read of a damaged library comes along.
+    if (damaged && store_ && !store_->read_only) {
+        auto from = open_library(old);
+        const auto rescued = from ? copy_readable_entries(*from, *store_)
+                                  : tl::expected<Rescued, std::string>(tl::unexpected(from.error()));
+        if (rescued) reply.rescued = *rescued;
+        else reply.problem = "The entries of the old library could not be copied: " + rescued.error();
+    }
     return reply;
 }
 

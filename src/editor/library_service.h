@@ -102,7 +102,9 @@ struct Export {
     std::filesystem::path to;
     bool c3_is_60 = true;
 };
-// Keeps the file as it is under a dated name beside it and opens a new, empty library.
+// Keeps the file as it is under a dated name beside it and opens a new
+// library: an empty one, or for a damaged file one holding every entry that
+// could still be read of it.
 struct StartNew {};
 } // namespace library_request
 
@@ -151,6 +153,8 @@ struct Opened {
     std::string problem; // why it failed or is read-only; empty when open
     // StartNew: where the old file is now kept.
     std::optional<std::filesystem::path> kept_old_as;
+    // StartNew over a damaged library: what of it the new one holds.
+    std::optional<Rescued> rescued;
 };
 struct Listed {
     EntryQuery query;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace padloom {
 
@@ -24,6 +25,16 @@ void report(EditorApp& app, std::string text, StatusTone tone) {
 
 std::string entry_title(const std::string& name) {
     return name.empty() ? std::string("the library's bank") : "\"" + name + "\"";
+}
+
+std::string rescued_text(const Rescued& rescued) {
+    const auto entries = [](std::size_t n) {
+        return std::to_string(n) + (n == 1 ? " entry" : " entries");
+    };
+    std::string text = "Started a new library with the " + entries(rescued.copied) +
+                       " that could be read of the old one";
+    if (rescued.left > 0) text += "; " + entries(rescued.left) + " could not be";
+    return text + ".";
 }
 
 void open_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded) {
@@ -122,6 +133,13 @@ void apply_library_reply(EditorApp& app, LibraryReply reply) {
             using R = std::decay_t<decltype(r)>;
             namespace rp = library_reply;
             if constexpr (std::is_same_v<R, rp::Opened>) {
+                // A new library in place of a damaged one: what came along, or why nothing did.
+                if (r.health == LibraryHealth::Open && !r.problem.empty()) {
+                    push_log(app, "Library: " + r.problem);
+                    library.last_error = std::exchange(r.problem, {});
+                } else if (r.rescued) {
+                    report(app, rescued_text(*r.rescued), StatusTone::Success);
+                }
                 library.health = r.health;
                 library.path = std::move(r.path);
                 library.problem = std::move(r.problem);

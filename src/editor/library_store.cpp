@@ -780,6 +780,145 @@ tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id) 
     return bank;
 }
 
+namespace {
+
+// One entry as read from a damaged library, whole or not at all.
+struct EntryRows {
+    StoredBytes bytes;
+    std::string name;
+    std::int64_t renamed = 0;
+    std::string note;
+    std::int64_t created = 0;
+    std::int64_t updated = 0;
+    std::int64_t deleted = 0;
+    std::vector<std::string> tags;
+    std::vector<std::pair<std::int64_t, std::string>> slot_names;
+    std::vector<std::pair<std::int64_t, std::string>> dates;
+};
+
+// Every row of `sql` (one parameter: the entry's id) as (integer or 0, text).
+tl::expected<std::vector<std::pair<std::int64_t, std::string>>, std::string>
+rows_of(sqlite::Database& db, std::string_view sql, EntryId id, bool with_number) {
+    auto statement = db.prepare(sql);
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind(1, id);
+    std::vector<std::pair<std::int64_t, std::string>> rows;
+    for (;;) {
+        const auto row = statement->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) return rows;
+        if (with_number)
+            rows.emplace_back(statement->integer(0), statement->text(1));
+        else
+            rows.emplace_back(0, statement->text(0));
+    }
+}
+
+tl::expected<EntryRows, std::string> entry_rows(LibraryStore& store, EntryId id) {
+    if (auto why = entry_damage(store, id)) return tl::unexpected(*why);
+    auto stored = stored_bytes(store, id);
+    if (!stored) return tl::unexpected(stored.error());
+    EntryRows rows{std::move(*stored), {}, 0, {}, 0, 0, 0, {}, {}, {}};
+    auto entry = store.db.prepare(
+        "SELECT name, renamed, note, created, updated, deleted FROM entries WHERE id = ?1");
+    if (!entry) return tl::unexpected(entry.error());
+    entry->bind(1, id);
+    const auto row = entry->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return tl::unexpected(no_entry(id));
+    rows.name = entry->text(0);
+    rows.renamed = entry->integer(1);
+    rows.note = entry->text(2);
+    rows.created = entry->integer(3);
+    rows.updated = entry->integer(4);
+    rows.deleted = entry->integer(5);
+    auto tags = rows_of(store.db, "SELECT tag FROM entry_tags WHERE entry_id = ?1", id, false);
+    auto names = rows_of(store.db, "SELECT slot, name FROM slot_names WHERE entry_id = ?1", id, true);
+    auto dates = rows_of(store.db,
+                         "SELECT at, label FROM kept_dates WHERE entry_id = ?1 ORDER BY rowid", id, true);
+    if (!tags) return tl::unexpected(tags.error());
+    if (!names) return tl::unexpected(names.error());
+    if (!dates) return tl::unexpected(dates.error());
+    for (auto& tag : *tags) rows.tags.push_back(std::move(tag.second));
+    rows.slot_names = std::move(*names);
+    rows.dates = std::move(*dates);
+    return rows;
+}
+
+tl::expected<void, std::string> insert_entry(sqlite::Database& db, EntryId id, const EntryRows& rows) {
+    const auto content = content_id(db, rows.bytes.bytes);
+    if (!content) return tl::unexpected(content.error());
+    auto entry = db.prepare("INSERT INTO entries (id, kind, content_id, name, renamed, note, "
+                            "created, updated, deleted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    if (!entry) return tl::unexpected(entry.error());
+    entry->bind(1, id)
+        .bind(2, kind_text(rows.bytes.kind))
+        .bind(3, *content)
+        .bind(4, rows.name)
+        .bind(5, rows.renamed)
+        .bind(6, rows.note)
+        .bind(7, rows.created)
+        .bind(8, rows.updated)
+        .bind(9, rows.deleted);
+    if (auto done = entry->run(); !done) return tl::unexpected(done.error());
+    const auto each = [&](std::string_view sql, const auto& values, const auto& bind) {
+        auto insert = db.prepare(sql);
+        if (!insert) return tl::expected<void, std::string>(tl::unexpected(insert.error()));
+        for (const auto& value : values) {
+            insert->reset();
+            insert->bind(1, id);
+            bind(*insert, value);
+            if (auto done = insert->run(); !done) return done;
+        }
+        return tl::expected<void, std::string>{};
+    };
+    const auto number_and_text = [](sqlite::Statement& s, const std::pair<std::int64_t, std::string>& v) {
+        s.bind(2, v.first).bind(3, v.second);
+    };
+    if (auto done = each("INSERT OR IGNORE INTO entry_tags (entry_id, tag) VALUES (?1, ?2)", rows.tags,
+                         [](sqlite::Statement& s, const std::string& tag) { s.bind(2, tag); });
+        !done)
+        return done;
+    if (auto done = each("INSERT OR IGNORE INTO slot_names (entry_id, slot, name) VALUES (?1, ?2, ?3)",
+                         rows.slot_names, number_and_text);
+        !done)
+        return done;
+    return each("INSERT INTO kept_dates (entry_id, at, label) VALUES (?1, ?2, ?3)", rows.dates,
+                number_and_text);
+}
+
+} // namespace
+
+tl::expected<Rescued, std::string> copy_readable_entries(LibraryStore& from, LibraryStore& to) {
+    if (auto ok = writable(to); !ok) return tl::unexpected(ok.error());
+    std::vector<EntryId> ids;
+    Rescued rescued;
+    if (auto all = from.db.prepare("SELECT id FROM entries ORDER BY id")) {
+        for (;;) {
+            const auto row = all->step();
+            if (!row || !*row) break; // a damaged list of entries: those read are copied
+            ids.push_back(all->integer(0));
+        }
+    }
+    auto transaction = sqlite::Transaction::begin(to.db);
+    if (!transaction) return tl::unexpected(transaction.error());
+    for (const EntryId id : ids) {
+        const auto rows = entry_rows(from, id);
+        if (!rows) {
+            ++rescued.left;
+            continue;
+        }
+        if (auto done = insert_entry(to.db, id, *rows); !done) return tl::unexpected(done.error());
+        ++rescued.copied;
+    }
+    rescued.left = std::max(rescued.left, from.damaged.size());
+    if (auto done = transaction->commit(); !done) return tl::unexpected(done.error());
+    if (auto names = editor_slot_names(from); names && *names) {
+        if (auto done = set_editor_slot_names(to, **names); !done) return tl::unexpected(done.error());
+    }
+    return rescued;
+}
+
 tl::expected<NamedBank, std::string> importable_bank(const std::vector<std::uint8_t>& bytes,
                                                      BankFormat format) {
     auto bank = bank_from_bytes(bytes, format);

@@ -154,6 +154,16 @@ tl::expected<Preset, std::string> load_preset(LibraryStore& store, EntryId id);
 tl::expected<NamedBank, std::string> importable_bank(const std::vector<std::uint8_t>& bytes,
                                                      BankFormat format);
 
+// What of a damaged library came into a new one.
+struct Rescued {
+    std::size_t copied = 0; // entries copied whole, under their own ids
+    std::size_t left = 0;   // entries that could not be read whole
+};
+// Copies every entry of `from` that can be read whole (its bytes, name,
+// tags, note, dates and slot names), and the editor's slot names, into `to`,
+// a new library: the entries in one transaction, then the names.
+tl::expected<Rescued, std::string> copy_readable_entries(LibraryStore& from, LibraryStore& to);
+
 // 64-bit FNV-1a of the bytes as kept.
 std::uint64_t content_hash(std::span<const std::uint8_t> bytes);
 

@@ -278,6 +278,10 @@ void library_panel(EditorApp& app) {
             app.library.health == LibraryHealth::Damaged) {
             ButtonRow row;
             if (row.button("Start a new library")) start_new_library(app);
+            if (app.library.health == LibraryHealth::Damaged)
+                hover_text("Keeps this file under a dated name and takes along every entry that "
+                           "can be read.",
+                           last_item_box());
         }
         if (app.library.health != LibraryHealth::ReadOnly &&
             app.library.health != LibraryHealth::Damaged)
