@@ -268,16 +268,16 @@ tl::expected<Preset, std::string> preset_of(EntryId id, const StoredBytes& store
     return contents.presets[0];
 }
 
-// Why the entry cannot be given back as it was kept; none when it can.
-std::optional<std::string> entry_damage(LibraryStore& store, EntryId id) {
-    const auto stored = stored_bytes(store, id);
-    if (!stored) return stored.error();
+// The entry's bytes when they give back what was kept; else why not.
+tl::expected<StoredBytes, std::string> readable_bytes(LibraryStore& store, EntryId id) {
+    auto stored = stored_bytes(store, id);
+    if (!stored) return stored;
     if (stored->kind == EntryKind::Preset) {
-        if (auto preset = preset_of(id, *stored); !preset) return preset.error();
+        if (auto preset = preset_of(id, *stored); !preset) return tl::unexpected(preset.error());
     } else if (auto bank = bank_of(id, *stored); !bank) {
-        return bank.error();
+        return tl::unexpected(bank.error());
     }
-    return std::nullopt;
+    return stored;
 }
 
 // SQLite's quick check of the whole file: its first finding, none when the
@@ -314,7 +314,7 @@ std::vector<DamagedEntry> damaged_entries(LibraryStore& store) {
         }
     }
     for (const EntryId id : ids)
-        if (auto why = entry_damage(store, id)) found.push_back({id, std::move(*why)});
+        if (auto bytes = readable_bytes(store, id); !bytes) found.push_back({id, std::move(bytes.error())});
     return found;
 }
 
@@ -815,8 +815,7 @@ rows_of(sqlite::Database& db, std::string_view sql, EntryId id, bool with_number
 }
 
 tl::expected<EntryRows, std::string> entry_rows(LibraryStore& store, EntryId id) {
-    if (auto why = entry_damage(store, id)) return tl::unexpected(*why);
-    auto stored = stored_bytes(store, id);
+    auto stored = readable_bytes(store, id);
     if (!stored) return tl::unexpected(stored.error());
     EntryRows rows{std::move(*stored), {}, 0, {}, 0, 0, 0, {}, {}, {}};
     auto entry = store.db.prepare(
