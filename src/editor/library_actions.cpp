@@ -90,8 +90,9 @@ std::string entry_title(const LibraryEntry& entry) {
         title = history_title(entry.name, entry.updated);
     else if (!entry.name.empty())
         title = entry.name;
-    else
-        title = (entry.kind == EntryKind::Bank ? "Bank " : "Preset ") + std::to_string(entry.id);
+    else // kept unnamed by an older Padloom: by when, never by a number that reads as a slot
+        title = (entry.kind == EntryKind::Bank ? "Bank \u00B7 " : "Preset \u00B7 ") +
+                kept_date_text(entry.created, true);
     return entry.damaged ? title + " (damaged)" : title;
 }
 
@@ -297,13 +298,14 @@ bool take_compare_reply(EditorApp& app, const LibraryReply& reply) {
             bank && e.id == bank->id)
             entry = &e;
     if (const auto* bank = std::get_if<library_reply::BankLoaded>(&reply.result); bank && bank->bank) {
-        const std::string title = entry ? entry_title(*entry) : "Bank " + std::to_string(bank->id);
+        const std::string title =
+            entry ? entry_title(*entry) : "Library entry " + std::to_string(bank->id);
         view.comparison = compare_banks(title, *bank->bank, "Now", editor_bank(app), app.c3_is_60);
     } else if (const auto* preset = std::get_if<library_reply::PresetLoaded>(&reply.result);
                preset && preset->preset) {
         const std::size_t slot = std::min(view.target_slot, PRESET_COUNT - 1);
         const std::string title =
-            preset->name.empty() ? "Preset " + std::to_string(preset->id) : preset->name;
+            preset->name.empty() ? "Library entry " + std::to_string(preset->id) : preset->name;
         view.comparison = compare_presets(title, *preset->preset, slot_title(app, slot),
                                           app.bank[slot], app.c3_is_60);
     } else {

@@ -24,7 +24,8 @@ const std::vector<std::size_t>& tagged_rows(EditorApp& app);
 std::vector<std::string> parse_tags(std::string_view typed);
 std::string tags_text(const std::vector<std::string>& tags);
 // A row's title: its name, or for a history entry "Read from the unit · 16 Dec 14:02";
-// an unnamed bank or preset is "Bank 12" or "Preset 40" by its id.
+// an unnamed bank or preset (an older Padloom kept them so) is "Bank · 16 Dec
+// 2026 14:02" by when it was first kept; a damaged one ends in " (damaged)".
 std::string entry_title(const LibraryEntry& entry);
 
 // Selecting fills the typed fields with the entry's.

@@ -228,6 +228,28 @@ TEST_F(LibraryService, AnImportReportsProgressAndStopsWhenAsked) {
 
 // ---- Keeping by hand --------------------------------------------------------
 
+// Local time is UTC while one lives, for the texts that show a date.
+class InUtc {
+  public:
+    InUtc() : old_(std::getenv("TZ") != nullptr ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt) {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    ~InUtc() {
+        if (old_) {
+            ::setenv("TZ", old_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    InUtc(const InUtc&) = delete;
+    InUtc& operator=(const InUtc&) = delete;
+
+  private:
+    std::optional<std::string> old_;
+};
+
 struct ProposalCase {
     const char* what;
     std::optional<std::size_t> slot;
@@ -242,17 +264,8 @@ class KeepProposal : public testing::EditorWithLibrary,
 TEST_P(KeepProposal, NamesTheSlotAndTheDateWithinTheNamesLimit) {
     const ProposalCase& c = GetParam();
     if (c.slot) app->slot_names[*c.slot] = c.slot_name;
-    const char* old_tz = std::getenv("TZ");
-    const std::string saved = old_tz != nullptr ? old_tz : "";
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    const InUtc utc;
     const std::string proposed = proposed_keep_name(*app, c.slot, DEC_16);
-    if (old_tz != nullptr) {
-        ::setenv("TZ", saved.c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
-    }
-    ::tzset();
     EXPECT_EQ(proposed, c.expected);
     EXPECT_LE(proposed.size(), SLOT_NAME_LIMIT);
     EXPECT_EQ(clean_slot_name(proposed), proposed) << "kept as it is proposed";
@@ -272,6 +285,21 @@ INSTANTIATE_TEST_SUITE_P(
         for (const char c : std::string(info.param.what)) name += c == ' ' ? '_' : c;
         return name;
     });
+
+// An entry an older Padloom kept without a name is titled by its kind and
+// date, never "Bank 5" after its id, which reads as a slot.
+TEST(LibraryTitles, AnUnnamedEntryIsTitledByItsKindAndDate) {
+    const InUtc utc;
+    LibraryEntry entry;
+    entry.id = 5;
+    entry.created = DEC_16;
+    entry.updated = DEC_16 + 48h;
+    const std::string bank = entry_title(entry);
+    entry.kind = EntryKind::Preset;
+    const std::string preset = entry_title(entry);
+    EXPECT_EQ(bank, "Bank \u00B7 16 Dec 2026 14:02");
+    EXPECT_EQ(preset, "Preset \u00B7 16 Dec 2026 14:02");
+}
 
 // ---- The unit's history ----------------------------------------------------
 
