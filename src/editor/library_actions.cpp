@@ -92,9 +92,15 @@ std::string tags_text(const std::vector<std::string>& tags) {
 }
 
 std::string entry_title(const LibraryEntry& entry) {
-    if (entry.kind == EntryKind::History) return history_title(entry.name, entry.updated);
-    if (!entry.name.empty()) return entry.name;
-    return (entry.kind == EntryKind::Bank ? "Bank " : "Preset ") + std::to_string(entry.id);
+    std::string title;
+    if (entry.kind == EntryKind::History)
+        title = history_title(entry.name, entry.updated);
+    else if (!entry.name.empty())
+        title = entry.name;
+    else // kept unnamed by an older Padloom: by when, never by a number that reads as a slot
+        title = (entry.kind == EntryKind::Bank ? "Bank \u00B7 " : "Preset \u00B7 ") +
+                kept_date_text(entry.created, true);
+    return entry.damaged ? title + " (damaged)" : title;
 }
 
 void select_entry(EditorApp& app, const LibraryEntry& entry) {
@@ -131,18 +137,53 @@ bool can_keep_in_library(const EditorApp& app) {
     return app.bank_loaded && library_can_keep(app);
 }
 
-void keep_selected_preset(EditorApp& app) {
-    if (!can_keep_in_library(app)) return;
-    const std::size_t slot = app.selected_preset;
-    send_library(app, library_request::KeepPreset{app.bank[slot], app.slot_names[slot], {}});
-    push_log(app, "Kept " + slot_title(app, slot) + " in the library");
+std::string proposed_keep_name(const EditorApp& app, std::optional<std::size_t> slot,
+                               LibraryTime at) {
+    std::string base = "Bank";
+    if (slot && *slot < PRESET_COUNT)
+        base = app.slot_names[*slot].empty() ? "Preset " + std::to_string(*slot + 1)
+                                             : clean_slot_name(app.slot_names[*slot]);
+    const std::string date = " \u00B7 " + kept_date_text(at, true);
+    // The date stays whole: the name gives way, never inside a character.
+    if (base.size() + date.size() > SLOT_NAME_LIMIT) {
+        std::size_t end = SLOT_NAME_LIMIT > date.size() ? SLOT_NAME_LIMIT - date.size() : 0;
+        while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) --end;
+        base.resize(end);
+        while (!base.empty() && base.back() == ' ') base.pop_back();
+    }
+    return clean_slot_name(base + date);
 }
 
-void keep_whole_bank(EditorApp& app) {
+namespace {
+
+void begin_keep(EditorApp& app, std::optional<std::size_t> slot) {
     if (!can_keep_in_library(app)) return;
-    send_library(app, library_request::KeepBank{editor_bank(app), "", {}});
-    push_log(app, "Kept the bank in the library");
+    KeepNaming& naming = app.library_view.naming.emplace();
+    naming.slot = slot;
+    naming.bank = editor_bank(app);
+    fill(naming.name, proposed_keep_name(app, slot, library_now()));
 }
+
+} // namespace
+
+void keep_selected_preset(EditorApp& app) { begin_keep(app, app.selected_preset); }
+
+void keep_whole_bank(EditorApp& app) { begin_keep(app, std::nullopt); }
+
+void finish_keep(EditorApp& app) {
+    if (!app.library_view.naming) return;
+    const KeepNaming naming = std::move(*app.library_view.naming);
+    app.library_view.naming.reset();
+    if (!library_can_keep(app)) return;
+    std::string name = clean_slot_name(text_of(naming.name));
+    if (name.empty()) name = proposed_keep_name(app, naming.slot, library_now());
+    if (naming.slot && *naming.slot < PRESET_COUNT)
+        send_library(app, library_request::KeepPreset{naming.bank.presets[*naming.slot], name, {}});
+    else
+        send_library(app, library_request::KeepBank{naming.bank, name, {}});
+}
+
+void cancel_keep(EditorApp& app) { app.library_view.naming.reset(); }
 
 bool can_take_from_library(const EditorApp& app) {
     return !app.busy && app.library.ends.requests.is_open();
@@ -282,13 +323,14 @@ bool take_compare_reply(EditorApp& app, const LibraryReply& reply) {
             bank && e.id == bank->id)
             entry = &e;
     if (const auto* bank = std::get_if<library_reply::BankLoaded>(&reply.result); bank && bank->bank) {
-        const std::string title = entry ? entry_title(*entry) : "Bank " + std::to_string(bank->id);
+        const std::string title =
+            entry ? entry_title(*entry) : "Library entry " + std::to_string(bank->id);
         view.comparison = compare_banks(title, *bank->bank, "Now", editor_bank(app), app.c3_is_60);
     } else if (const auto* preset = std::get_if<library_reply::PresetLoaded>(&reply.result);
                preset && preset->preset) {
         const std::size_t slot = std::min(view.target_slot, PRESET_COUNT - 1);
         const std::string title =
-            preset->name.empty() ? "Preset " + std::to_string(preset->id) : preset->name;
+            preset->name.empty() ? "Library entry " + std::to_string(preset->id) : preset->name;
         view.comparison = compare_presets(title, *preset->preset, slot_title(app, slot),
                                           app.bank[slot], app.c3_is_60);
     } else {
@@ -308,6 +350,8 @@ std::string library_health_text(const EditorApp& app) {
         return {};
     case LibraryHealth::ReadOnly:
         return "The library can be read but not changed: " + library.problem;
+    case LibraryHealth::Damaged:
+        return library.problem;
     case LibraryHealth::Failed:
         break;
     }

@@ -24,7 +24,8 @@ const std::vector<std::size_t>& tagged_rows(EditorApp& app);
 std::vector<std::string> parse_tags(std::string_view typed);
 std::string tags_text(const std::vector<std::string>& tags);
 // A row's title: its name, or for a history entry "Read from the unit · 16 Dec 14:02";
-// an unnamed bank or preset is "Bank 12" or "Preset 40" by its id.
+// an unnamed bank or preset (an older Padloom kept them so) is "Bank · 16 Dec
+// 2026 14:02" by when it was first kept; a damaged one ends in " (damaged)".
 std::string entry_title(const LibraryEntry& entry);
 
 // Selecting another entry first keeps what was typed for the one selected,
@@ -32,10 +33,20 @@ std::string entry_title(const LibraryEntry& entry);
 void select_entry(EditorApp& app, const LibraryEntry& entry);
 const LibraryEntry* selected_entry(const EditorApp& app);
 
-// Keeps the selected preset, or the whole bank with its names.
+// Keeps the selected preset, or the whole bank with its names: each asks
+// for a name first, proposing one, and keeps what the editor holds now.
 bool can_keep_in_library(const EditorApp& app);
 void keep_selected_preset(EditorApp& app);
 void keep_whole_bank(EditorApp& app);
+// The name proposed for keeping preset `slot` (none: the bank) at `at`: the
+// slot's name, or "Preset 3", or "Bank", then the date: "Live kit · 4 Jan
+// 2027 14:02". Within the names' limit: a long slot name is cut, not the date.
+std::string proposed_keep_name(const EditorApp& app, std::optional<std::size_t> slot,
+                               LibraryTime at);
+// The name typed is kept (a blank one keeps the proposal's); Escape or
+// "Cancel" keeps nothing.
+void finish_keep(EditorApp& app);
+void cancel_keep(EditorApp& app);
 
 // A bank or history entry replaces the editor's bank; a preset entry replaces
 // the view's target slot. Refused while the unit is being read or written.

@@ -84,7 +84,74 @@ CREATE TABLE editor_slot_names (
 );
 )sql";
 
-constexpr std::array<Migration, 3> MIGRATIONS{{{1, SCHEMA_V1}, {2, SCHEMA_V2}, {3, SCHEMA_V3}}};
+// Every keeping of the unit's history is an entry of its own, with its own
+// label, date, name, tags and note; banks and presets are still kept once by
+// their bytes, and the bytes themselves are kept once whatever holds them.
+// The entries' table is made again without its one-entry-per-bytes rule (run
+// with the file's foreign keys off, so that dropping the old table takes
+// nothing with it); each older keeping of a history entry then becomes an
+// entry that takes the entry's tags, note and slot names, and its kept date.
+// Every keeping of the unit's history is an entry of its own, with its own
+// label, date, name, tags and note; banks and presets are still kept once by
+// their bytes, and the bytes themselves are kept once whatever holds them.
+// The entries' table is made again without its one-entry-per-bytes rule: the
+// file's foreign keys are off while updates run, so that dropping the old
+// table takes nothing with it, and the old way of renaming leaves the
+// triggers that name the table as they are. Each older keeping of a history
+// entry then becomes an entry that takes the entry's tags, note and slot
+// names, and its kept date.
+constexpr std::string_view SCHEMA_V4 = R"sql(
+CREATE TABLE entries_v4 (
+  id INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('bank', 'preset', 'history')),
+  content_id INTEGER NOT NULL REFERENCES contents(id),
+  name TEXT NOT NULL DEFAULT '',
+  renamed INTEGER NOT NULL DEFAULT 0,
+  note TEXT NOT NULL DEFAULT '',
+  created INTEGER NOT NULL,
+  updated INTEGER NOT NULL,
+  deleted INTEGER NOT NULL DEFAULT 0,
+  tag_text TEXT NOT NULL DEFAULT '',
+  times_kept INTEGER NOT NULL DEFAULT 0
+);
+INSERT INTO entries_v4 (id, kind, content_id, name, renamed, note, created, updated, deleted,
+                        tag_text, times_kept)
+  SELECT id, kind, content_id, name, renamed, note, created, updated, deleted, tag_text,
+         times_kept FROM entries;
+DROP TABLE entries;
+PRAGMA legacy_alter_table = ON;
+ALTER TABLE entries_v4 RENAME TO entries;
+PRAGMA legacy_alter_table = OFF;
+CREATE INDEX entries_by_date ON entries(updated);
+CREATE INDEX entries_by_content ON entries(content_id);
+CREATE UNIQUE INDEX entries_kept_once ON entries(kind, content_id) WHERE kind <> 'history';
+
+CREATE TEMP TABLE older_keepings AS
+  SELECT k.rowid AS date_row, k.entry_id AS entry_id, k.at AS at, k.label AS label,
+         coalesce((SELECT max(id) FROM main.entries), 0) + row_number() OVER (ORDER BY k.rowid)
+           AS new_id
+  FROM main.kept_dates k JOIN main.entries e ON e.id = k.entry_id
+  WHERE e.kind = 'history' AND k.rowid <> (SELECT newest.rowid FROM main.kept_dates newest
+    WHERE newest.entry_id = k.entry_id ORDER BY newest.at DESC, newest.rowid DESC LIMIT 1);
+INSERT INTO entries (id, kind, content_id, name, renamed, note, created, updated, deleted,
+                     tag_text, times_kept)
+  SELECT o.new_id, 'history', e.content_id, o.label, 0, e.note, o.at, o.at, e.deleted,
+         e.tag_text, 1
+  FROM older_keepings o JOIN entries e ON e.id = o.entry_id;
+INSERT INTO entry_tags (entry_id, tag)
+  SELECT o.new_id, t.tag FROM older_keepings o JOIN entry_tags t ON t.entry_id = o.entry_id;
+INSERT INTO slot_names (entry_id, slot, name)
+  SELECT o.new_id, n.slot, n.name FROM older_keepings o JOIN slot_names n
+  ON n.entry_id = o.entry_id;
+UPDATE kept_dates SET entry_id = (SELECT new_id FROM older_keepings WHERE date_row = kept_dates.rowid)
+  WHERE rowid IN (SELECT date_row FROM older_keepings);
+DROP TABLE older_keepings;
+UPDATE entries SET created = updated WHERE kind = 'history';
+UPDATE entries SET times_kept = (SELECT count(*) FROM kept_dates WHERE entry_id = entries.id);
+)sql";
+
+constexpr std::array<Migration, 4> MIGRATIONS{
+    {{1, SCHEMA_V1}, {2, SCHEMA_V2}, {3, SCHEMA_V3}, {4, SCHEMA_V4}}};
 
 tl::expected<int, std::string> user_version(sqlite::Database& db) {
     const auto version = db.integer("PRAGMA user_version");

@@ -240,7 +240,7 @@ void LibraryRunner::open() {
     }
     store_ = std::move(*opened);
     if (store_->read_only) {
-        opened_.health = LibraryHealth::ReadOnly;
+        opened_.health = store_->damage_found ? LibraryHealth::Damaged : LibraryHealth::ReadOnly;
         opened_.problem = *store_->read_only;
     }
 }
@@ -248,6 +248,7 @@ void LibraryRunner::open() {
 LibraryResult LibraryRunner::start_new() {
     // The old file (and its log, which may hold its latest changes) is moved
     // aside whole, never deleted: it may still be rescued.
+    const bool damaged = store_ && store_->damage_found;
     store_.reset();
     const fs::path old = dated_old_path(path_, clock_());
     std::error_code error;
@@ -268,6 +269,14 @@ LibraryResult LibraryRunner::start_new() {
     open();
     library_reply::Opened reply = opened_;
     reply.kept_old_as = old;
+    // What can still be read of a damaged library comes along.
+    if (damaged && store_ && !store_->read_only) {
+        auto from = open_library(old);
+        const auto rescued = from ? copy_readable_entries(*from, *store_)
+                                  : tl::expected<Rescued, std::string>(tl::unexpected(from.error()));
+        if (rescued) reply.rescued = *rescued;
+        else reply.problem = "The entries of the old library could not be copied: " + rescued.error();
+    }
     return reply;
 }
 
@@ -338,6 +347,10 @@ LibraryResult LibraryRunner::run_on_store(LibraryAction& action, const ImportPro
     namespace rp = library_reply;
     LibraryStore& store = *store_;
     const auto at = [&](const std::optional<LibraryTime>& given) { return given.value_or(now); };
+    const auto name_of = [&](EntryId id, const std::string& asked) {
+        const auto entry = find_entry(store, id);
+        return entry ? entry->name : asked;
+    };
     return std::visit(
         [&](auto& r) -> LibraryResult {
             using R = std::decay_t<decltype(r)>;
@@ -350,15 +363,15 @@ LibraryResult LibraryRunner::run_on_store(LibraryAction& action, const ImportPro
             } else if constexpr (std::is_same_v<R, rq::KeepBank>) {
                 const auto kept = keep_bank(store, r.bank, r.name, at(r.at));
                 if (!kept) return failed(kept.error());
-                return rp::Kept{EntryKind::Bank, *kept};
+                return rp::Kept{EntryKind::Bank, *kept, name_of(kept->id, r.name)};
             } else if constexpr (std::is_same_v<R, rq::KeepPreset>) {
                 const auto kept = keep_preset(store, r.preset, r.name, at(r.at));
                 if (!kept) return failed(kept.error());
-                return rp::Kept{EntryKind::Preset, *kept};
+                return rp::Kept{EntryKind::Preset, *kept, name_of(kept->id, r.name)};
             } else if constexpr (std::is_same_v<R, rq::AddHistory>) {
                 const auto kept = add_history(store, r.bank, r.label, at(r.at));
                 if (!kept) return failed(kept.error());
-                return rp::Kept{EntryKind::History, *kept};
+                return rp::Kept{EntryKind::History, *kept, r.label};
             } else if constexpr (std::is_same_v<R, rq::Rename>) {
                 return done_or_failed(rename_entry(store, r.id, r.name), rp::Changed{r.id});
             } else if constexpr (std::is_same_v<R, rq::SetTags>) {

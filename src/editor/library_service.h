@@ -102,7 +102,9 @@ struct Export {
     std::filesystem::path to;
     bool c3_is_60 = true;
 };
-// Keeps the file as it is under a dated name beside it and opens a new, empty library.
+// Keeps the file as it is under a dated name beside it and opens a new
+// library: an empty one, or for a damaged file one holding every entry that
+// could still be read of it.
 struct StartNew {};
 } // namespace library_request
 
@@ -140,6 +142,8 @@ enum class LibraryHealth {
     Opening,
     Open,
     ReadOnly, // opened, but every change is refused (a newer Padloom's file, no write permission)
+    Damaged,  // opened read-only: SQLite's check found the file damaged; the reason names the
+              // entries that cannot be read, and the others stay usable
     Failed,   // not open: the reason says why, in words
 };
 
@@ -151,6 +155,8 @@ struct Opened {
     std::string problem; // why it failed or is read-only; empty when open
     // StartNew: where the old file is now kept.
     std::optional<std::filesystem::path> kept_old_as;
+    // StartNew over a damaged library: what of it the new one holds.
+    std::optional<Rescued> rescued;
 };
 struct Listed {
     EntryQuery query;
@@ -159,6 +165,9 @@ struct Listed {
 struct Kept {
     EntryKind kind = EntryKind::Bank;
     padloom::Kept kept;
+    // The entry's name: the one asked for when new, else the name the same
+    // bytes were kept under before.
+    std::string name;
 };
 // Rename, tags, note, slot names, delete or restore done.
 struct Changed {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace padloom {
 
@@ -19,6 +20,16 @@ void refresh_listing(EditorApp& app) {
 
 std::string entry_title(const std::string& name) {
     return name.empty() ? std::string("the library's bank") : "\"" + name + "\"";
+}
+
+std::string rescued_text(const Rescued& rescued) {
+    const auto entries = [](std::size_t n) {
+        return std::to_string(n) + (n == 1 ? " entry" : " entries");
+    };
+    std::string text = "Started a new library with the " + entries(rescued.copied) +
+                       " that could be read of the old one";
+    if (rescued.left > 0) text += "; " + entries(rescued.left) + " could not be";
+    return text + ".";
 }
 
 void open_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded) {
@@ -101,6 +112,13 @@ void apply_library_reply(EditorApp& app, LibraryReply reply) {
             using R = std::decay_t<decltype(r)>;
             namespace rp = library_reply;
             if constexpr (std::is_same_v<R, rp::Opened>) {
+                // A new library in place of a damaged one: what came along, or why nothing did.
+                if (r.health == LibraryHealth::Open && !r.problem.empty()) {
+                    push_log(app, "Library: " + r.problem);
+                    library.last_error = std::exchange(r.problem, {});
+                } else if (r.rescued) {
+                    report(app, rescued_text(*r.rescued), StatusTone::Success);
+                }
                 library.health = r.health;
                 library.path = std::move(r.path);
                 library.problem = std::move(r.problem);
@@ -120,7 +138,18 @@ void apply_library_reply(EditorApp& app, LibraryReply reply) {
                 for (const LibraryEntry& entry : library.listing)
                     library.listing_titles.push_back(entry_title(entry));
                 refill_untyped_details(app);
-            } else if constexpr (std::is_same_v<R, rp::Kept> || std::is_same_v<R, rp::Changed>) {
+            } else if constexpr (std::is_same_v<R, rp::Kept>) {
+                // The unit's history is kept without a word; a keep asked for is answered.
+                if (r.kind != EntryKind::History) {
+                    const std::string what = r.kind == EntryKind::Bank ? "bank" : "preset";
+                    report(app,
+                           r.kept.is_new ? "Kept the " + what + " in the library as \"" + r.name + "\"."
+                                         : "The " + what + " is in the library already, as \"" +
+                                               r.name + "\": it was kept again.",
+                           StatusTone::Success);
+                }
+                refresh_listing(app);
+            } else if constexpr (std::is_same_v<R, rp::Changed>) {
                 refresh_listing(app);
             } else if constexpr (std::is_same_v<R, rp::BankLoaded>) {
                 LibraryView& view = app.library_view;

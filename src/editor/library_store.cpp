@@ -146,26 +146,27 @@ tl::expected<Kept, std::string> keep(LibraryStore& store, EntryKind kind, const 
     const auto content = content_id(db, bytes);
     if (!content) return tl::unexpected(content.error());
 
-    auto existing = db.prepare("SELECT id FROM entries WHERE kind = ?1 AND content_id = ?2");
-    if (!existing) return tl::unexpected(existing.error());
-    existing->bind(1, kind_text(kind)).bind(2, *content);
-    const auto found = existing->step();
-    if (!found) return tl::unexpected(found.error());
+    // A bank or preset is one entry per bytes, gaining a date when kept
+    // again; each keeping of the unit's history is an entry of its own, so
+    // that every one keeps its label ("Before writing preset 5") and date.
+    std::optional<EntryId> found;
+    if (kind != EntryKind::History) {
+        auto existing = db.prepare("SELECT id FROM entries WHERE kind = ?1 AND content_id = ?2");
+        if (!existing) return tl::unexpected(existing.error());
+        existing->bind(1, kind_text(kind)).bind(2, *content);
+        const auto row = existing->step();
+        if (!row) return tl::unexpected(row.error());
+        if (*row) found = existing->integer(0);
+    }
 
     Kept kept;
-    if (*found) {
-        kept.id = existing->integer(0);
-        // Keeping again brings a deleted entry back; a history entry takes the
-        // latest event's label unless the user named it.
+    if (found) {
+        kept.id = *found;
+        // Keeping again brings a deleted entry back.
         auto update = db.prepare(
-            "UPDATE entries SET deleted = 0, "
-            "name = CASE WHEN ?2 AND renamed = 0 AND ?3 >= updated THEN ?4 ELSE name END, "
-            "updated = max(updated, ?3) WHERE id = ?1");
+            "UPDATE entries SET deleted = 0, updated = max(updated, ?2) WHERE id = ?1");
         if (!update) return tl::unexpected(update.error());
-        update->bind(1, kept.id)
-            .bind(2, std::int64_t{kind == EntryKind::History})
-            .bind(3, seconds(at))
-            .bind(4, name);
+        update->bind(1, kept.id).bind(2, seconds(at));
         if (auto done = update->run(); !done) return tl::unexpected(done.error());
     } else {
         auto insert = db.prepare("INSERT INTO entries (kind, content_id, name, created, updated) "
@@ -217,19 +218,136 @@ struct StoredBytes {
 };
 
 tl::expected<StoredBytes, std::string> stored_bytes(LibraryStore& store, EntryId id) {
-    auto statement = store.db.prepare("SELECT e.kind, c.hash, c.bytes FROM entries e "
-                                      "JOIN contents c ON c.id = e.content_id WHERE e.id = ?1");
-    if (!statement) return tl::unexpected(statement.error());
-    statement->bind(1, id);
-    const auto row = statement->step();
-    if (!row) return tl::unexpected(row.error());
-    if (!*row) return tl::unexpected(no_entry(id));
-    const auto kind = kind_from(statement->text(0));
+    // The entry and its bytes are read apart: an entry whose bytes are gone
+    // is damaged, not missing.
+    auto entry = store.db.prepare("SELECT kind, content_id FROM entries WHERE id = ?1");
+    if (!entry) return tl::unexpected(entry.error());
+    entry->bind(1, id);
+    const auto listed = entry->step();
+    if (!listed) {
+        if (sqlite::is_damage(listed.error()))
+            return tl::unexpected(damaged(id, "it cannot be read."));
+        return tl::unexpected(listed.error());
+    }
+    if (!*listed) return tl::unexpected(no_entry(id));
+    const auto kind = kind_from(entry->text(0));
     if (!kind) return tl::unexpected(damaged(id, "its kind is unknown."));
-    StoredBytes stored{*kind, statement->blob(2)};
-    if (static_cast<std::uint64_t>(statement->integer(1)) != content_hash(stored.bytes))
+    auto content = store.db.prepare("SELECT hash, bytes FROM contents WHERE id = ?1");
+    if (!content) return tl::unexpected(content.error());
+    content->bind(1, entry->integer(1));
+    const auto row = content->step();
+    if (!row) {
+        if (sqlite::is_damage(row.error()))
+            return tl::unexpected(damaged(id, "its bytes cannot be read."));
+        return tl::unexpected(row.error());
+    }
+    if (!*row) return tl::unexpected(damaged(id, "its bytes are missing."));
+    StoredBytes stored{*kind, content->blob(1)};
+    if (static_cast<std::uint64_t>(content->integer(0)) != content_hash(stored.bytes))
         return tl::unexpected(damaged(id, "its bytes do not match their hash."));
     return stored;
+}
+
+// Only bytes that are exactly a bank's 160 messages (a preset's ten) are
+// taken: anything else would load defaults in place of what was kept.
+tl::expected<PresetBank, std::string> bank_of(EntryId id, const StoredBytes& stored) {
+    if (stored.kind == EntryKind::Preset)
+        return tl::unexpected("Library entry " + std::to_string(id) + " is a preset, not a bank.");
+    const SyxContents contents = parse_syx(stored.bytes);
+    if (contents.rejected != 0 || bank_to_syx(contents.presets) != stored.bytes)
+        return tl::unexpected(damaged(id, "its bytes are not a whole bank."));
+    return contents.presets;
+}
+
+tl::expected<Preset, std::string> preset_of(EntryId id, const StoredBytes& stored) {
+    if (stored.kind != EntryKind::Preset)
+        return tl::unexpected("Library entry " + std::to_string(id) + " is a bank, not a preset.");
+    const SyxContents contents = parse_syx(stored.bytes);
+    if (contents.rejected != 0 || preset_bytes(contents.presets[0]) != stored.bytes)
+        return tl::unexpected(damaged(id, "its bytes are not a whole preset."));
+    return contents.presets[0];
+}
+
+// The entry's bytes when they give back what was kept; else why not.
+tl::expected<StoredBytes, std::string> readable_bytes(LibraryStore& store, EntryId id) {
+    auto stored = stored_bytes(store, id);
+    if (!stored) return stored;
+    if (stored->kind == EntryKind::Preset) {
+        if (auto preset = preset_of(id, *stored); !preset) return tl::unexpected(preset.error());
+    } else if (auto bank = bank_of(id, *stored); !bank) {
+        return tl::unexpected(bank.error());
+    }
+    return stored;
+}
+
+// SQLite's quick check of the whole file: its first finding, none when the
+// file is sound. A page too broken to be checked is a finding too.
+std::optional<std::string> check_finding(sqlite::Database& db) {
+    auto check = db.prepare("PRAGMA quick_check");
+    if (!check) return sqlite::is_damage(check.error()) ? std::optional(check.error()) : std::nullopt;
+    std::optional<std::string> finding;
+    for (;;) {
+        const auto row = check->step();
+        if (!row) {
+            // Another program's lock is not damage: the file is looked at next time.
+            if (sqlite::is_damage(row.error())) return finding ? finding : row.error();
+            return finding;
+        }
+        if (!*row) break;
+        std::string line = check->text(0);
+        if (line == "ok") return std::nullopt;
+        if (!finding) finding = std::move(line);
+    }
+    return finding;
+}
+
+// Every entry that cannot be read, by looking at each one: SQLite's finding
+// names pages, not entries.
+std::vector<DamagedEntry> damaged_entries(LibraryStore& store) {
+    std::vector<DamagedEntry> found;
+    std::vector<EntryId> ids;
+    if (auto all = store.db.prepare("SELECT id FROM entries ORDER BY id")) {
+        for (;;) {
+            const auto row = all->step();
+            if (!row || !*row) break; // a damaged list of entries: those read are looked at
+            ids.push_back(all->integer(0));
+        }
+    }
+    for (const EntryId id : ids)
+        if (auto bytes = readable_bytes(store, id); !bytes) found.push_back({id, std::move(bytes.error())});
+    return found;
+}
+
+// "entries 4 ("Live set") and 9 ("Read from the unit")", the first few by name.
+std::string damaged_list(LibraryStore& store, const std::vector<DamagedEntry>& entries) {
+    constexpr std::size_t NAMED = 8;
+    std::string text = entries.size() == 1 ? "entry " : "entries ";
+    for (std::size_t k = 0; k < entries.size() && k < NAMED; ++k) {
+        if (k > 0) text += k + 1 == entries.size() ? " and " : ", ";
+        text += std::to_string(entries[k].id);
+        auto name = store.db.prepare("SELECT name FROM entries WHERE id = ?1");
+        if (!name) continue;
+        name->bind(1, entries[k].id);
+        if (const auto row = name->step(); row && *row && !name->text(0).empty())
+            text += " (\"" + name->text(0) + "\")";
+    }
+    if (entries.size() > NAMED) text += " and " + std::to_string(entries.size() - NAMED) + " more";
+    return text;
+}
+
+// The check's first finding on one line: "On tree page 10 cell 1: Offset 65535 out of range".
+std::string finding_line(std::string finding) {
+    constexpr std::string_view BANNER = "*** in database main ***\n";
+    if (finding.rfind(BANNER, 0) == 0) finding.erase(0, BANNER.size());
+    finding = finding.substr(0, finding.find('\n'));
+    constexpr std::size_t LONGEST = 120;
+    if (finding.size() > LONGEST) finding = finding.substr(0, LONGEST) + "\u2026";
+    return finding;
+}
+
+bool is_damaged(const LibraryStore& store, EntryId id) {
+    return std::any_of(store.damaged.begin(), store.damaged.end(),
+                       [&](const DamagedEntry& d) { return d.id == id; });
 }
 
 LibraryEntry entry_from_row(const sqlite::Statement& row) {
@@ -360,7 +478,7 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
     }
     auto db = sqlite::Database::open(path, mode);
     if (!db) return tl::unexpected("Could not open the library " + where + ": " + db.error() + ".");
-    LibraryStore store{std::move(*db), path, std::nullopt};
+    LibraryStore store{std::move(*db), path, std::nullopt, false, {}};
 
     const auto left_alone = [&](const std::string& why) -> tl::expected<LibraryStore, std::string> {
         return tl::unexpected(where + " " + why + " It was left as it is.");
@@ -385,6 +503,26 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
         return left_alone("holds another program's data, not a Padloom library.");
 
     const int known = migrations.empty() ? 0 : migrations.back().version;
+    // SQLite's own check, before anything is written: a damaged file is never
+    // written over, and what can still be read of it stays usable.
+    if (const auto finding = check_finding(store.db)) {
+        // An older format is not brought up to date over the damage: it is
+        // read as it is, when this Padloom can list its entries.
+        if (*version < known && !store.db.prepare(std::string(ENTRY_COLUMNS) + "LIMIT 1"))
+            return left_alone("is damaged (" + finding_line(*finding) +
+                              ") and from an older Padloom: it cannot be brought up to date.");
+        store.damage_found = true;
+        store.damaged = damaged_entries(store);
+        const std::string kept = " It is open read-only, so that nothing is written over it.";
+        store.read_only =
+            store.damaged.empty()
+                ? "The library " + where + " is damaged (" + finding_line(*finding) +
+                      "), though every entry can still be read." + kept
+                : "The library " + where + " is damaged: " + damaged_list(store, store.damaged) +
+                      " cannot be read; the others can still be opened and exported." + kept;
+        (void)store.db.execute("PRAGMA query_only = ON");
+        return store;
+    }
     if (not_writable) {
         if (*version == 0)
             return left_alone("cannot be written (" + *not_writable + "), and it is not a library yet.");
@@ -408,10 +546,14 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
     // checkpoints only, and a killed program still loses nothing committed.
     if (auto set = store.db.text("PRAGMA journal_mode = WAL"); !set)
         return tl::unexpected("Could not open the library " + where + ": " + set.error() + ".");
-    if (auto set = store.db.execute("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL"); !set)
+    if (auto set = store.db.execute("PRAGMA synchronous = NORMAL"); !set)
         return tl::unexpected("Could not open the library " + where + ": " + set.error() + ".");
+    // Updates run before the foreign keys are on: one that makes a table
+    // again must not have the rows that point into it deleted with the old one.
     const auto migrated = migrate_library(store.db, path, migrations);
     if (!migrated) return tl::unexpected(where + ": " + migrated.error());
+    if (auto set = store.db.execute("PRAGMA foreign_keys = ON"); !set)
+        return tl::unexpected("Could not open the library " + where + ": " + set.error() + ".");
     return store;
 }
 
@@ -421,16 +563,23 @@ std::string before_write_label(std::size_t index) {
     return "Before writing preset " + std::to_string(index + 1);
 }
 
-std::string history_title(std::string_view label, LibraryTime at) {
+std::string kept_date_text(LibraryTime at, bool with_year) {
     static constexpr std::array<const char*, 12> MONTHS{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t time = static_cast<std::time_t>(seconds(at));
     std::tm local{};
-    if (localtime_r(&time, &local) == nullptr) return std::string(label);
+    if (localtime_r(&time, &local) == nullptr) return {};
     char clock[8];
     std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour % 100, local.tm_min % 100);
-    return std::string(label) + " · " + std::to_string(local.tm_mday) + " " +
-           MONTHS[static_cast<std::size_t>(local.tm_mon) % 12] + " " + clock;
+    return std::to_string(local.tm_mday) + " " +
+           MONTHS[static_cast<std::size_t>(local.tm_mon) % 12] + " " +
+           (with_year ? std::to_string(local.tm_year + 1900) + " " : std::string()) + clock;
+}
+
+std::string history_title(std::string_view label, LibraryTime at) {
+    const std::string date = kept_date_text(at, false);
+    if (date.empty()) return std::string(label);
+    return std::string(label) + " · " + date;
 }
 
 tl::expected<Kept, std::string> keep_bank(LibraryStore& store, const NamedBank& bank,
@@ -456,8 +605,13 @@ tl::expected<std::vector<LibraryEntry>, std::string> list_entries(LibraryStore& 
     const std::vector<std::string> words = search_words(query.search);
     for (std::size_t index = 0; index < words.size(); ++index) {
         const std::string p = "?" + std::to_string(index + 3);
+        // A keeping's own name finds its entry too: the same bank kept again
+        // under another name is found by that name. An entry kept once was
+        // named so (or renamed since), and is not looked up again.
         sql += " AND (e.name LIKE " + p + " ESCAPE '\\' OR e.note LIKE " + p +
-               " ESCAPE '\\' OR e.tag_text LIKE " + p + " ESCAPE '\\')";
+               " ESCAPE '\\' OR e.tag_text LIKE " + p +
+               " ESCAPE '\\' OR (e.times_kept > 1 AND EXISTS (SELECT 1 FROM kept_dates k WHERE "
+               "k.entry_id = e.id AND k.label LIKE " + p + " ESCAPE '\\')))";
     }
     sql += query.order == EntryOrder::ByName ? " ORDER BY e.name COLLATE NOCASE, e.id"
                                              : " ORDER BY e.updated DESC, e.id DESC";
@@ -474,6 +628,7 @@ tl::expected<std::vector<LibraryEntry>, std::string> list_entries(LibraryStore& 
         if (!row) return tl::unexpected(row.error());
         if (!*row) break;
         entries.push_back(entry_from_row(*statement));
+        entries.back().damaged = is_damaged(store, entries.back().id);
     }
     return entries;
 }
@@ -485,7 +640,9 @@ tl::expected<LibraryEntry, std::string> find_entry(LibraryStore& store, EntryId 
     const auto row = statement->step();
     if (!row) return tl::unexpected(row.error());
     if (!*row) return tl::unexpected(no_entry(id));
-    return entry_from_row(*statement);
+    LibraryEntry entry = entry_from_row(*statement);
+    entry.damaged = is_damaged(store, id);
+    return entry;
 }
 
 tl::expected<std::vector<KeptDate>, std::string> kept_dates(LibraryStore& store, EntryId id) {
@@ -606,14 +763,9 @@ editor_slot_names(LibraryStore& store) {
 tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id) {
     const auto stored = stored_bytes(store, id);
     if (!stored) return tl::unexpected(stored.error());
-    if (stored->kind == EntryKind::Preset)
-        return tl::unexpected("Library entry " + std::to_string(id) + " is a preset, not a bank.");
-    const SyxContents contents = parse_syx(stored->bytes);
-    // Only bytes that are exactly a bank's 160 messages are taken: anything
-    // else would load defaults in place of what was kept.
-    if (contents.rejected != 0 || bank_to_syx(contents.presets) != stored->bytes)
-        return tl::unexpected(damaged(id, "its bytes are not a whole bank."));
-    NamedBank bank{contents.presets, {}};
+    const auto presets = bank_of(id, *stored);
+    if (!presets) return tl::unexpected(presets.error());
+    NamedBank bank{*presets, {}};
     auto names = store.db.prepare("SELECT slot, name FROM slot_names WHERE entry_id = ?1");
     if (!names) return tl::unexpected(names.error());
     names->bind(1, id);
@@ -626,6 +778,144 @@ tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id) 
             bank.names[static_cast<std::size_t>(slot)] = names->text(1);
     }
     return bank;
+}
+
+namespace {
+
+// One entry as read from a damaged library, whole or not at all.
+struct EntryRows {
+    StoredBytes bytes;
+    std::string name;
+    std::int64_t renamed = 0;
+    std::string note;
+    std::int64_t created = 0;
+    std::int64_t updated = 0;
+    std::int64_t deleted = 0;
+    std::vector<std::string> tags;
+    std::vector<std::pair<std::int64_t, std::string>> slot_names;
+    std::vector<std::pair<std::int64_t, std::string>> dates;
+};
+
+// Every row of `sql` (one parameter: the entry's id) as (integer or 0, text).
+tl::expected<std::vector<std::pair<std::int64_t, std::string>>, std::string>
+rows_of(sqlite::Database& db, std::string_view sql, EntryId id, bool with_number) {
+    auto statement = db.prepare(sql);
+    if (!statement) return tl::unexpected(statement.error());
+    statement->bind(1, id);
+    std::vector<std::pair<std::int64_t, std::string>> rows;
+    for (;;) {
+        const auto row = statement->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) return rows;
+        if (with_number)
+            rows.emplace_back(statement->integer(0), statement->text(1));
+        else
+            rows.emplace_back(0, statement->text(0));
+    }
+}
+
+tl::expected<EntryRows, std::string> entry_rows(LibraryStore& store, EntryId id) {
+    auto stored = readable_bytes(store, id);
+    if (!stored) return tl::unexpected(stored.error());
+    EntryRows rows{std::move(*stored), {}, 0, {}, 0, 0, 0, {}, {}, {}};
+    auto entry = store.db.prepare(
+        "SELECT name, renamed, note, created, updated, deleted FROM entries WHERE id = ?1");
+    if (!entry) return tl::unexpected(entry.error());
+    entry->bind(1, id);
+    const auto row = entry->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return tl::unexpected(no_entry(id));
+    rows.name = entry->text(0);
+    rows.renamed = entry->integer(1);
+    rows.note = entry->text(2);
+    rows.created = entry->integer(3);
+    rows.updated = entry->integer(4);
+    rows.deleted = entry->integer(5);
+    auto tags = rows_of(store.db, "SELECT tag FROM entry_tags WHERE entry_id = ?1", id, false);
+    auto names = rows_of(store.db, "SELECT slot, name FROM slot_names WHERE entry_id = ?1", id, true);
+    auto dates = rows_of(store.db,
+                         "SELECT at, label FROM kept_dates WHERE entry_id = ?1 ORDER BY rowid", id, true);
+    if (!tags) return tl::unexpected(tags.error());
+    if (!names) return tl::unexpected(names.error());
+    if (!dates) return tl::unexpected(dates.error());
+    for (auto& tag : *tags) rows.tags.push_back(std::move(tag.second));
+    rows.slot_names = std::move(*names);
+    rows.dates = std::move(*dates);
+    return rows;
+}
+
+tl::expected<void, std::string> insert_entry(sqlite::Database& db, EntryId id, const EntryRows& rows) {
+    const auto content = content_id(db, rows.bytes.bytes);
+    if (!content) return tl::unexpected(content.error());
+    auto entry = db.prepare("INSERT INTO entries (id, kind, content_id, name, renamed, note, "
+                            "created, updated, deleted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    if (!entry) return tl::unexpected(entry.error());
+    entry->bind(1, id)
+        .bind(2, kind_text(rows.bytes.kind))
+        .bind(3, *content)
+        .bind(4, rows.name)
+        .bind(5, rows.renamed)
+        .bind(6, rows.note)
+        .bind(7, rows.created)
+        .bind(8, rows.updated)
+        .bind(9, rows.deleted);
+    if (auto done = entry->run(); !done) return tl::unexpected(done.error());
+    const auto each = [&](std::string_view sql, const auto& values, const auto& bind) {
+        auto insert = db.prepare(sql);
+        if (!insert) return tl::expected<void, std::string>(tl::unexpected(insert.error()));
+        for (const auto& value : values) {
+            insert->reset();
+            insert->bind(1, id);
+            bind(*insert, value);
+            if (auto done = insert->run(); !done) return done;
+        }
+        return tl::expected<void, std::string>{};
+    };
+    const auto number_and_text = [](sqlite::Statement& s, const std::pair<std::int64_t, std::string>& v) {
+        s.bind(2, v.first).bind(3, v.second);
+    };
+    if (auto done = each("INSERT OR IGNORE INTO entry_tags (entry_id, tag) VALUES (?1, ?2)", rows.tags,
+                         [](sqlite::Statement& s, const std::string& tag) { s.bind(2, tag); });
+        !done)
+        return done;
+    if (auto done = each("INSERT OR IGNORE INTO slot_names (entry_id, slot, name) VALUES (?1, ?2, ?3)",
+                         rows.slot_names, number_and_text);
+        !done)
+        return done;
+    return each("INSERT INTO kept_dates (entry_id, at, label) VALUES (?1, ?2, ?3)", rows.dates,
+                number_and_text);
+}
+
+} // namespace
+
+tl::expected<Rescued, std::string> copy_readable_entries(LibraryStore& from, LibraryStore& to) {
+    if (auto ok = writable(to); !ok) return tl::unexpected(ok.error());
+    std::vector<EntryId> ids;
+    Rescued rescued;
+    if (auto all = from.db.prepare("SELECT id FROM entries ORDER BY id")) {
+        for (;;) {
+            const auto row = all->step();
+            if (!row || !*row) break; // a damaged list of entries: those read are copied
+            ids.push_back(all->integer(0));
+        }
+    }
+    auto transaction = sqlite::Transaction::begin(to.db);
+    if (!transaction) return tl::unexpected(transaction.error());
+    for (const EntryId id : ids) {
+        const auto rows = entry_rows(from, id);
+        if (!rows) {
+            ++rescued.left;
+            continue;
+        }
+        if (auto done = insert_entry(to.db, id, *rows); !done) return tl::unexpected(done.error());
+        ++rescued.copied;
+    }
+    rescued.left = std::max(rescued.left, from.damaged.size());
+    if (auto done = transaction->commit(); !done) return tl::unexpected(done.error());
+    if (auto names = editor_slot_names(from); names && *names) {
+        if (auto done = set_editor_slot_names(to, **names); !done) return tl::unexpected(done.error());
+    }
+    return rescued;
 }
 
 tl::expected<FileContents, std::string> importable_contents(const std::vector<std::uint8_t>& bytes,
@@ -652,12 +942,7 @@ tl::expected<FileContents, std::string> importable_contents(const std::vector<st
 tl::expected<Preset, std::string> load_preset(LibraryStore& store, EntryId id) {
     const auto stored = stored_bytes(store, id);
     if (!stored) return tl::unexpected(stored.error());
-    if (stored->kind != EntryKind::Preset)
-        return tl::unexpected("Library entry " + std::to_string(id) + " is a bank, not a preset.");
-    const SyxContents contents = parse_syx(stored->bytes);
-    if (contents.rejected != 0 || preset_bytes(contents.presets[0]) != stored->bytes)
-        return tl::unexpected(damaged(id, "its bytes are not a whole preset."));
-    return contents.presets[0];
+    return preset_of(id, *stored);
 }
 
 } // namespace padloom

@@ -1,7 +1,8 @@
 // The library: banks, single presets and the unit's history in one SQLite
 // file. Presets are kept as the unit's own messages with a hash of them, so a
 // library outlives any change to the in-memory records; the same bytes are
-// kept once, and keeping them again only adds a date.
+// kept once. Keeping a bank or preset again only adds a date; each keeping of
+// the unit's history is an entry of its own, with its own label and date.
 #pragma once
 
 #include "editor/bank_files.h"
@@ -26,12 +27,23 @@ using EntryId = std::int64_t;
 
 enum class EntryKind { Bank, Preset, History };
 
+// An entry whose bytes cannot be given back as they were kept, and why:
+// "Library entry 15 is damaged: its bytes are missing."
+struct DamagedEntry {
+    EntryId id = 0;
+    std::string why;
+};
+
 struct LibraryStore {
     sqlite::Database db;
     std::filesystem::path path;
-    // Set when the file must not be written (a newer Padloom's library):
-    // every change is refused with this text.
+    // Set when the file must not be written (a newer Padloom's library, a
+    // damaged one): every change is refused with this text.
     std::optional<std::string> read_only;
+    // Set when SQLite's check on opening found the file damaged; the entries
+    // that cannot be read, by id, are in `damaged`, the others stay usable.
+    bool damage_found = false;
+    std::vector<DamagedEntry> damaged;
 };
 
 struct LibraryEntry {
@@ -44,6 +56,7 @@ struct LibraryEntry {
     LibraryTime updated{}; // the latest date it was kept
     int times_kept = 1;
     bool deleted = false;
+    bool damaged = false; // its bytes cannot be read (see LibraryStore::damaged)
 };
 
 struct KeptDate {
@@ -80,7 +93,9 @@ constexpr std::chrono::milliseconds LIBRARY_PATIENCE{5000};
 void set_patience(LibraryStore& store, std::chrono::milliseconds patience);
 
 // Creates the folders and the file, and brings an older library up to date.
-// A file that is not a Padloom library is refused and left untouched.
+// A file that is not a Padloom library is refused and left untouched. A file
+// that fails SQLite's quick check opens read-only, naming the entries that
+// cannot be read; the others can still be listed, loaded and exported.
 tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path& path);
 // The same with another list of steps, for trying updates on old files.
 tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path& path,
@@ -91,6 +106,8 @@ std::string read_label();                         // "Read from the unit"
 std::string before_write_label(std::size_t index); // "Before writing preset 7"
 // "Read from the unit · 16 Dec 14:02", in local time.
 std::string history_title(std::string_view label, LibraryTime at);
+// "16 Dec 14:02", or with the year "16 Dec 2026 14:02", in local time.
+std::string kept_date_text(LibraryTime at, bool with_year);
 
 // The bank's 160 messages; slot names go with the entry.
 tl::expected<Kept, std::string> keep_bank(LibraryStore& store, const NamedBank& bank,
@@ -138,6 +155,16 @@ tl::expected<Preset, std::string> load_preset(LibraryStore& store, EntryId id);
 // would give back something else.
 tl::expected<FileContents, std::string> importable_contents(const std::vector<std::uint8_t>& bytes,
                                                             BankFormat format);
+
+// What of a damaged library came into a new one.
+struct Rescued {
+    std::size_t copied = 0; // entries copied whole, under their own ids
+    std::size_t left = 0;   // entries that could not be read whole
+};
+// Copies every entry of `from` that can be read whole (its bytes, name,
+// tags, note, dates and slot names), and the editor's slot names, into `to`,
+// a new library: the entries in one transaction, then the names.
+tl::expected<Rescued, std::string> copy_readable_entries(LibraryStore& from, LibraryStore& to);
 
 // 64-bit FNV-1a of the bytes as kept.
 std::uint64_t content_hash(std::span<const std::uint8_t> bytes);

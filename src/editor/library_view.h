@@ -4,6 +4,7 @@
 
 #include "editor/library_store.h"
 #include "editor/preset_compare.h"
+#include "editor/undo_history.h"
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,15 @@ struct TagFilter {
     const void* listing = nullptr;
     std::size_t size = 0;
     std::vector<std::size_t> rows;
+};
+
+// "Keep the preset" or "Keep the bank" asked for, its name being typed: what
+// is kept is what the editor held when Keep was clicked.
+struct KeepNaming {
+    std::optional<std::size_t> slot; // the preset of this slot; none: the whole bank
+    NamedBank bank;                  // for a preset, its slot holds it
+    std::array<char, SLOT_NAME_LIMIT + 1> name{};
+    bool focus = true; // the box takes the keys from its first frame
 };
 
 struct LibraryView {
@@ -55,6 +65,8 @@ struct LibraryView {
     std::string restore_title;
     // The slot a library preset is compared with or put into.
     std::size_t target_slot = 0;
+    // A keep waiting for its name.
+    std::optional<KeepNaming> naming;
 };
 
 } // namespace padloom

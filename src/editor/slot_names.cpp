@@ -121,7 +121,8 @@ bool take_names_reply(EditorApp& app, const LibraryReply& reply) {
 void keep_slot_names(EditorApp& app) {
     SlotNamesInLibrary& kept = app.names_kept;
     const bool open = app.library.health == LibraryHealth::Open ||
-                      app.library.health == LibraryHealth::ReadOnly;
+                      app.library.health == LibraryHealth::ReadOnly ||
+                      app.library.health == LibraryHealth::Damaged;
     if (!kept.asked && open) {
         kept.asked = true;
         kept.own = send_library(app, library_request::LoadEditorNames{});

@@ -13,6 +13,7 @@ constexpr std::string_view BUSY_WORDS = "another program holds the file";
 constexpr std::string_view FULL_WORDS = "the disk is full";
 constexpr std::string_view IO_WORDS = "the disk would not take the change";
 constexpr std::string_view READ_ONLY_WORDS = "the file cannot be written";
+constexpr std::string_view DAMAGE_WORDS = "the file is damaged";
 
 Error message_of(sqlite3* db) {
     if (db == nullptr) return "out of memory";
@@ -23,6 +24,7 @@ Error message_of(sqlite3* db) {
     case SQLITE_FULL: return std::string(FULL_WORDS) + " (" + own + ")";
     case SQLITE_IOERR: return std::string(IO_WORDS) + " (" + own + ")";
     case SQLITE_READONLY: return std::string(READ_ONLY_WORDS) + " (" + own + ")";
+    case SQLITE_CORRUPT: return std::string(DAMAGE_WORDS) + " (" + own + ")";
     default: return own;
     }
 }
@@ -37,6 +39,8 @@ Fault fault_of(std::string_view error) {
     if (has(READ_ONLY_WORDS)) return Fault::ReadOnly;
     return Fault::Other;
 }
+
+bool is_damage(std::string_view error) { return error.find(DAMAGE_WORDS) != std::string_view::npos; }
 
 namespace {
 

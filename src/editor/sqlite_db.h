@@ -32,6 +32,8 @@ using Error = std::string;
 enum class Fault { Other, Busy, Full, Io, ReadOnly };
 // Which fault an error from this wrapper is.
 Fault fault_of(std::string_view error);
+// Whether an error from this wrapper is SQLite finding its own file damaged.
+bool is_damage(std::string_view error);
 
 // What a bound or read column holds; a blob is its bytes.
 using Blob = std::vector<std::uint8_t>;

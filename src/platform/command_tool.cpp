@@ -306,8 +306,11 @@ enum class Keeping { No, Yes };
 
 // The library for a command about it: refused in words when it cannot be
 // opened. Only a command that keeps something creates a library (and its
-// folders); for the others a library that is not there is a mistyped path.
-tl::expected<LibraryRunner, int> open_library_for(const Options& options, Keeping keeping) {
+// folders); for the others a library that is not there is a mistyped path. A
+// damaged one is said to be, naming the entries that cannot be read, unless
+// the command is refused for it anyway.
+tl::expected<LibraryRunner, int> open_library_for(const Options& options, Keeping keeping,
+                                                  bool tell_damage = true) {
     const std::filesystem::path path = library_path(options);
     std::error_code error;
     if (keeping == Keeping::No && !std::filesystem::exists(path, error) && !error) {
@@ -315,10 +318,10 @@ tl::expected<LibraryRunner, int> open_library_for(const Options& options, Keepin
         return tl::unexpected(EXIT_USAGE);
     }
     LibraryRunner runner(path);
-    if (runner.opened().health == LibraryHealth::Failed) {
+    if (runner.opened().health == LibraryHealth::Failed ||
+        (tell_damage && runner.opened().health == LibraryHealth::Damaged))
         say(runner.opened().problem);
-        return tl::unexpected(EXIT_FAILED);
-    }
+    if (runner.opened().health == LibraryHealth::Failed) return tl::unexpected(EXIT_FAILED);
     return runner;
 }
 
@@ -434,12 +437,17 @@ int library_export(const Options& options) {
         to_standard_output ? std::filesystem::path(options.json ? "-.json" : "-.syx")
                            : std::filesystem::path(options.output);
     const auto bytes = entry_file_bytes(*runner->store(), options.entry, named, c3_is_60(options));
-    if (!bytes) return say(bytes.error()), EXIT_USAGE;
+    if (!bytes) {
+        say(bytes.error());
+        // An id that is not in the library is the caller's; a damaged entry is not.
+        return find_entry(*runner->store(), options.entry) ? EXIT_FAILED : EXIT_USAGE;
+    }
     return put_bytes(options.output, *bytes, options.quiet);
 }
 
 int library_import(const Options& options) {
-    auto runner = open_library_for(options, Keeping::Yes);
+    // A library that cannot be changed refuses the import below, saying why.
+    auto runner = open_library_for(options, Keeping::Yes, false);
     if (!runner) return runner.error();
     library_request::Import request;
     for (const std::string& file : options.files) request.paths.emplace_back(file);

@@ -79,6 +79,33 @@ TEST_P(LibraryTab, ListsEntriesWithTheirActionsInside) {
     EXPECT_FALSE(shell.find("entry", "Bells")) << "the tag filter hides untagged entries";
 }
 
+// A damaged library says which entries it cannot read, offers a new library,
+// and still shows and works on the others.
+TEST_P(LibraryTab, ADamagedLibraryMarksItsDamagedEntriesAndShowsTheOthers) {
+    app.library.health = LibraryHealth::Damaged;
+    app.library.problem = "The library x is damaged: entry 7 (\"Live\") cannot be read.";
+    app.library.listing_wanted = true;
+    LibraryEntry live;
+    live.id = 7;
+    live.name = "Live";
+    live.damaged = true;
+    LibraryEntry studio;
+    studio.id = 8;
+    studio.name = "Studio";
+    app.library.listing = {live, studio};
+    app.library_view.tab = RightTab::Library;
+    frames();
+    EXPECT_TRUE(shell.find("text", app.library.problem));
+    EXPECT_TRUE(shell.find("button", "Start a new library"));
+    EXPECT_TRUE(shell.find("entry", "Live (damaged)"));
+    ASSERT_TRUE(shell.find("entry", "Studio"));
+    select_entry(app, app.library.listing[1]);
+    frames();
+    EXPECT_TRUE(shell.find("button", "Open in the editor"));
+    EXPECT_FALSE(shell.item("Keep the bank").enabled) << "nothing is kept in a damaged library";
+    expect_inside_the_window();
+}
+
 TEST_P(LibraryTab, ComparingTwoSlotsShowsTheirDifferencesInWords) {
     app.bank[1].controls[note_slot(0)].number = 40;
     compare_slots(app, 0, 1);
@@ -91,6 +118,16 @@ TEST_P(LibraryTab, ComparingTwoSlotsShowsTheirDifferencesInWords) {
 
 INSTANTIATE_TEST_SUITE_P(RightPanelWidths, LibraryTab, testing::Values(96.0f, 300.0f, 600.0f));
 
+// Frames until `done` holds, as the window runs while the library answers; false after 10 s.
+bool frames_until_done(ShellHarness& shell, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        shell.checked_frame();
+    }
+    return true;
+}
+
 // A library preset's row dragged with the mouse onto a preset row puts it
 // there, through the library, as one undo step.
 TEST(LibraryDrag, APresetDroppedOnAPresetRowGoesIntoThatSlot) {
@@ -101,12 +138,7 @@ TEST(LibraryDrag, APresetDroppedOnAPresetRowGoesIntoThatSlot) {
     app.bank_loaded = true;
     start_library(app, scratch.path / "library.sqlite3");
     const auto frames_until = [&](const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            shell.checked_frame();
-        }
-        return true;
+        return frames_until_done(shell, done);
     };
     ASSERT_TRUE(frames_until([&] { return app.library.health == LibraryHealth::Open; }));
     Preset bells = drumkit_preset(70);
@@ -267,6 +299,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LibraryTyping::ParamType>& info) {
         return std::string(std::get<0>(info.param).name) + "By" + std::get<1>(info.param).name;
     });
+
+// "Keep the preset" and "Keep the bank" ask for a name there and then,
+// proposing the slot's name and the date: Enter keeps the name typed, Escape
+// keeps nothing, and keeping the same bytes again says under which name.
+TEST(LibraryKeep, KeepAsksForANameProposedFromTheSlotAndTheDate) {
+    ScratchDir scratch("padloom-library-keep-");
+    ShellHarness shell;
+    EditorApp& app = shell.app;
+    ImGui::GetIO().DisplaySize = ImVec2(1180, 760);
+    app.bank_loaded = true;
+    app.bank[5] = drumkit_preset(60);
+    app.selected_preset = 5;
+    app.slot_names[5] = "Live kit";
+    start_library(app, scratch.path / "library.sqlite3");
+    const auto frames_until = [&](const std::function<bool()>& done) {
+        return frames_until_done(shell, done);
+    };
+    ASSERT_TRUE(frames_until([&] { return app.library.health == LibraryHealth::Open; }));
+    app.library_view.tab = RightTab::Library;
+    ASSERT_TRUE(frames_until([&] { return shell.find("button", "Keep the preset").has_value(); }));
+    const auto names = [&] {
+        std::vector<std::string> listed;
+        for (const LibraryEntry& entry : app.library.listing) listed.push_back(entry.name);
+        return listed;
+    };
+    // The proposal is made at the click, whose minute the test cannot pin.
+    const auto proposed = [&](std::optional<std::size_t> slot, LibraryTime before) {
+        const std::string first = proposed_keep_name(app, slot, before);
+        const std::string field = shell.item("keep name").value;
+        return field == first || field == proposed_keep_name(app, slot, library_now());
+    };
+
+    LibraryTime before = library_now();
+    ASSERT_TRUE(shell.gui.click(app, "Keep the preset"));
+    shell.checked_frame();
+    ASSERT_TRUE(shell.find("field", "keep name")) << "no naming step";
+    EXPECT_TRUE(shell.find("text", "Keep preset 6 as"));
+    EXPECT_TRUE(proposed(5, before)) << shell.item("keep name").value;
+    EXPECT_EQ(shell.item("keep name").value.rfind("Live kit \u00B7 ", 0), 0u);
+    EXPECT_TRUE(app.library.listing.empty()) << "nothing is kept before the name is given";
+    // The proposal is selected: typing replaces it.
+    ImGui::GetIO().AddInputCharactersUTF8("Gig kick");
+    shell.checked_frame();
+    shell.gui.press_key(app, ImGuiKey_Enter);
+    ASSERT_TRUE(frames_until([&] { return names() == std::vector<std::string>{"Gig kick"}; }));
+    EXPECT_EQ(app.library.listing[0].kind, EntryKind::Preset);
+    EXPECT_EQ(app.status_text, "Kept the preset in the library as \"Gig kick\".");
+    EXPECT_FALSE(shell.find("field", "keep name"));
+
+    // Escape keeps nothing.
+    ASSERT_TRUE(shell.gui.click(app, "Keep the bank"));
+    shell.checked_frame();
+    ASSERT_TRUE(shell.find("text", "Keep the bank as"));
+    shell.gui.press_key(app, ImGuiKey_Escape);
+    EXPECT_FALSE(app.library_view.naming);
+    EXPECT_FALSE(shell.find("field", "keep name"));
+
+    // Enter keeps the proposal; the same bank again says under which name it is.
+    before = library_now();
+    ASSERT_TRUE(shell.gui.click(app, "Keep the bank"));
+    shell.checked_frame();
+    EXPECT_TRUE(proposed(std::nullopt, before)) << shell.item("keep name").value;
+    const std::string bank_name = shell.item("keep name").value;
+    shell.gui.press_key(app, ImGuiKey_Enter);
+    ASSERT_TRUE(frames_until([&] { return app.library.listing.size() == 2; }));
+    EXPECT_EQ(app.library.listing[0].name, bank_name);
+    ASSERT_TRUE(shell.gui.click(app, "Keep the bank"));
+    shell.checked_frame();
+    ASSERT_TRUE(shell.gui.click(app, "Keep"));
+    ASSERT_TRUE(frames_until([&] { return app.status_text.find("already") != std::string::npos; }));
+    EXPECT_EQ(app.status_text,
+              "The bank is in the library already, as \"" + bank_name + "\": it was kept again.");
+    EXPECT_EQ(app.library.listing.size(), 2u);
+}
 
 } // namespace
 } // namespace padloom

@@ -276,16 +276,22 @@ for name in "stale.json.tmp-$$-0-1" "stale.json.tmp-$gone-x" "other.json.tmp-$go
 done
 
 # --- The library ---------------------------------------------------------------
-# The reads and writes above kept the unit's history on their own: the same
-# bank is kept once, under its latest event's label.
+# The reads and writes above kept the unit's history on their own: every
+# keeping is an entry with its own label and date, also where the unit held
+# the same bank (three reads, then what each write replaced).
 tab=$(printf '\t')
 run library list --history
 check "library list --history ends well" status_is 0
 check "one line per entry: id, kind, date, name" \
     grep -qP '^\d+\thistory\t\d{4}-\d\d-\d\d \d\d:\d\d\tBefore writing preset 1$' "$work/out"
 check "the write of all kept what it replaced" out_has "${tab}Before writing all presets"
-check "the same bank is kept once" test "$(wc -l <"$work/out")" -eq 2
+check "every read has its line" test "$(grep -c "${tab}Read from the unit$" "$work/out")" -eq 3
+check "every keeping has its line" test "$(wc -l <"$work/out")" -eq 5
 all_id=$(grep -P '\tBefore writing all presets$' "$work/out" | cut -f1)
+run library list --history --search "preset 1"
+check "a keeping is found by its own label" \
+    grep -qP '^\d+\thistory\t.*\tBefore writing preset 1$' "$work/out"
+check "and only that one" test "$(wc -l <"$work/out")" -eq 1
 run convert "$work/edited.json" "$work/edited.syx"
 run library export "$all_id" -o "$work/before-all.syx"
 check "export a history entry" status_is 0
@@ -462,6 +468,31 @@ if [ ! -e /dev/snd/seq ]; then
         check "$command --api alsa without the sequencer fails" status_is 1
         check "$command names the sequencer" err_has "MIDI support could not be initialized: the ALSA sequencer (/dev/snd/seq) could not be opened."
     done
+fi
+
+# A library SQLite's own check finds damaged (a page of the kept bytes
+# garbled): the entry it cannot read is named, the other stays usable, and an
+# import is refused, the file left as it was.
+damaged="$work/damaged/library.sqlite3"
+run library import "$work/bank.syx" "$work/edited.syx" --library "$damaged" -q
+check "a library of two banks to damage" status_is 0
+if [ -n "${PADLOOM_DAMAGE_LIBRARY:-}" ]; then
+    "$PADLOOM_DAMAGE_LIBRARY" "$damaged" leaf 0 || fail "could not damage the library"
+    cp "$damaged" "$work/damaged-before"
+    run library list --library "$damaged"
+    check "a damaged library still lists" status_is 0
+    check "every entry is listed" test "$(wc -l <"$work/out")" -eq 2
+    check "the damaged entry is named" err_has 'is damaged: entry 1 ("bank") cannot be read'
+    run library export 1 -o "$work/damaged-1.syx" --library "$damaged"
+    check "a damaged entry does not export" status_is 1
+    check "it says it is damaged" err_has "Library entry 1 is damaged: its bytes are missing."
+    run library export 2 -o "$work/damaged-2.syx" --library "$damaged"
+    check "the other exports" status_is 0
+    check "byte for byte" same "$work/damaged-2.syx" "$work/edited.syx"
+    run library import "$work/bank.syx" --library "$damaged"
+    check "an import into a damaged library fails" status_is 1
+    check "it says why" err_has 'is damaged: entry 1 ("bank") cannot be read'
+    check "the damaged library is left as it was" same "$damaged" "$work/damaged-before"
 fi
 
 # --- A unit that stops answering, then none --------------------------------------

@@ -206,6 +206,41 @@ TEST_F(LibrarySession, ANameBeingTypedWhenTheWindowClosesIsKept) {
     ASSERT_TRUE(quit());
 }
 
+// Keep asks for the name there and then: the proposal from the slot's name
+// and the date is typed over in one burst and Return keeps it; Escape keeps
+// nothing.
+TEST_F(LibrarySession, KeepTheSelectedPresetUnderANameTypedThereAndThen) {
+    start_unit(dir_.path() / "unit-start.syx");
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    ASSERT_TRUE(click("Preset 4"));
+    ASSERT_TRUE(name_slot(4, "toms"));
+    ASSERT_TRUE(click("Library"));
+    ASSERT_TRUE(wait_until([&] { return widget("kind").has_value(); }, seconds(10)))
+        << "the library did not open: " << library_tab_state();
+
+    ASSERT_TRUE(click("Keep the preset"));
+    ASSERT_TRUE(wait_until([&] { return widget("keep name").has_value(); }, seconds(5)))
+        << "no naming step";
+    EXPECT_EQ(widget("keep name")->value.rfind("toms \u00B7 ", 0), 0u) << widget("keep name")->value;
+    std::vector<std::string> steps{"key", "--delay", "0"};
+    for (const char c : std::string("gig toms")) steps.push_back(c == ' ' ? "space" : std::string(1, c));
+    steps.push_back("Return");
+    desktop_->burst(steps);
+    ASSERT_TRUE(status_becomes("Kept the preset in the library as \"gig toms\".", seconds(10)));
+    EXPECT_TRUE(wait_until([&] { return widget("gig toms").has_value(); }, seconds(10)));
+
+    ASSERT_TRUE(click("Keep the bank"));
+    ASSERT_TRUE(wait_until([&] { return widget("keep name").has_value(); }, seconds(5)));
+    desktop_->burst({"key", "--delay", "0", "Escape"});
+    EXPECT_TRUE(wait_until([&] { return !widget("keep name").has_value(); }, seconds(5)))
+        << "Escape left the naming step open";
+    EXPECT_FALSE(entry_starting("Bank \u00B7 "));
+    ASSERT_TRUE(quit());
+}
+
 // A folder of .syx files comes into the library through the desktop's folder
 // dialog, saying what it skipped, and an entry goes out through the save dialog
 // byte for byte. No unit is needed for either.

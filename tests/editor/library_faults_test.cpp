@@ -3,6 +3,7 @@
 // changes the file; "Start a new library" keeps the old one aside. Other
 // processes share the library, and one killed while keeping loses at most
 // that entry.
+#include "../support/damaged_library.h"
 #include "editor/atomic_file.h"
 #include "editor/library_actions.h"
 #include "protocol/syx_file.h"
@@ -150,6 +151,115 @@ TEST_F(LibraryFaults, TheEditorWorksAndTheFileIsLeftAsItWas) {
             EXPECT_EQ(bytes_of(path), before) << "the file was changed";
         }
     }
+}
+
+// A page of the kept bytes garbled: the window names the damaged entry on
+// opening and marks its row; the other entries open and export; an import is
+// refused in words; the file is never written.
+TEST_F(LibraryFaults, ADamagedLibraryNamesItsDamagedEntriesAndTheRestStaysUsable) {
+    make_library(path, 3);
+    ASSERT_TRUE(testing::garble_content_leaf(path, 1));
+    const auto before = bytes_of(path);
+
+    EditorApp& editor = start(path);
+    ASSERT_EQ(editor.library.health, LibraryHealth::Damaged) << editor.library.problem;
+    EXPECT_EQ(library_health_text(editor),
+              "The library " + path.string() +
+                  " is damaged: entry 2 (\"Bank 1\") cannot be read; the others can still be "
+                  "opened and exported. It is open read-only, so that nothing is written over it.");
+    EXPECT_FALSE(library_can_keep(editor));
+
+    list_library(editor, {});
+    ASSERT_TRUE(settle_until([&] { return editor.library.listing.size() == 3; }));
+    EXPECT_EQ(editor.library.listing_titles,
+              (std::vector<std::string>{"Bank 2", "Bank 1 (damaged)", "Bank 0"}));
+
+    // The others open into the editor; the damaged one says why it does not.
+    open_entry(editor, editor.library.listing[0]);
+    ASSERT_TRUE(settle_until([&] { return editor.bank == numbered_bank(2).presets; }));
+    open_entry(editor, editor.library.listing[1]);
+    ASSERT_TRUE(settle_until([&] { return !editor.library.last_error.empty(); }));
+    EXPECT_EQ(editor.library.last_error, "Library entry 2 is damaged: its bytes are missing.");
+    EXPECT_EQ(editor.bank, numbered_bank(2).presets);
+    app.reset();
+
+    LibraryRunner runner(path);
+    const fs::path exported = folder / "bank 0.syx";
+    EXPECT_TRUE(std::holds_alternative<library_reply::Exported>(
+        runner.run(library_request::Export{1, exported, true})));
+    EXPECT_EQ(bytes_of(exported), bank_to_syx(numbered_bank(0).presets));
+    const auto imported = runner.run(library_request::Import{{exported}});
+    ASSERT_TRUE(std::holds_alternative<library_reply::Failed>(imported));
+    EXPECT_EQ(std::get<library_reply::Failed>(imported).text, runner.opened().problem);
+    EXPECT_EQ(bytes_of(path), before) << "the file was changed";
+}
+
+// "Start a new library" over a damaged one takes along every entry that can
+// still be read, under its own id, with its name, tags, note and dates; the
+// old file is kept as it was, and the new library keeps again.
+TEST_F(LibraryFaults, ANewLibraryInPlaceOfADamagedOneHoldsWhatCouldBeRead) {
+    make_library(path, 3);
+    {
+        LibraryRunner runner(path);
+        ASSERT_TRUE(set_tags(*runner.store(), 3, {"gig", "live"}));
+        ASSERT_TRUE(set_note(*runner.store(), 3, "the encore"));
+        ASSERT_TRUE(keep_bank(*runner.store(), numbered_bank(2), "Again", library_now()));
+        std::array<std::string, PRESET_COUNT> names{};
+        names[4] = "toms";
+        ASSERT_TRUE(set_editor_slot_names(*runner.store(), names));
+    }
+    ASSERT_TRUE(testing::garble_content_leaf(path, 1));
+    const auto damaged = bytes_of(path);
+    std::vector<LibraryEntry> before;
+    std::vector<std::vector<KeptDate>> dates_before;
+    {
+        LibraryRunner runner(path);
+        before = std::get<library_reply::Listed>(runner.run(library_request::List{})).entries;
+        for (const LibraryEntry& entry : before) dates_before.push_back(*kept_dates(*runner.store(), entry.id));
+    }
+
+    EditorApp& editor = start(path);
+    ASSERT_EQ(editor.library.health, LibraryHealth::Damaged) << editor.library.problem;
+    send_library(editor, library_request::StartNew{});
+    ASSERT_TRUE(settle_until([&] { return editor.library.kept_old_as.has_value(); }));
+    EXPECT_EQ(editor.library.health, LibraryHealth::Open) << editor.library.problem;
+    EXPECT_EQ(editor.status_text,
+              "Started a new library with the 2 entries that could be read of the old one; 1 "
+              "entry could not be.");
+    EXPECT_EQ(bytes_of(*editor.library.kept_old_as), damaged);
+    send_library(editor, library_request::KeepBank{numbered_bank(9), "New", std::nullopt});
+    list_library(editor, {});
+    ASSERT_TRUE(settle_until([&] { return editor.library.listing.size() == 3; }));
+    app.reset();
+
+    LibraryRunner runner(path);
+    ASSERT_EQ(runner.opened().health, LibraryHealth::Open) << runner.opened().problem;
+    EXPECT_EQ(*runner.store()->db.text("PRAGMA integrity_check"), "ok");
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        const LibraryEntry& old = before[k];
+        SCOPED_TRACE(old.name);
+        const auto now = find_entry(*runner.store(), old.id);
+        if (old.damaged) {
+            EXPECT_FALSE(now);
+            continue;
+        }
+        ASSERT_TRUE(now) << now.error();
+        EXPECT_EQ(now->name, old.name);
+        EXPECT_EQ(now->tags, old.tags);
+        EXPECT_EQ(now->note, old.note);
+        EXPECT_EQ(now->created, old.created);
+        EXPECT_EQ(now->updated, old.updated);
+        EXPECT_EQ(now->times_kept, old.times_kept);
+        const auto dates = kept_dates(*runner.store(), old.id);
+        ASSERT_EQ(dates->size(), dates_before[k].size());
+        for (std::size_t d = 0; d < dates->size(); ++d) {
+            EXPECT_EQ((*dates)[d].at, dates_before[k][d].at);
+            EXPECT_EQ((*dates)[d].label, dates_before[k][d].label);
+        }
+        EXPECT_EQ(load_bank(*runner.store(), old.id)->presets,
+                  numbered_bank(static_cast<int>(old.id) - 1).presets);
+    }
+    EXPECT_EQ((**editor_slot_names(*runner.store()))[4], "toms");
 }
 
 TEST_F(LibraryFaults, AFolderThatCannotBeCreatedIsSaidInWords) {

@@ -4,6 +4,7 @@
 #include "editor/actions.h"
 #include "editor/library_actions.h"
 #include "editor_with_library.h"
+#include "editor/slot_names.h"
 #include "editor/undo_history.h"
 #include "editor/worker_events.h"
 #include "editor/atomic_file.h"
@@ -256,9 +257,84 @@ TEST_F(LibraryService, AnImportReportsProgressAndStopsWhenAsked) {
     EXPECT_EQ(std::get<library_reply::Imported>(result).files.size(), 2u);
 }
 
+// ---- Keeping by hand --------------------------------------------------------
+
+// Local time is UTC while one lives, for the texts that show a date.
+class InUtc {
+  public:
+    InUtc() : old_(std::getenv("TZ") != nullptr ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt) {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    ~InUtc() {
+        if (old_) {
+            ::setenv("TZ", old_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    InUtc(const InUtc&) = delete;
+    InUtc& operator=(const InUtc&) = delete;
+
+  private:
+    std::optional<std::string> old_;
+};
+
+struct ProposalCase {
+    const char* what;
+    std::optional<std::size_t> slot;
+    std::string slot_name;
+    std::string expected;
+};
+
+class KeepProposal : public testing::EditorWithLibrary,
+                     public ::testing::WithParamInterface<ProposalCase> {};
+
+// A name from the slot's name and the date, never "Bank 5" after a row number.
+TEST_P(KeepProposal, NamesTheSlotAndTheDateWithinTheNamesLimit) {
+    const ProposalCase& c = GetParam();
+    if (c.slot) app->slot_names[*c.slot] = c.slot_name;
+    const InUtc utc;
+    const std::string proposed = proposed_keep_name(*app, c.slot, DEC_16);
+    EXPECT_EQ(proposed, c.expected);
+    EXPECT_LE(proposed.size(), SLOT_NAME_LIMIT);
+    EXPECT_EQ(clean_slot_name(proposed), proposed) << "kept as it is proposed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepProposal,
+    ::testing::Values(
+        ProposalCase{"named slot", 5, "Live kit", "Live kit \u00B7 16 Dec 2026 14:02"},
+        ProposalCase{"unnamed slot", 5, "", "Preset 6 \u00B7 16 Dec 2026 14:02"},
+        ProposalCase{"the bank", std::nullopt, "", "Bank \u00B7 16 Dec 2026 14:02"},
+        // 48 bytes of name: cut between characters so that the date stays whole.
+        ProposalCase{"long name", 0, "Tr\u00E8s long nom de kit abcde\u00E9 du studio",
+                     "Tr\u00E8s long nom de kit abcde \u00B7 16 Dec 2026 14:02"}),
+    [](const ::testing::TestParamInfo<ProposalCase>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.what)) name += c == ' ' ? '_' : c;
+        return name;
+    });
+
+// An entry an older Padloom kept without a name is titled by its kind and
+// date, never "Bank 5" after its id, which reads as a slot.
+TEST(LibraryTitles, AnUnnamedEntryIsTitledByItsKindAndDate) {
+    const InUtc utc;
+    LibraryEntry entry;
+    entry.id = 5;
+    entry.created = DEC_16;
+    entry.updated = DEC_16 + 48h;
+    const std::string bank = entry_title(entry);
+    entry.kind = EntryKind::Preset;
+    const std::string preset = entry_title(entry);
+    EXPECT_EQ(bank, "Bank \u00B7 16 Dec 2026 14:02");
+    EXPECT_EQ(preset, "Preset \u00B7 16 Dec 2026 14:02");
+}
+
 // ---- The unit's history ----------------------------------------------------
 
-TEST_F(LibraryService, EveryReadOfTheUnitIsKeptOnceWithADatePerRead) {
+TEST_F(LibraryService, EveryReadOfTheUnitIsAnEntryOfItsOwn) {
     start();
     app->awaiting.push_back(PendingCommand::Read);
     apply_event(*app, event::PresetsRead{bank_from(36)});
@@ -266,9 +342,11 @@ TEST_F(LibraryService, EveryReadOfTheUnitIsKeptOnceWithADatePerRead) {
     apply_event(*app, event::PresetsRead{bank_from(36)});
     flush();
     const auto entries = history();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].name, "Read from the unit");
-    EXPECT_EQ(entries[0].times_kept, 2);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const LibraryEntry& entry : entries) {
+        EXPECT_EQ(entry.name, "Read from the unit");
+        EXPECT_EQ(entry.times_kept, 1);
+    }
 }
 
 TEST_F(LibraryService, AWriteKeepsTheUnitsKnownBankFromBeforeIt) {
@@ -279,10 +357,11 @@ TEST_F(LibraryService, AWriteKeepsTheUnitsKnownBankFromBeforeIt) {
     ASSERT_TRUE(send_write(*app, {6}));
     EXPECT_EQ(sent_read_first(), false); // the unit's copy is known
     flush();
+    // The unit's bank before the write is the read's bytes: each keeps its label.
     const auto entries = history();
-    ASSERT_EQ(entries.size(), 1u) << "the unit's bank before the write is the read's bytes";
+    ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "Before writing preset 7");
-    EXPECT_EQ(entries[0].times_kept, 2);
+    EXPECT_EQ(entries[1].name, "Read from the unit");
 }
 
 TEST_F(LibraryService, AWriteWithoutAKnownUnitCopyReadsFirstAndKeepsWhatItRead) {

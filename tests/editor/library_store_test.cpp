@@ -1,6 +1,7 @@
 // The library's store on real files in a scratch folder: opening and updating
 // the file, keeping once by content, the history, search, delete and restore,
 // and files that are damaged or not a library at all.
+#include "../support/damaged_library.h"
 #include "editor/atomic_file.h"
 #include "editor/library_store.h"
 #include "protocol/drumkit.h"
@@ -140,6 +141,11 @@ TEST_F(Library, IdenticalContentIsKeptOnceAndGainsADate) {
     ASSERT_TRUE(dates);
     ASSERT_EQ(dates->size(), 2u);
     EXPECT_EQ((*dates)[0].at, DEC_16 + 24h);
+    EXPECT_EQ((*dates)[0].label, "Set again");
+    // Each keeping's name finds the entry.
+    const auto found = list_entries(store, {std::nullopt, "AGAIN", {}, false});
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(names_of(*found), (std::vector<std::string>{"Set"}));
 
     // The same bytes as history are another entry, but not another copy of the bytes.
     const auto history = add_history(store, bank_with(36), read_label(), DEC_16);
@@ -161,22 +167,44 @@ TEST_F(Library, IdenticalContentIsKeptOnceAndGainsADate) {
     EXPECT_EQ(*loaded, preset);
 }
 
-TEST_F(Library, HistoryEntriesCarryTheLatestEventsLabelUnlessRenamed) {
+// The unit's history is a list of events: a read that gives the bytes of an
+// older entry is listed and found under its own label and date, the bytes
+// still kept once.
+TEST_F(Library, EveryHistoryKeepingKeepsItsOwnLabelAndDate) {
     LibraryStore store = open();
     const NamedBank bank = bank_with(36);
-    const EntryId id = add_history(store, bank, read_label(), DEC_16)->id;
-    ASSERT_TRUE(add_history(store, bank, before_write_label(6), DEC_16 + 5min));
-    EXPECT_EQ(find_entry(store, id)->name, "Before writing preset 7");
-    const auto dates = kept_dates(store, id);
-    ASSERT_EQ(dates->size(), 2u);
-    EXPECT_EQ((*dates)[0].label, "Before writing preset 7");
-    EXPECT_EQ((*dates)[1].label, "Read from the unit");
-    // A label kept later for an older date does not replace the newer one.
-    ASSERT_TRUE(add_history(store, bank, read_label(), DEC_16 - 1h));
-    EXPECT_EQ(find_entry(store, id)->name, "Before writing preset 7");
-    ASSERT_TRUE(rename_entry(store, id, "  Before the gig "));
-    ASSERT_TRUE(add_history(store, bank, read_label(), DEC_16 + 1h));
-    EXPECT_EQ(find_entry(store, id)->name, "Before the gig");
+    const EntryId read = add_history(store, bank, read_label(), DEC_16)->id;
+    const EntryId before = add_history(store, bank, before_write_label(4), DEC_16 + 5min)->id;
+    const EntryId again = add_history(store, bank, read_label(), DEC_16 + 10min)->id;
+    EXPECT_NE(read, before);
+    EXPECT_NE(before, again);
+    EXPECT_EQ(*store.db.integer("SELECT count(*) FROM contents"), 1);
+    EntryQuery history;
+    history.kind = EntryKind::History;
+    const auto listed = list_entries(store, history);
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 3u);
+    EXPECT_EQ(names_of(*listed), (std::vector<std::string>{"Read from the unit",
+                                                           "Before writing preset 5",
+                                                           "Read from the unit"}));
+    EXPECT_EQ((*listed)[1].updated, DEC_16 + 5min);
+    EXPECT_EQ((*listed)[2].updated, DEC_16);
+    for (const LibraryEntry& entry : *listed) {
+        EXPECT_EQ(entry.times_kept, 1);
+        EXPECT_EQ(load_bank(store, entry.id)->presets, bank.presets);
+    }
+    history.search = "preset 5";
+    const auto found = list_entries(store, history);
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front().id, before);
+    // Renaming, tagging or deleting one leaves the others as they were.
+    ASSERT_TRUE(rename_entry(store, before, "  Before the gig "));
+    ASSERT_TRUE(set_tags(store, before, {"gig"}));
+    ASSERT_TRUE(delete_entry(store, again));
+    history.search.clear();
+    EXPECT_EQ(names_of(*list_entries(store, history)),
+              (std::vector<std::string>{"Before the gig", "Read from the unit"}));
+    EXPECT_TRUE(find_entry(store, read)->tags.empty());
 }
 
 TEST_F(Library, HistoryTitleShowsLabelDayMonthAndTime) {
@@ -374,6 +402,106 @@ INSTANTIATE_TEST_SUITE_P(
         for (const char c : std::string(info.param.what)) name += c == ' ' ? '_' : c;
         return name;
     });
+
+// A file SQLite's own check finds damaged: the entries whose bytes cannot be
+// read are named on opening, the others stay usable, and nothing is written.
+struct DamagedFileCase {
+    const char* what;
+    // Damages the closed library; returns the ids expected damaged.
+    std::vector<EntryId> (*damage)(const fs::path& path, const std::vector<EntryId>& kept);
+    const char* why; // of the first damaged entry
+};
+
+class LibraryDamagedFile : public Library, public ::testing::WithParamInterface<DamagedFileCase> {};
+
+TEST_P(LibraryDamagedFile, OpensReadOnlyNamingTheEntriesItCannotRead) {
+    const DamagedFileCase& c = GetParam();
+    std::vector<EntryId> kept; // three banks, then the unit's history holding the second
+    {
+        LibraryStore store = open();
+        for (const std::uint8_t note : {36, 40, 44})
+            kept.push_back(keep_bank(store, bank_with(note), "Set " + std::to_string(note), DEC_16)->id);
+        kept.push_back(add_history(store, bank_with(40), read_label(), DEC_16)->id);
+    }
+    const std::vector<EntryId> expected = c.damage(path, kept);
+    ASSERT_FALSE(expected.empty());
+
+    LibraryStore store = open();
+    ASSERT_TRUE(store.damage_found);
+    ASSERT_TRUE(store.read_only);
+    std::vector<EntryId> named;
+    for (const DamagedEntry& d : store.damaged) named.push_back(d.id);
+    EXPECT_EQ(named, expected);
+    EXPECT_EQ(store.damaged.front().why, "Library entry " + std::to_string(expected.front()) +
+                                             " is damaged: " + c.why);
+    EXPECT_NE(store.read_only->find("is damaged: entr"), std::string::npos) << *store.read_only;
+    EXPECT_NE(store.read_only->find(std::to_string(expected.front()) + " (\"" +
+                                    find_entry(store, expected.front())->name + "\")"),
+              std::string::npos)
+        << *store.read_only;
+
+    // Every entry is listed, the damaged ones marked; the others load.
+    const auto listed = list_entries(store, {});
+    ASSERT_TRUE(listed) << listed.error();
+    for (const LibraryEntry& entry : *listed) {
+        const bool damaged = std::find(expected.begin(), expected.end(), entry.id) != expected.end();
+        EXPECT_EQ(entry.damaged, damaged) << entry.id;
+        const auto loaded = load_bank(store, entry.id);
+        EXPECT_EQ(loaded.has_value(), !damaged) << entry.id;
+        if (!loaded) {
+            EXPECT_NE(loaded.error().find(" is damaged: "), std::string::npos) << loaded.error();
+        }
+    }
+    // Nothing is written over it.
+    const auto before = file_bytes(path);
+    EXPECT_EQ(keep_bank(store, bank_with(60), "New", DEC_16).error(), *store.read_only);
+    EXPECT_EQ(add_history(store, bank_with(60), read_label(), DEC_16).error(), *store.read_only);
+    EXPECT_EQ(file_bytes(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryDamagedFile,
+    ::testing::Values(
+        DamagedFileCase{"a garbled page of the kept bytes",
+                        [](const fs::path& path, const std::vector<EntryId>& kept) {
+                            const auto garbled = testing::garble_content_leaf(path, 1);
+                            EXPECT_TRUE(garbled) << garbled.error();
+                            return std::vector<EntryId>{kept[1], kept[3]};
+                        },
+                        "its bytes are missing."},
+        DamagedFileCase{"an entry failing its own check",
+                        [](const fs::path& path, const std::vector<EntryId>& kept) {
+                            const auto broken = testing::break_entry_check(path, kept[2]);
+                            EXPECT_TRUE(broken) << broken.error();
+                            return std::vector<EntryId>{kept[2]};
+                        },
+                        "its kind is unknown."}),
+    [](const ::testing::TestParamInfo<DamagedFileCase>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.what)) name += c == ' ' ? '_' : c;
+        return name;
+    });
+
+// A damaged library of an older format is not brought up to date over the
+// damage, but read as it is: the entries that can be read stay usable.
+TEST_F(Library, ADamagedOlderLibraryIsReadAsItIs) {
+    std::vector<EntryId> kept;
+    {
+        auto third = open_library(path, library_migrations().first(3));
+        ASSERT_TRUE(third) << third.error();
+        for (const std::uint8_t note : {36, 40, 44})
+            kept.push_back(keep_bank(*third, bank_with(note), "Set", DEC_16)->id);
+    }
+    ASSERT_TRUE(testing::garble_content_leaf(path, 2));
+    LibraryStore store = open();
+    ASSERT_TRUE(store.damage_found);
+    EXPECT_EQ(*store.db.integer("PRAGMA user_version"), 3);
+    EXPECT_FALSE(fs::exists(before_migration_path(path, 4)));
+    ASSERT_EQ(store.damaged.size(), 1u);
+    EXPECT_EQ(store.damaged[0].id, kept[2]);
+    EXPECT_EQ(list_entries(store, {})->size(), 3u);
+    EXPECT_TRUE(load_bank(store, kept[0]));
+}
 
 TEST_F(Library, NewerVersionOpensReadOnlyAndRefusesWritesWithTheSameMessage) {
     EntryId id = 0;
@@ -588,6 +716,86 @@ TEST_F(Library, AFirstFormatLibraryIsBroughtUpToDateWithItsTagsAndCounts) {
     EXPECT_EQ(entry->times_kept, 3);
     EXPECT_EQ(list_entries(store, {std::nullopt, "stud", {}, false})->size(), 1u);
     EXPECT_TRUE(list_entries(store, {std::nullopt, "live", {}, false})->empty());
+}
+
+// A library from before every keeping of the history was its own entry: one
+// entry per bytes, its older keepings only dates. Each keeping becomes an
+// entry with its own label and date, taking the entry's tags, note and slot
+// names; banks are as they were, and the file keeps working.
+TEST_F(Library, AHistoryKeptOncePerBytesIsSplitIntoItsKeepings) {
+    NamedBank bank = bank_with(36);
+    bank.names[2] = "Toms";
+    EntryId history = 0;
+    EntryId set = 0;
+    {
+        auto third = open_library(path, library_migrations().first(3));
+        ASSERT_TRUE(third) << third.error();
+        history = add_history(*third, bank, read_label(), DEC_16)->id;
+        // As that format kept the same bytes again: a date with its label,
+        // and the entry named after the latest.
+        ASSERT_TRUE(third->db.execute(
+            "INSERT INTO kept_dates (entry_id, at, label) VALUES (" + std::to_string(history) +
+            ", " + std::to_string(DEC_16.time_since_epoch().count() + 300) +
+            ", 'Before writing preset 5'), (" + std::to_string(history) + ", " +
+            std::to_string(DEC_16.time_since_epoch().count() + 600) + ", 'Read from the unit');"
+            "UPDATE entries SET updated = updated + 600 WHERE id = " + std::to_string(history)));
+        ASSERT_TRUE(set_tags(*third, history, {"gig"}));
+        ASSERT_TRUE(set_note(*third, history, "the set list"));
+        set = keep_bank(*third, bank_with(50), "Set", DEC_16)->id;
+        ASSERT_TRUE(keep_bank(*third, bank_with(50), "Set", DEC_16 + 1h));
+    }
+    LibraryStore store = open();
+    EXPECT_EQ(*store.db.integer("PRAGMA user_version"), library_migrations().back().version);
+    EXPECT_TRUE(fs::exists(before_migration_path(path, 4)));
+    EXPECT_EQ(*store.db.text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(*store.db.integer("SELECT count(*) FROM pragma_foreign_key_check"), 0);
+
+    EntryQuery query;
+    query.kind = EntryKind::History;
+    const auto listed = list_entries(store, query);
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 3u);
+    EXPECT_EQ(listed->front().id, history) << "the newest keeping keeps the entry's id";
+    EXPECT_EQ(names_of(*listed), (std::vector<std::string>{"Read from the unit",
+                                                           "Before writing preset 5",
+                                                           "Read from the unit"}));
+    const std::vector<LibraryTime> dates{DEC_16 + 10min, DEC_16 + 5min, DEC_16};
+    for (std::size_t k = 0; k < listed->size(); ++k) {
+        const LibraryEntry& entry = (*listed)[k];
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(entry.updated, dates[k]);
+        EXPECT_EQ(entry.created, dates[k]);
+        EXPECT_EQ(entry.times_kept, 1);
+        EXPECT_EQ(entry.tags, (std::vector<std::string>{"gig"}));
+        EXPECT_EQ(entry.note, "the set list");
+        const auto loaded = load_bank(store, entry.id);
+        ASSERT_TRUE(loaded) << loaded.error();
+        EXPECT_EQ(*loaded, bank);
+        const auto kept = kept_dates(store, entry.id);
+        ASSERT_EQ(kept->size(), 1u);
+        EXPECT_EQ(kept->front().at, dates[k]);
+        EXPECT_EQ(kept->front().label, entry.name);
+    }
+    query.search = "preset 5";
+    EXPECT_EQ(list_entries(store, query)->size(), 1u);
+    const auto kept_set = find_entry(store, set);
+    EXPECT_EQ(kept_set->name, "Set");
+    EXPECT_EQ(kept_set->times_kept, 2);
+    EXPECT_EQ(*store.db.integer("SELECT count(*) FROM contents"), 2);
+
+    // The file keeps working: its rules and counts are in place.
+    EXPECT_FALSE(store.db.execute("INSERT INTO entries (kind, content_id, created, updated) "
+                                  "SELECT kind, content_id, 0, 0 FROM entries WHERE id = " +
+                                  std::to_string(set)))
+        << "a bank is still kept once by its bytes";
+    ASSERT_TRUE(keep_bank(store, bank_with(50), "Set", DEC_16 + 2h));
+    EXPECT_EQ(find_entry(store, set)->times_kept, 3);
+    ASSERT_TRUE(set_tags(store, set, {"live"}));
+    EXPECT_EQ(find_entry(store, set)->tags, (std::vector<std::string>{"live"}));
+    ASSERT_TRUE(add_history(store, bank, read_label(), DEC_16 + 3h));
+    query.search.clear();
+    EXPECT_EQ(list_entries(store, query)->size(), 4u);
+    EXPECT_EQ(*store.db.integer("PRAGMA foreign_keys"), 1);
 }
 
 TEST_F(Library, AListingCanStopAfterTheFirstEntries) {

@@ -219,6 +219,36 @@ void selected_details(EditorApp& app, const LibraryEntry& entry) {
     if (row.button("Delete", writable)) delete_selected(app);
 }
 
+// The name for a keep asked for, proposed and typed over: Enter or "Keep"
+// keeps it, Escape or "Cancel" keeps nothing; a click elsewhere leaves it open.
+void keep_naming(EditorApp& app) {
+    KeepNaming& naming = *app.library_view.naming;
+    const std::string what = naming.slot ? "Keep preset " + std::to_string(*naming.slot + 1) + " as"
+                                         : std::string("Keep the bank as");
+    ImGui::TextUnformatted(what.c_str());
+    expose_last_item("text", what);
+    if (naming.focus) ImGui::SetKeyboardFocusHere();
+    naming.focus = false;
+    ImGui::SetNextItemWidth(-1.0f);
+    const bool entered =
+        ImGui::InputText("##keep name", naming.name.data(), naming.name.size(),
+                         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    expose_last_item("field", "keep name", std::string_view(naming.name.data()));
+    if (entered) {
+        finish_keep(app);
+        return;
+    }
+    if (ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+        cancel_keep(app);
+        return;
+    }
+    ButtonRow row;
+    if (row.button("Keep", library_can_keep(app)))
+        finish_keep(app);
+    else if (row.button("Cancel"))
+        cancel_keep(app);
+}
+
 // The running import's progress, then what became of the files it refused.
 void import_news(const EditorApp& app) {
     if (const auto& progress = app.library.import_progress) {
@@ -257,11 +287,19 @@ void library_panel(EditorApp& app) {
         ImGui::TextUnformatted(health.c_str());
         ImGui::PopTextWrapPos();
         expose_last_item("text", health);
-        if (app.library.health == LibraryHealth::Failed) {
+        // A damaged library stays open for what can still be read of it.
+        if (app.library.health == LibraryHealth::Failed ||
+            app.library.health == LibraryHealth::Damaged) {
             ButtonRow row;
             if (row.button("Start a new library")) start_new_library(app);
+            if (app.library.health == LibraryHealth::Damaged)
+                hover_text("Keeps this file under a dated name and takes along every entry that "
+                           "can be read.",
+                           last_item_box());
         }
-        if (app.library.health != LibraryHealth::ReadOnly) return;
+        if (app.library.health != LibraryHealth::ReadOnly &&
+            app.library.health != LibraryHealth::Damaged)
+            return;
     }
     if (app.library.kept_old_as) {
         const std::string kept = "The old library is kept as " + app.library.kept_old_as->string();
@@ -271,13 +309,16 @@ void library_panel(EditorApp& app) {
     }
     {
         ButtonRow row;
-        if (row.button("Keep the preset", can_keep_in_library(app))) keep_selected_preset(app);
-        if (row.button("Keep the bank", can_keep_in_library(app))) keep_whole_bank(app);
+        // One keep is named at a time.
+        const bool can_keep = can_keep_in_library(app) && !app.library_view.naming;
+        if (row.button("Keep the preset", can_keep)) keep_selected_preset(app);
+        if (row.button("Keep the bank", can_keep)) keep_whole_bank(app);
         // Importing fills the library only: it needs no bank in the editor.
         if (row.button("Import a folder\u2026", library_can_keep(app) && !app.file_question))
             ask_import_folder(app);
         if (app.library_view.deleted && row.button("Undo delete")) undo_delete(app);
     }
+    if (app.library_view.naming) keep_naming(app);
     import_news(app);
     filters(app);
     const float rows = std::max(ImGui::GetContentRegionAvail().y * 0.5f, 4 * ROW_HEIGHT);
