@@ -27,13 +27,17 @@ using WorkerClock = std::chrono::steady_clock;
 struct WorkerTimings {
     milliseconds reply_limit{1500};   // per send while writing
     milliseconds silence_limit{2500}; // since the last block while reading
-    milliseconds read_limit{30000};   // a whole read, however busy the unit is
+    // Since the last block a read had not yet, however busy the unit is: a
+    // read as such may take as long as the unit needs (a slow one, 200 ms a
+    // block, takes 32 s), one that no longer gets anywhere ends.
+    milliseconds progress_limit{10000};
     // The reply and silence limits count the service's own time where it keeps
     // one (JACK), so a stalled server uses them up only by this, on the clock below.
     milliseconds stall_limit{10000};
-    // Where the service may lose messages: how long a transfer waits for the
-    // unit before it takes what it waits for as lost and asks again. The unit
-    // answers within two cycles (about 43 ms at PipeWire's 1024 frames).
+    // How long a read waits for the next block before it takes it (or our
+    // answer) as lost and asks again, on every service; a write does so where
+    // the service may lose messages. The unit answers within two cycles (about
+    // 43 ms at PipeWire's 1024 frames).
     milliseconds ask_again_after{500};
     milliseconds write_slice{20};
     milliseconds read_slice{50};

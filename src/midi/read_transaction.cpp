@@ -1,6 +1,6 @@
 // Reading all 16 presets: one dump request, then every block the unit sends is
 // stored and answered until each of the 160 blocks has been accepted, the unit
-// falls silent, or the read has taken too long in all.
+// falls silent, or no new block has come for too long.
 #include "midi_worker.h"
 
 #include "protocol/sysex.h"
@@ -24,9 +24,11 @@ std::size_t block_slot(std::uint8_t preset_number, std::uint8_t command) {
     return (preset_number - 1u) * BLOCKS_PER_PRESET + (command - FIRST_BLOCK_COMMAND);
 }
 
-// Where the service may lose messages (MidiOutput::may_lose_messages), a block
-// that does not come within ask_again_after of our last reply may be lost, or
-// that reply may be: a reject asks the unit to send the block in flight again.
+// A block that does not come within ask_again_after of our last reply may be
+// lost, or that reply may be: a reject asks the unit to send the block in
+// flight again. PipeWire's JACK drops what a client not run in time should
+// have read; elsewhere a unit busy with its own playing, or a USB link, can
+// still lose one, and a read that only waited would fail at the silence limit.
 // Nothing may have been lost, only late: the unit then takes the reject for the
 // block already on its way and sends that block once more. That copy is owed
 // no reply (the reject was it), so it is not answered, and every reply of ours
@@ -37,14 +39,15 @@ class AskingAgain {
     explicit AskingAgain(const MidiWorker& worker) : worker_(worker), wait_(worker) {}
 
     // After a wait that brought nothing.
-    bool due() const { return may_lose() && wait_.longer_than(worker_.timings.ask_again_after); }
+    bool due() const { return wait_.longer_than(worker_.timings.ask_again_after); }
     void asked() {
         ++asked_;
         wait_.restart();
     }
-    // For every block that comes: false for a copy that answers a reject of ours.
+    // For every block that comes, just before it is answered (an answer the
+    // input sent ahead went out earlier still): false for a copy that answers
+    // a reject of ours.
     bool to_be_answered(std::span<const std::uint8_t> block) {
-        if (!may_lose()) return true; // nothing is ever asked again
         wait_.restart();
         const std::pair<std::uint8_t, std::uint8_t> kind{block[6], block[7]};
         if (asked_ > 0) {
@@ -59,15 +62,8 @@ class AskingAgain {
         copies_ = 0;
         return true;
     }
-    void answered() {
-        if (may_lose()) wait_.restart();
-    }
 
   private:
-    // Elsewhere the wait is never looked at, and its clock is not read for
-    // every block: on a slow processor each read costs a part of a reply's time.
-    bool may_lose() const { return worker_.output && worker_.output->may_lose_messages(); }
-
     const MidiWorker& worker_;
     UnitWait wait_;
     std::size_t asked_ = 0;  // rejects sent since the last block
@@ -119,7 +115,7 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
         return tl::unexpected("the request could not be sent: " + sent.error());
 
     std::size_t accepted = 0;
-    const auto started = worker.timings.now();
+    auto last_new_block = worker.timings.now();
     UnitWait silence(worker);
     AskingAgain asking(worker);
     // Of the last block: what a reject for the block in flight carries.
@@ -134,7 +130,9 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
         if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
         // A unit that keeps sending blocks it never completes (the same one
         // again, or ones it refuses) would otherwise hold the worker for ever.
-        if (worker.timings.now() - started > worker.timings.read_limit) return timed_out();
+        // A slow one that gets on is never stopped.
+        if (worker.timings.now() - last_new_block > worker.timings.progress_limit)
+            return timed_out();
         if (window_closed(worker)) return tl::unexpected(std::string(CLOSING));
         if (!ahead.preparing()) ahead.prepare(accepts);
         auto message = next_incoming(worker, worker.timings.read_slice);
@@ -166,6 +164,7 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
             if (!seen.test(slot)) {
                 seen.set(slot);
                 ++accepted;
+                last_new_block = worker.timings.now();
                 emit(worker, event::Progress{progress.before + accepted, progress.total});
             }
         }
@@ -184,7 +183,6 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
                    !sent) {
             return tl::unexpected("an answer to the unit could not be sent: " + sent.error());
         }
-        asking.answered();
         if (accepted % PROGRESS_STEP == 0) {
             emit(worker, event::Status{"Reading\u2026 " + std::to_string(accepted) + " / " +
                                        std::to_string(BLOCKS_EXPECTED)});
