@@ -17,11 +17,19 @@ constexpr std::size_t BLOCKS_EXPECTED = BLOCKS_PER_READ;
 constexpr std::size_t PROGRESS_STEP = 10;
 constexpr std::size_t BLOCKS_PER_PRESET = 10;
 constexpr std::uint8_t FIRST_BLOCK_COMMAND = 2;
+// A dump that ended with blocks still missing is asked for again this often.
+constexpr std::size_t DUMPS_ASKED_AGAIN = 2;
 
 // Which of the 160 blocks an accepted message was: preset number 1..16 and
 // command 2..11, both already checked by apply_message.
 std::size_t block_slot(std::uint8_t preset_number, std::uint8_t command) {
     return (preset_number - 1u) * BLOCKS_PER_PRESET + (command - FIRST_BLOCK_COMMAND);
+}
+
+// The unit sends its blocks in slot order, so the last slot's block ends a dump.
+bool ends_a_dump(std::span<const std::uint8_t> block) {
+    return block[7] == PRESET_COUNT &&
+           block[6] == FIRST_BLOCK_COMMAND + static_cast<std::uint8_t>(BLOCKS_PER_PRESET - 1);
 }
 
 // A block that does not come within ask_again_after of our last reply may be
@@ -120,6 +128,12 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
     AskingAgain asking(worker);
     // Of the last block: what a reject for the block in flight carries.
     std::uint8_t last_preset = 1;
+    // A unit left in the middle of a dump (by an editor that died) may not
+    // hear our request: it waits for the reply to the block it sent last.
+    // Asked again, it goes on with that dump, whose blocks are as good as any
+    // (nothing can change its memory meanwhile), but which began before ours
+    // and ends without the blocks before it; the dump is then asked for again.
+    std::size_t dumps_asked_again = 0;
     const auto timed_out = [&] {
         return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
                               std::to_string(BLOCKS_EXPECTED) + " messages");
@@ -182,6 +196,12 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
                        stored ? accept_reply(*stored) : reject_reply((*message)[7]), accepts);
                    !sent) {
             return tl::unexpected("an answer to the unit could not be sent: " + sent.error());
+        }
+        if (stored && ends_a_dump(*message) && accepted < BLOCKS_EXPECTED &&
+            dumps_asked_again < DUMPS_ASKED_AGAIN) {
+            ++dumps_asked_again;
+            if (auto sent = ahead.send_then(DUMP_REQUEST, accepts); !sent)
+                return tl::unexpected("the request could not be sent: " + sent.error());
         }
         if (accepted % PROGRESS_STEP == 0) {
             emit(worker, event::Status{"Reading\u2026 " + std::to_string(accepted) + " / " +

@@ -1,5 +1,6 @@
 // The unit's link ending under the real window: the window closed while Write
-// all runs, and the virtual unit going away while connected.
+// all runs, the virtual unit going away while connected, and a window killed
+// in the middle of a read.
 #include "session_fixture.h"
 
 #include "protocol/preset.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -112,6 +114,29 @@ TEST_F(Session, AnUnpluggedUnitIsShownAndConnectedAgainWhenItReturns) {
     ASSERT_TRUE(click("Read from unit"));
     ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
     ASSERT_TRUE(close_app());
+}
+
+// A window that dies mid-read leaves the unit in the middle of its dump, waiting
+// for an answer to a block nobody will give, and (as a unit may) deaf to a new
+// dump request meanwhile. The next window's Read still reads the whole bank.
+TEST_F(Session, AReadAfterAWindowKilledMidReadReadsTheUnit) {
+    // Every answer 30 ms late: a read takes about 5 s.
+    start_unit(dir_.path() / "unit-start.syx", {"--reply-delay", "30", "--deaf-mid-dump"});
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_starts("Reading\u2026 30 / 160", seconds(20)));
+    ASSERT_EQ(::kill(app_.pid(), SIGKILL), 0);
+    ASSERT_TRUE(app_.wait_exit(seconds(10)));
+
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    EXPECT_TRUE(status_starts("Reading\u2026", seconds(5)));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    ASSERT_TRUE(close_app());
+    ASSERT_EQ(unit_.stop(), 0);
+    EXPECT_EQ(read_bank(unit_dump()), known_bank());
 }
 
 } // namespace

@@ -37,6 +37,30 @@ TEST(ReadAll, RebuildsEveryPresetAndReportsEveryTenthBlock) {
     EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, memory);
 }
 
+// A unit left in the middle of a dump by an editor that died: it waits for
+// the reply to its 35th block. One that hears a new request starts again;
+// one that does not goes on with the old dump once asked again, and the read
+// asks for the blocks before it with a dump of its own.
+VirtualUnit left_mid_dump(bool deaf) {
+    VirtualUnit unit = unit_holding(distinct_bank());
+    unit.faults.deaf_mid_dump = deaf;
+    unit_receive(unit, DUMP_REQUEST);
+    for (std::size_t block = 1; block < 35; ++block)
+        unit_receive(unit, accept_reply(static_cast<std::uint8_t>((block - 1) / 10 + 1)));
+    return unit;
+}
+
+TEST(ReadAll, ReadsAUnitLeftInTheMiddleOfAnotherDump) {
+    for (const bool deaf : {false, true}) {
+        SCOPED_TRACE(deaf ? "deaf to a request mid-dump" : "starting again on a request");
+        WorkerHarness harness(left_mid_dump(deaf));
+        auto events = read_all(harness);
+        ASSERT_FALSE(events.empty());
+        ASSERT_EQ(describe(events.back()), "PresetsRead") << describe(events.back());
+        EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, distinct_bank());
+    }
+}
+
 // Every accepted block moves the progress on by one, of 160.
 TEST(ReadAll, ReportsProgressBlockByBlock) {
     WorkerHarness harness(unit_holding(distinct_bank()));
