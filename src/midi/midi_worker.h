@@ -100,6 +100,8 @@ struct MidiWorker {
     std::optional<std::chrono::steady_clock::time_point> ask_identity_again_at;
     // The window's command queue, while run() serves it.
     const Receiver<WorkerCommand>* commands = nullptr;
+    // The command under way, which the closing events it sends name.
+    CommandKind running = CommandKind::None;
 };
 
 // The window has closed its command queue: Padloom is closing. A write stops
@@ -107,7 +109,8 @@ struct MidiWorker {
 bool window_closed(const MidiWorker& worker);
 inline constexpr std::string_view CLOSING = "Padloom is closing";
 
-// Pushes the event (a closed queue is ignored), then asks for a repaint.
+// Pushes the event (a closed queue is ignored), then asks for a repaint. A
+// closing event is stamped with the command under way.
 void emit(MidiWorker& worker, WorkerEvent event);
 
 // The thread's main loop; returns when the command queue is closed.
