@@ -312,7 +312,7 @@ TEST(ProgressLimit, CountsFromTheLastNewBlockWhateverArrives) {
     InProcessSetup setup;
     setup.reply_delay = 1ms;
     WorkerHarness harness(endless(), setup, timings);
-    harness.started();
+    harness.started_and_identified(); // the identity request is among the messages received
     const MessageCallback play = harness.unit_input();
     ASSERT_TRUE(play);
     const std::size_t before = harness.received().size();
