@@ -52,12 +52,18 @@ VirtualUnit left_mid_dump(bool deaf) {
 
 TEST(ReadAll, ReadsAUnitLeftInTheMiddleOfAnotherDump) {
     for (const bool deaf : {false, true}) {
-        SCOPED_TRACE(deaf ? "deaf to a request mid-dump" : "starting again on a request");
-        WorkerHarness harness(left_mid_dump(deaf));
-        auto events = read_all(harness);
-        ASSERT_FALSE(events.empty());
-        ASSERT_EQ(describe(events.back()), "PresetsRead") << describe(events.back());
-        EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, distinct_bank());
+        // The accepts sent by the input, as on the sequencer, or by the worker.
+        for (const bool answers_ahead : {false, true}) {
+            SCOPED_TRACE(deaf ? "deaf to a request mid-dump" : "starting again on a request");
+            SCOPED_TRACE(answers_ahead ? "answered ahead" : "answered by the worker");
+            InProcessSetup setup;
+            setup.answers_ahead = answers_ahead;
+            WorkerHarness harness(left_mid_dump(deaf), setup);
+            auto events = read_all(harness);
+            ASSERT_FALSE(events.empty());
+            ASSERT_EQ(describe(events.back()), "PresetsRead") << describe(events.back());
+            EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, distinct_bank());
+        }
     }
 }
 
