@@ -129,8 +129,11 @@ TEST_F(Session, AReadAfterAWindowKilledMidReadReadsTheUnit) {
     ASSERT_EQ(::kill(app_.pid(), SIGKILL), 0);
     ASSERT_TRUE(app_.wait_exit(seconds(10)));
 
+    // A synchronous JACK server waits ten client timeouts (5 s) for each client
+    // that died before it lets it go, and opens no client meanwhile: the new
+    // window looks for the unit, its Read not offered, for 5 to 10 s.
     start_app();
-    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(status_starts("Connected to ", seconds(40)));
     ASSERT_TRUE(click("Read from unit"));
     EXPECT_TRUE(status_starts("Reading\u2026", seconds(5)));
     ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
