@@ -83,6 +83,7 @@ const char* const USAGE =
     "  --cut-reply-at-block K     answer received block K first with an accept cut before its F7\n"
     "  --late-reply-at-block K    answer received block K only after 2 s\n"
     "  --endless-block            a dump sends its first block again after every reply\n"
+    "  --deaf-mid-dump            a dump request while a dump waits for its reply is not heard\n"
     // Messages lost on the link, counted among the device messages each way.
     "  --unheard-message N        the program's Nth device message never reaches the unit\n"
     "  --lost-answer N            the unit's Nth device message never reaches the program\n"
@@ -141,6 +142,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
         }
         if (arg == "--endless-block") {
             options.faults.endless_block = true;
+            continue;
+        }
+        if (arg == "--deaf-mid-dump") {
+            options.faults.deaf_mid_dump = true;
             continue;
         }
         if (arg == "--cut-sysex") {

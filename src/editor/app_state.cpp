@@ -22,9 +22,11 @@ bool stop_worker(EditorApp& app, std::chrono::milliseconds limit) {
     return join_within(app.worker, limit);
 }
 
-bool join_within(WorkerThread& thread, std::chrono::milliseconds limit) {
-    // A thread cannot be joined with a time limit: a second one joins it and
-    // says when it has.
+namespace {
+
+// A thread cannot be joined with a time limit: a second one joins it and
+// says when it has.
+template <class Thread> bool join_on_a_thread(Thread& thread, std::chrono::milliseconds limit) {
     auto ended = std::make_shared<std::promise<void>>();
     std::future<void> joined = ended->get_future();
     std::thread joiner([worker = std::move(thread), ended]() mutable {
@@ -37,6 +39,27 @@ bool join_within(WorkerThread& thread, std::chrono::milliseconds limit) {
     }
     joiner.detach();
     return false;
+}
+
+} // namespace
+
+bool join_within(WorkerThread& thread, std::chrono::milliseconds limit) {
+    return join_on_a_thread(thread, limit);
+}
+
+bool join_within(std::jthread& thread, std::chrono::milliseconds limit) {
+    if (!thread.joinable()) return true;
+    return join_on_a_thread(thread, limit);
+}
+
+ThreadsEnded end_threads(EditorApp& app, std::chrono::milliseconds worker_limit,
+                         std::chrono::milliseconds library_limit) {
+    // Closed first: the library keeps what waits while the worker stops.
+    app.library.ends.requests = Sender<LibraryRequest>();
+    ThreadsEnded ended;
+    ended.worker = stop_worker(app, worker_limit);
+    ended.library = join_within(app.library.ends.thread, library_limit);
+    return ended;
 }
 
 bool c3_is_60_from(const std::optional<std::string>& stored) {

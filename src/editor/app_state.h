@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace padloom {
 
@@ -24,6 +25,21 @@ bool stop_worker(EditorApp& app, std::chrono::milliseconds limit = STOP_WORKER_L
 // Waits at most `limit` for the thread to end; false (and the thread left
 // running on its own) when it has not.
 bool join_within(WorkerThread& thread, std::chrono::milliseconds limit);
+bool join_within(std::jthread& thread, std::chrono::milliseconds limit);
+
+// At exit, once the window has drawn its last frame: closes the library's
+// queue, so that it keeps what is still queued (slot names, history) while the
+// worker stops, then waits for each thread within its limit. The library's
+// limit covers its last wait for another Padloom's lock and one change that
+// waited for it already. A thread that has not ended is left running: the
+// program must then end without running its destructors (std::_Exit).
+inline constexpr std::chrono::milliseconds STOP_LIBRARY_LIMIT{12000};
+struct ThreadsEnded {
+    bool worker = true;
+    bool library = true;
+};
+ThreadsEnded end_threads(EditorApp& app, std::chrono::milliseconds worker_limit = STOP_WORKER_LIMIT,
+                         std::chrono::milliseconds library_limit = STOP_LIBRARY_LIMIT);
 
 // The stored settings' texts: true without a stored value; otherwise true
 // exactly when the text is "1".

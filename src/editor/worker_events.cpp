@@ -25,6 +25,22 @@ bool take_awaited(EditorApp& app, PendingCommand kind) {
     return true;
 }
 
+// Takes the pending command an event names, when it is the oldest: the
+// worker runs them in order. None (a connect nobody asked for) takes nothing.
+bool take_named(EditorApp& app, CommandKind closes) {
+    switch (closes) {
+    case CommandKind::Connect:
+        return take_awaited(app, PendingCommand::Connect);
+    case CommandKind::Read:
+        return take_awaited(app, PendingCommand::Read);
+    case CommandKind::Write:
+        return take_awaited(app, PendingCommand::Write);
+    case CommandKind::None:
+        break;
+    }
+    return false;
+}
+
 // busy holds while a read or a write is on its way.
 void update_busy(EditorApp& app) {
     app.busy = std::any_of(app.awaiting.begin(), app.awaiting.end(),
@@ -219,7 +235,7 @@ void apply_event(EditorApp& app, WorkerEvent event) {
         [&](auto& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, event::Connected>) {
-                take_awaited(app, PendingCommand::Connect);
+                take_named(app, e.closes);
                 // The unit at the other end may be another one: until it is
                 // read, no preset shown is known to be on it.
                 forget_unit(app.unit);
@@ -230,7 +246,7 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                        StatusTone::Success, "Connected: " + e.port_name);
                 app.connected_port = std::move(e.port_name);
             } else if constexpr (std::is_same_v<E, event::NotFound>) {
-                take_awaited(app, PendingCommand::Connect);
+                take_named(app, e.closes);
                 app.connected_port.reset();
                 report(app, "Trigger Finger not found. Plug it in, then press Connect.",
                        StatusTone::Failure);
@@ -265,10 +281,10 @@ void apply_event(EditorApp& app, WorkerEvent event) {
                 update_busy(app);
                 apply_verify(app, e);
             } else if constexpr (std::is_same_v<E, event::Error>) {
-                // Every command can end in an error: it closes the oldest one.
-                const bool write_ended =
-                    !app.awaiting.empty() && app.awaiting.front() == PendingCommand::Write;
-                if (!app.awaiting.empty()) app.awaiting.pop_front();
+                // Every command can end in an error, which names it; one of a
+                // connect nobody asked for (the unit came back) closes none, and
+                // a read or write under way still gets its own result.
+                const bool write_ended = take_named(app, e.closes) && e.closes == CommandKind::Write;
                 update_busy(app);
                 // A write that stopped may have changed some of its presets on the unit.
                 if (write_ended) {

@@ -28,4 +28,9 @@ struct Write {
 
 using WorkerCommand = std::variant<command::Connect, command::ReadAll, command::Write>;
 
+// The command an event closes. The worker runs one command at a time, in the
+// order they were sent, so the kind names it. None: what nobody asked for, as
+// the worker's own connect when the unit comes back.
+enum class CommandKind { None, Connect, Read, Write };
+
 } // namespace padloom

@@ -1,6 +1,7 @@
 // What the MIDI worker reports back. Texts are worded for the user and shown as sent.
 #pragma once
 
+#include "midi/commands.h"
 #include "midi/queue.h"
 #include "protocol/preset.h"
 
@@ -29,11 +30,16 @@ class SharedBank {
     std::shared_ptr<const PresetBank> bank_;
 };
 
+// Connected, NotFound and Error say which command they close (CommandKind):
+// the worker sets it as it sends them.
 namespace event {
 struct Connected {
     std::string port_name;
+    CommandKind closes = CommandKind::None;
 };
-struct NotFound {};
+struct NotFound {
+    CommandKind closes = CommandKind::None;
+};
 struct Firmware {
     std::string version; // UTF-8
 };
@@ -53,6 +59,7 @@ struct VerifyResult {
 };
 struct Error {
     std::string text;
+    CommandKind closes = CommandKind::None;
 };
 struct NoteOn {
     std::uint8_t note = 0;

@@ -27,13 +27,17 @@ using WorkerClock = std::chrono::steady_clock;
 struct WorkerTimings {
     milliseconds reply_limit{1500};   // per send while writing
     milliseconds silence_limit{2500}; // since the last block while reading
-    milliseconds read_limit{30000};   // a whole read, however busy the unit is
+    // Since the last block a read had not yet, however busy the unit is: a
+    // read as such may take as long as the unit needs (a slow one, 200 ms a
+    // block, takes 32 s), one that no longer gets anywhere ends.
+    milliseconds progress_limit{10000};
     // The reply and silence limits count the service's own time where it keeps
     // one (JACK), so a stalled server uses them up only by this, on the clock below.
     milliseconds stall_limit{10000};
-    // Where the service may lose messages: how long a transfer waits for the
-    // unit before it takes what it waits for as lost and asks again. The unit
-    // answers within two cycles (about 43 ms at PipeWire's 1024 frames).
+    // How long a read waits for the next block before it takes it (or our
+    // answer) as lost and asks again, on every service; a write does so where
+    // the service may lose messages. The unit answers within two cycles (about
+    // 43 ms at PipeWire's 1024 frames).
     milliseconds ask_again_after{500};
     milliseconds write_slice{20};
     milliseconds read_slice{50};
@@ -96,6 +100,8 @@ struct MidiWorker {
     std::optional<std::chrono::steady_clock::time_point> ask_identity_again_at;
     // The window's command queue, while run() serves it.
     const Receiver<WorkerCommand>* commands = nullptr;
+    // The command under way, which the closing events it sends name.
+    CommandKind running = CommandKind::None;
 };
 
 // The window has closed its command queue: Padloom is closing. A write stops
@@ -103,7 +109,8 @@ struct MidiWorker {
 bool window_closed(const MidiWorker& worker);
 inline constexpr std::string_view CLOSING = "Padloom is closing";
 
-// Pushes the event (a closed queue is ignored), then asks for a repaint.
+// Pushes the event (a closed queue is ignored), then asks for a repaint. A
+// closing event is stamped with the command under way.
 void emit(MidiWorker& worker, WorkerEvent event);
 
 // The thread's main loop; returns when the command queue is closed.

@@ -1,6 +1,6 @@
 // Reading all 16 presets: one dump request, then every block the unit sends is
 // stored and answered until each of the 160 blocks has been accepted, the unit
-// falls silent, or the read has taken too long in all.
+// falls silent, or no new block has come for too long.
 #include "midi_worker.h"
 
 #include "protocol/sysex.h"
@@ -17,6 +17,8 @@ constexpr std::size_t BLOCKS_EXPECTED = BLOCKS_PER_READ;
 constexpr std::size_t PROGRESS_STEP = 10;
 constexpr std::size_t BLOCKS_PER_PRESET = 10;
 constexpr std::uint8_t FIRST_BLOCK_COMMAND = 2;
+// A dump that ended with blocks still missing is asked for again this often.
+constexpr std::size_t DUMPS_ASKED_AGAIN = 2;
 
 // Which of the 160 blocks an accepted message was: preset number 1..16 and
 // command 2..11, both already checked by apply_message.
@@ -24,9 +26,17 @@ std::size_t block_slot(std::uint8_t preset_number, std::uint8_t command) {
     return (preset_number - 1u) * BLOCKS_PER_PRESET + (command - FIRST_BLOCK_COMMAND);
 }
 
-// Where the service may lose messages (MidiOutput::may_lose_messages), a block
-// that does not come within ask_again_after of our last reply may be lost, or
-// that reply may be: a reject asks the unit to send the block in flight again.
+// The unit sends its blocks in slot order, so the last slot's block ends a dump.
+bool ends_a_dump(std::span<const std::uint8_t> block) {
+    return block[7] == PRESET_COUNT &&
+           block[6] == FIRST_BLOCK_COMMAND + static_cast<std::uint8_t>(BLOCKS_PER_PRESET - 1);
+}
+
+// A block that does not come within ask_again_after of our last reply may be
+// lost, or that reply may be: a reject asks the unit to send the block in
+// flight again. PipeWire's JACK drops what a client not run in time should
+// have read; elsewhere a unit busy with its own playing, or a USB link, can
+// still lose one, and a read that only waited would fail at the silence limit.
 // Nothing may have been lost, only late: the unit then takes the reject for the
 // block already on its way and sends that block once more. That copy is owed
 // no reply (the reject was it), so it is not answered, and every reply of ours
@@ -37,14 +47,15 @@ class AskingAgain {
     explicit AskingAgain(const MidiWorker& worker) : worker_(worker), wait_(worker) {}
 
     // After a wait that brought nothing.
-    bool due() const { return may_lose() && wait_.longer_than(worker_.timings.ask_again_after); }
+    bool due() const { return wait_.longer_than(worker_.timings.ask_again_after); }
     void asked() {
         ++asked_;
         wait_.restart();
     }
-    // For every block that comes: false for a copy that answers a reject of ours.
+    // For every block that comes, just before it is answered (an answer the
+    // input sent ahead went out earlier still): false for a copy that answers
+    // a reject of ours.
     bool to_be_answered(std::span<const std::uint8_t> block) {
-        if (!may_lose()) return true; // nothing is ever asked again
         wait_.restart();
         const std::pair<std::uint8_t, std::uint8_t> kind{block[6], block[7]};
         if (asked_ > 0) {
@@ -59,15 +70,8 @@ class AskingAgain {
         copies_ = 0;
         return true;
     }
-    void answered() {
-        if (may_lose()) wait_.restart();
-    }
 
   private:
-    // Elsewhere the wait is never looked at, and its clock is not read for
-    // every block: on a slow processor each read costs a part of a reply's time.
-    bool may_lose() const { return worker_.output && worker_.output->may_lose_messages(); }
-
     const MidiWorker& worker_;
     UnitWait wait_;
     std::size_t asked_ = 0;  // rejects sent since the last block
@@ -119,11 +123,17 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
         return tl::unexpected("the request could not be sent: " + sent.error());
 
     std::size_t accepted = 0;
-    const auto started = worker.timings.now();
+    auto last_new_block = worker.timings.now();
     UnitWait silence(worker);
     AskingAgain asking(worker);
     // Of the last block: what a reject for the block in flight carries.
     std::uint8_t last_preset = 1;
+    // A unit left in the middle of a dump (by an editor that died) may not
+    // hear our request: it waits for the reply to the block it sent last.
+    // Asked again, it goes on with that dump, whose blocks are as good as any
+    // (nothing can change its memory meanwhile), but which began before ours
+    // and ends without the blocks before it; the dump is then asked for again.
+    std::size_t dumps_asked_again = 0;
     const auto timed_out = [&] {
         return tl::unexpected("timed out after " + std::to_string(accepted) + " of " +
                               std::to_string(BLOCKS_EXPECTED) + " messages");
@@ -134,7 +144,9 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
         if (!worker.output) return tl::unexpected(not_connected(worker, "not connected"));
         // A unit that keeps sending blocks it never completes (the same one
         // again, or ones it refuses) would otherwise hold the worker for ever.
-        if (worker.timings.now() - started > worker.timings.read_limit) return timed_out();
+        // A slow one that gets on is never stopped.
+        if (worker.timings.now() - last_new_block > worker.timings.progress_limit)
+            return timed_out();
         if (window_closed(worker)) return tl::unexpected(std::string(CLOSING));
         if (!ahead.preparing()) ahead.prepare(accepts);
         auto message = next_incoming(worker, worker.timings.read_slice);
@@ -166,6 +178,7 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
             if (!seen.test(slot)) {
                 seen.set(slot);
                 ++accepted;
+                last_new_block = worker.timings.now();
                 emit(worker, event::Progress{progress.before + accepted, progress.total});
             }
         }
@@ -184,7 +197,12 @@ tl::expected<PresetBank, std::string> read_all_presets(MidiWorker& worker, Progr
                    !sent) {
             return tl::unexpected("an answer to the unit could not be sent: " + sent.error());
         }
-        asking.answered();
+        if (stored && ends_a_dump(*message) && accepted < BLOCKS_EXPECTED &&
+            dumps_asked_again < DUMPS_ASKED_AGAIN) {
+            ++dumps_asked_again;
+            if (auto sent = ahead.send_then(DUMP_REQUEST, accepts); !sent)
+                return tl::unexpected("the request could not be sent: " + sent.error());
+        }
         if (accepted % PROGRESS_STEP == 0) {
             emit(worker, event::Status{"Reading\u2026 " + std::to_string(accepted) + " / " +
                                        std::to_string(BLOCKS_EXPECTED)});

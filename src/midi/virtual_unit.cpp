@@ -159,7 +159,7 @@ UnitAnswer answer_heard(VirtualUnit& unit, std::span<const std::uint8_t> message
     if (!is_device_message(message)) return out;
     const std::uint8_t command = message[6];
     if (command == DUMP_COMMAND) {
-        start_dump(unit, out);
+        if (!(unit.dumping && unit.faults.deaf_mid_dump)) start_dump(unit, out);
     } else if (command == REPLY_ACCEPT || command == REPLY_REJECT) {
         if (unit.dumping) continue_dump(unit, out, command);
     } else if (is_parameter_block(message)) {

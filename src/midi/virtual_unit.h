@@ -33,6 +33,10 @@ struct UnitFaults {
     std::size_t cut_reply_at_block = 0;   // an accept without its closing F7 comes first
     std::size_t late_reply_at_block = 0;  // the answer to this received block goes out late
     bool endless_block = false;           // a dump sends its first block again after every reply
+    // A dump request while a dump waits for the program's reply is not heard:
+    // the unit goes on with the dump in flight once it gets a reply, as a unit
+    // left mid-dump by an editor that died may do.
+    bool deaf_mid_dump = false;
     // Messages lost on the way, counted among the device messages of each direction.
     std::size_t unheard_message = 0; // this message from the program never reaches the unit
     std::size_t lost_answer = 0;     // this message of the unit's never reaches the program

@@ -55,7 +55,26 @@ class TransferUnderWay {
     MidiInput* input_;
 };
 
+CommandKind kind_of(const WorkerCommand& command) {
+    if (std::holds_alternative<command::Connect>(command)) return CommandKind::Connect;
+    if (std::holds_alternative<command::ReadAll>(command)) return CommandKind::Read;
+    return CommandKind::Write;
+}
+
+// Names the command under way for as long as it lives.
+class Running {
+  public:
+    Running(MidiWorker& worker, CommandKind kind) : worker_(worker) { worker.running = kind; }
+    ~Running() { worker_.running = CommandKind::None; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+  private:
+    MidiWorker& worker_;
+};
+
 void run_command(MidiWorker& worker, WorkerCommand& command) {
+    const Running running(worker, kind_of(command));
     std::optional<TransferUnderWay> transfer;
     if (!std::holds_alternative<command::Connect>(command)) transfer.emplace(worker);
     std::visit(
@@ -89,6 +108,11 @@ void run_command(MidiWorker& worker, WorkerCommand& command) {
 } // namespace
 
 void emit(MidiWorker& worker, WorkerEvent event) {
+    std::visit(
+        [&](auto& e) {
+            if constexpr (requires { e.closes; }) e.closes = worker.running;
+        },
+        event);
     worker.events.send(std::move(event));
     if (worker.repaint) worker.repaint();
 }
@@ -103,7 +127,11 @@ bool window_closed(const MidiWorker& worker) {
 void run(MidiWorker& worker, Receiver<WorkerCommand> commands) {
     start_watch(worker);
     worker.commands = &commands;
-    connect(worker);
+    {
+        // The window awaits the first connect as though it had asked for it.
+        const Running first(worker, CommandKind::Connect);
+        connect(worker);
+    }
     while (true) {
         const std::uint64_t seen = worker.doorbell->rung();
         // News first: a command runs against the ports as they are now, so a

@@ -547,11 +547,20 @@ int main(int argc, char** argv) {
         keep_typing_on_close(app);
         save_settings(app, geometry, stored);
         if (settings_file) write_settings_file(*settings_file, stored);
-        if (!stop_worker(app)) {
-            // Settings are saved and the unit's write has ended or was never
-            // started: only the MIDI service's goodbye is missing.
+        const ThreadsEnded ended = end_threads(app);
+        if (!ended.library) {
+            std::fputs("padloom: the library did not finish keeping what was left to keep; "
+                       "closing anyway\n",
+                       stderr);
+        }
+        if (!ended.worker) {
+            // Settings are saved, the library has kept what it was given, and
+            // the unit's write has ended or was never started: only the MIDI
+            // service's goodbye is missing.
             std::fputs("padloom: the MIDI service did not answer while closing; closing anyway\n",
                        stderr);
+        }
+        if (!ended.library || !ended.worker) {
             std::fflush(stderr);
             std::_Exit(0);
         }

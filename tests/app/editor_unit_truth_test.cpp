@@ -95,7 +95,7 @@ TEST_F(UnitTruth, AReadBackThatDiffersMarksWhatTheUnitDoesNotHold) {
 TEST_F(UnitTruth, AfterAFailedWriteUndoDoesNotClaimThePresetIsOnTheUnit) {
     set_pad_note(2, 4, 45);
     write({2});
-    apply_event(app, event::Error{"Write failed on preset 3: the unit gave up"});
+    apply_event(app, event::Error{"Write failed on preset 3: the unit gave up", CommandKind::Write});
     EXPECT_EQ(marked(), std::vector<std::size_t>{2});
 
     ASSERT_TRUE(undo(app)); // back to what the unit held before: it may hold half the write
@@ -110,7 +110,7 @@ TEST_F(UnitTruth, AfterAFailedWriteUndoDoesNotClaimThePresetIsOnTheUnit) {
 
 TEST_F(UnitTruth, AFailedWriteOfWhatTheUnitHoldsLeavesNoDoubt) {
     write(ALL); // nothing was changed: every copy sent is what the unit holds
-    apply_event(app, event::Error{"Write failed on preset 2: the unit gave up"});
+    apply_event(app, event::Error{"Write failed on preset 2: the unit gave up", CommandKind::Write});
     EXPECT_TRUE(marked().empty());
     EXPECT_FALSE(closing_asks());
 }
@@ -125,7 +125,7 @@ TEST_F(UnitTruth, ANewConnectionForgetsTheUnitsCopy) {
 
     // Another unit, holding 52, is connected.
     app.awaiting.push_back(PendingCommand::Connect);
-    apply_event(app, event::Connected{"Trigger Finger 2"});
+    apply_event(app, event::Connected{"Trigger Finger 2", CommandKind::Connect});
     EXPECT_FALSE(unit_differences(app.unit, app.bank[0], 0).any())
         << "nothing is claimed about the new unit";
     EXPECT_EQ(marked(), ALL) << "none is known to be there";

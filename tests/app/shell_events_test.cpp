@@ -78,8 +78,13 @@ TEST_F(EventTest, OnlyClosingEventsClearBusy) {
         {"PresetsRead", event::PresetsRead{default_bank()}, read, true},
         {"VerifyResult", event::VerifyResult{default_bank(), {}}, write, true},
         {"VerifyResult differing", event::VerifyResult{default_bank(), {2}}, write, true},
-        {"Error", event::Error{"The unit did not answer."}, read, true},
-        {"Error of a write", event::Error{"The unit did not answer."}, write, true},
+        {"Error", event::Error{"The unit did not answer.", CommandKind::Read}, read, true},
+        {"Error of a write", event::Error{"The unit did not answer.", CommandKind::Write}, write,
+         true},
+        // The worker's own connect when the unit came back, failed.
+        {"Error of a connect nobody asked for", event::Error{"MIDI support could not be initialized"}, read, false},
+        {"Error of a connect nobody asked for, during a write", event::Error{"MIDI support could not be initialized"},
+         write, false},
     };
     for (const Case& c : cases) {
         app.busy = true;
@@ -233,14 +238,31 @@ TEST_F(EventTest, AResultNoCommandAwaitsIsLoggedAndIgnored) {
 }
 
 // A failed connect sent before a read closes the connect, not the read.
-TEST_F(EventTest, AnErrorClosesTheOldestPendingCommand) {
+TEST_F(EventTest, AnErrorClosesTheCommandItNames) {
     app.awaiting = {PendingCommand::Connect, PendingCommand::Read};
     app.busy = true;
-    apply_event(app, event::Error{"MIDI support could not be initialized"});
+    apply_event(app, event::Error{"MIDI support could not be initialized", CommandKind::Connect});
     EXPECT_TRUE(app.busy);
     apply_event(app, event::PresetsRead{bank_marked(4)});
     EXPECT_FALSE(app.busy);
     EXPECT_EQ(app.bank, bank_marked(4));
+    EXPECT_TRUE(app.awaiting.empty());
+}
+
+// The unit came back while a read waited in the queue, and the worker's own
+// connect failed, then another worked: the read's result is still the read's.
+TEST_F(EventTest, AConnectNobodyAskedForLeavesAPendingReadItsResult) {
+    apply_event(app, event::Connected{"Trigger Finger", CommandKind::Connect});
+    start_read(app);
+    apply_event(app, event::Unplugged{"The unit was unplugged"});
+    apply_event(app, event::Error{"MIDI support could not be initialized"});
+    apply_event(app, event::Connected{"Trigger Finger"});
+    EXPECT_TRUE(app.busy);
+    EXPECT_EQ(app.awaiting, (std::deque<PendingCommand>{PendingCommand::Read}));
+    apply_event(app, event::PresetsRead{bank_marked(4)});
+    EXPECT_EQ(app.bank, bank_marked(4));
+    EXPECT_EQ(app.status_text, "Read all 16 presets.");
+    EXPECT_FALSE(app.busy);
     EXPECT_TRUE(app.awaiting.empty());
 }
 

@@ -26,7 +26,7 @@ class ScriptedWorker {
   private:
     void answer(WorkerCommand& command) {
         if (std::holds_alternative<command::Connect>(command)) {
-            script_.push_back(event::Connected{"Trigger Finger"});
+            script_.push_back(event::Connected{"Trigger Finger", CommandKind::Connect});
             script_.push_back(event::Firmware{"1.0"});
         } else if (std::holds_alternative<command::ReadAll>(command)) {
             ++reads;

@@ -27,7 +27,7 @@ class StatusLine : public ::testing::Test {
 
     void SetUp() override {
         app.awaiting.push_back(PendingCommand::Connect);
-        apply_event(app, event::Connected{"Trigger Finger"});
+        apply_event(app, event::Connected{"Trigger Finger", CommandKind::Connect});
         PresetBank bank = default_bank();
         bank[0] = drumkit_preset(DRUMKIT_BASE_NOTES[0]); // listens on channel 10
         read_arrives(app, bank);
@@ -41,7 +41,7 @@ class StatusLine : public ::testing::Test {
         app.bank[0].transpose = 3;
         ASSERT_TRUE(send_write(app, {0}));
         shell.sent();
-        apply_event(app, event::Error{"Write failed on preset 1: the unit gave up"});
+        apply_event(app, event::Error{"Write failed on preset 1: the unit gave up", CommandKind::Write});
         frames();
     }
 };
@@ -174,7 +174,7 @@ TEST_F(StatusLine, TheLogKeepsEachResultWithItsTime) {
         EXPECT_LT(std::abs(time->y0 - text->y0), 1.0f);
         if (c.status == "The unit was unplugged") {
             app.awaiting.push_back(PendingCommand::Connect);
-            apply_event(app, event::Connected{"Trigger Finger"});
+            apply_event(app, event::Connected{"Trigger Finger", CommandKind::Connect});
         }
     }
 }

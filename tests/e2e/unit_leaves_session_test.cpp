@@ -1,6 +1,7 @@
 // The unit's link ending under the real window: the window closed while Write
-// all runs, the virtual unit going away while connected, and another unit
-// plugged in after a file was loaded through the desktop's dialog.
+// all runs, the virtual unit going away while connected, another unit plugged
+// in after a file was loaded through the desktop's dialog, and a window killed
+// in the middle of a read.
 #include "session_fixture.h"
 
 #include "protocol/preset.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -177,6 +179,32 @@ TEST_F(Session, ALoadThroughTheDialogIsUndoneAndAnotherUnitIsClaimedToHoldNothin
     EXPECT_EQ(widget("not written")->value, "unit not read");
     // Everything shown is in the file: nothing to ask about.
     ASSERT_TRUE(close_app());
+}
+
+// A window that dies mid-read leaves the unit in the middle of its dump, waiting
+// for an answer to a block nobody will give, and (as a unit may) deaf to a new
+// dump request meanwhile. The next window's Read still reads the whole bank.
+TEST_F(Session, AReadAfterAWindowKilledMidReadReadsTheUnit) {
+    // Every answer 30 ms late: a read takes about 5 s.
+    start_unit(dir_.path() / "unit-start.syx", {"--reply-delay", "30", "--deaf-mid-dump"});
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(15)));
+    ASSERT_TRUE(click("Read from unit"));
+    ASSERT_TRUE(status_starts("Reading\u2026 30 / 160", seconds(20)));
+    ASSERT_EQ(::kill(app_.pid(), SIGKILL), 0);
+    ASSERT_TRUE(app_.wait_exit(seconds(10)));
+
+    // A synchronous JACK server waits ten client timeouts (5 s) for each client
+    // that died before it lets it go, and opens no client meanwhile: the new
+    // window looks for the unit, its Read not offered, for 5 to 10 s.
+    start_app();
+    ASSERT_TRUE(status_starts("Connected to ", seconds(40)));
+    ASSERT_TRUE(click("Read from unit"));
+    EXPECT_TRUE(status_starts("Reading\u2026", seconds(5)));
+    ASSERT_TRUE(status_becomes("Read all 16 presets.", seconds(20)));
+    ASSERT_TRUE(close_app());
+    ASSERT_EQ(unit_.stop(), 0);
+    EXPECT_EQ(read_bank(unit_dump()), known_bank());
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // A message lost on the way, either way, in a read or a write, on a service that
 // may lose one (PipeWire's JACK drops what a client not run in time should have
 // read): the transfer asks again and completes, and a copy that asking again
-// brings from a unit that was only late is not answered. Where the service never
-// loses a message, nothing is ever sent twice.
+// brings from a unit that was only late is not answered. A read asks again on
+// every service (the unit or its link may still lose one); a write, where the
+// service never loses a message, sends nothing twice.
 #include "worker_harness.h"
 
 #include "../support/case_names.h"
@@ -25,6 +26,7 @@ struct LostCase {
     std::size_t accepts_sent; // by the program, lost ones too
     // A unit slow to send again is asked again once more: at least these many.
     std::size_t rejects_sent;
+    bool service_loses = true;
 };
 
 UnitFaults unheard(std::size_t message) {
@@ -68,7 +70,7 @@ TEST_P(LostMessage, IsAskedForAgainAndTheTransferCompletes) {
     unit.memory = distinct_bank();
     unit.faults = lost.faults;
     InProcessSetup setup;
-    setup.loses_messages = true;
+    setup.loses_messages = lost.service_loses;
     setup.late_delay = LATE;
     setup.link_keeps_order = true;
     WorkerHarness harness(unit, setup);
@@ -114,45 +116,33 @@ INSTANTIATE_TEST_SUITE_P(
         LostCase{"read, an accept lost", Transfer::Read, unheard(36), 161, 1},
         // Only late: the unit sends the block a second time for the reject, unanswered.
         LostCase{"read, a block late", Transfer::Read, late_dump_block(35), 160, 1},
+        LostCase{"read, a block lost, the service losing none", Transfer::Read, lost_answer(35),
+                 160, 1, false},
+        LostCase{"read, an accept lost, the service losing none", Transfer::Read, unheard(36),
+                 161, 1, false},
+        LostCase{"read, a block late, the service losing none", Transfer::Read,
+                 late_dump_block(35), 160, 1, false},
         LostCase{"write, a block lost", Transfer::Write, unheard(4), 160, 0},
         LostCase{"write, a verdict lost", Transfer::Write, lost_answer(4), 160, 0}),
     [](const ::testing::TestParamInfo<LostCase>& info) {
         return case_names::from_words(info.param.name);
     });
 
-// JACK's own server and the ALSA sequencer lose nothing: a missing message is
-// the unit's silence, and ends the transfer as it always did.
-TEST(LostMessage, IsNotAskedForWhereTheServiceLosesNone) {
-    struct Case {
-        const char* name;
-        Transfer transfer;
-        UnitFaults faults;
-        const char* failure;
-    };
-    const Case cases[] = {
-        {"read", Transfer::Read, lost_answer(35),
-         "Error: Read failed: timed out after 34 of 160 messages"},
-        {"write", Transfer::Write, unheard(4),
-         "Error: Write failed on preset 1: no reply from the unit"},
-    };
-    for (const Case& lost : cases) {
-        SCOPED_TRACE(lost.name);
-        VirtualUnit unit;
-        unit.faults = lost.faults;
-        WorkerHarness harness(unit);
-        harness.started();
-        if (lost.transfer == Transfer::Read)
-            harness.send(command::ReadAll{});
-        else
-            harness.send(command::Write{{{0, written()}}});
-        auto events = without_live(harness.until_closing());
-        ASSERT_FALSE(events.empty());
-        EXPECT_EQ(describe(events.back()), lost.failure);
-        const auto received = harness.received();
-        EXPECT_EQ(count_of(received, REPLY_REJECT), 0u);
-        const auto fourth = encode_preset(written(), 1)[3];
-        EXPECT_LE(std::count(received.begin(), received.end(), fourth), 1);
-    }
+// JACK's own server and the ALSA sequencer lose nothing: a write's missing
+// verdict is the unit's silence, and ends the write as it always did.
+TEST(LostMessage, AWriteDoesNotSendAgainWhereTheServiceLosesNone) {
+    VirtualUnit unit;
+    unit.faults = unheard(4);
+    WorkerHarness harness(unit);
+    harness.started();
+    harness.send(command::Write{{{0, written()}}});
+    auto events = without_live(harness.until_closing());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(describe(events.back()), "Error: Write failed on preset 1: no reply from the unit");
+    const auto received = harness.received();
+    EXPECT_EQ(count_of(received, REPLY_REJECT), 0u);
+    const auto fourth = encode_preset(written(), 1)[3];
+    EXPECT_LE(std::count(received.begin(), received.end(), fourth), 1);
 }
 
 } // namespace

@@ -37,6 +37,36 @@ TEST(ReadAll, RebuildsEveryPresetAndReportsEveryTenthBlock) {
     EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, memory);
 }
 
+// A unit left in the middle of a dump by an editor that died: it waits for
+// the reply to its 35th block. One that hears a new request starts again;
+// one that does not goes on with the old dump once asked again, and the read
+// asks for the blocks before it with a dump of its own.
+VirtualUnit left_mid_dump(bool deaf) {
+    VirtualUnit unit = unit_holding(distinct_bank());
+    unit.faults.deaf_mid_dump = deaf;
+    unit_receive(unit, DUMP_REQUEST);
+    for (std::size_t block = 1; block < 35; ++block)
+        unit_receive(unit, accept_reply(static_cast<std::uint8_t>((block - 1) / 10 + 1)));
+    return unit;
+}
+
+TEST(ReadAll, ReadsAUnitLeftInTheMiddleOfAnotherDump) {
+    for (const bool deaf : {false, true}) {
+        // The accepts sent by the input, as on the sequencer, or by the worker.
+        for (const bool answers_ahead : {false, true}) {
+            SCOPED_TRACE(deaf ? "deaf to a request mid-dump" : "starting again on a request");
+            SCOPED_TRACE(answers_ahead ? "answered ahead" : "answered by the worker");
+            InProcessSetup setup;
+            setup.answers_ahead = answers_ahead;
+            WorkerHarness harness(left_mid_dump(deaf), setup);
+            auto events = read_all(harness);
+            ASSERT_FALSE(events.empty());
+            ASSERT_EQ(describe(events.back()), "PresetsRead") << describe(events.back());
+            EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, distinct_bank());
+        }
+    }
+}
+
 // Every accepted block moves the progress on by one, of 160.
 TEST(ReadAll, ReportsProgressBlockByBlock) {
     WorkerHarness harness(unit_holding(distinct_bank()));
@@ -260,9 +290,9 @@ struct EndlessCase {
 
 class EndlessDump : public ::testing::TestWithParam<EndlessCase> {};
 
-TEST_P(EndlessDump, EndsAtTheLimitForAWholeRead) {
+TEST_P(EndlessDump, EndsAtTheLimitForAReadThatGetsNoNewBlock) {
     WorkerTimings timings = fast_timings();
-    timings.read_limit = 300ms;
+    timings.progress_limit = 300ms;
     WorkerHarness harness(endless(), {}, timings);
     harness.started();
     harness.send(GetParam().command);
@@ -278,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Written, but the read-back failed: "}),
     [](const ::testing::TestParamInfo<EndlessCase>& info) { return info.param.name; });
 
-TEST(ReadLimit, CountsFromTheDumpRequestWhateverArrives) {
+// The first block is the last new one, taken at time 0; its copies move nothing.
+TEST(ProgressLimit, CountsFromTheLastNewBlockWhateverArrives) {
     ManualClock clock;
     const WorkerTimings timings = fast_timings_on(clock);
     const milliseconds step = timings.silence_limit / 2;
@@ -287,26 +318,68 @@ TEST(ReadLimit, CountsFromTheDumpRequestWhateverArrives) {
     InProcessSetup setup;
     setup.reply_delay = 1ms;
     WorkerHarness harness(endless(), setup, timings);
-    harness.started();
+    harness.started_and_identified(); // the identity request is among the messages received
     const MessageCallback play = harness.unit_input();
     ASSERT_TRUE(play);
+    const std::size_t before = harness.received().size();
     harness.send(command::ReadAll{});
-    EXPECT_THAT(describe(harness.settle(play)), IsEmpty()); // the request went out at time 0
-    for (milliseconds passed{0}; passed + step <= timings.read_limit; passed += step) {
+    harness.wait_sent_messages(before + 2); // the request, and the first block's accept at time 0
+    EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
+    for (milliseconds passed{0}; passed + step <= timings.progress_limit; passed += step) {
         const std::size_t sent = harness.received().size();
         clock.advance(step);
         harness.wait_sent_messages(sent + 1); // a block was taken after the move
         EXPECT_THAT(describe(harness.settle(play)), IsEmpty());
     }
-    clock.advance(timings.read_limit % step + 1ms);
+    clock.advance(timings.progress_limit % step + 1ms);
     EXPECT_THAT(describe(without_live(harness.until_closing())),
                 ElementsAre("Error: Read failed: timed out after 1 of 160 messages"));
 }
 
-TEST(ReadLimit, IsThirtySecondsInRealUse) {
-    EXPECT_EQ(WorkerTimings{}.read_limit, std::chrono::seconds(30));
+TEST(ProgressLimit, IsTenSecondsInRealUse) {
+    EXPECT_EQ(WorkerTimings{}.progress_limit, std::chrono::seconds(10));
     EXPECT_EQ(WorkerTimings{}.silence_limit, 2500ms);
 }
+
+// A unit that answers every message late, over a whole read: the read takes
+// longer than any limit on its length would allow, but it is never silent
+// for long, and it completes. Once with the real limits and the 200 ms of a
+// slow unit (about 32 s), once scaled down.
+struct SlowCase {
+    const char* name;
+    WorkerTimings timings;
+    milliseconds reply_delay;
+};
+
+class SlowUnit : public ::testing::TestWithParam<SlowCase> {};
+
+TEST_P(SlowUnit, AReadThatKeepsGettingBlocksCompletes) {
+    const PresetBank memory = distinct_bank();
+    InProcessSetup setup;
+    setup.reply_delay = GetParam().reply_delay;
+    WorkerHarness harness(unit_holding(memory), setup, GetParam().timings);
+    const auto start = WorkerClock::now();
+    auto events = read_all(harness);
+    const auto took = WorkerClock::now() - start;
+    ASSERT_FALSE(events.empty());
+    ASSERT_EQ(describe(events.back()), "PresetsRead") << describe(events.back());
+    EXPECT_EQ(std::get<event::PresetsRead>(events.back()).presets, memory);
+    // Longer than the progress limit, so no limit on the whole read can be in force.
+    EXPECT_GT(took, 160 * GetParam().reply_delay);
+    EXPECT_GT(took, GetParam().timings.progress_limit);
+}
+
+WorkerTimings real_timings() {
+    return WorkerTimings{};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Delays, SlowUnit,
+    ::testing::Values(SlowCase{"real limits, 200 ms a reply", real_timings(), 200ms},
+                      SlowCase{"short limits, 20 ms a reply", fast_timings(), 20ms}),
+    [](const ::testing::TestParamInfo<SlowCase>& info) {
+        return case_names::from_words(info.param.name);
+    });
 
 } // namespace
 } // namespace padloom::testing

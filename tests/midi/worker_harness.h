@@ -26,7 +26,7 @@ inline WorkerTimings fast_timings() {
     WorkerTimings timings;
     timings.reply_limit = 400ms;
     timings.silence_limit = 600ms;
-    timings.read_limit = 2s;
+    timings.progress_limit = 2s;
     timings.write_slice = 2ms;
     timings.read_slice = 2ms;
     timings.ask_again_after = 100ms;

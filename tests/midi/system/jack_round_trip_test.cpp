@@ -127,11 +127,11 @@ TEST_P(MidiService, AStrayAcceptIsNotTakenForTheVerdict) {
 }
 
 // A unit that keeps sending blocks never falls silent; the read still ends,
-// here after a shortened limit for the whole read.
+// here after a shortened limit for a read that gets no new block.
 TEST_P(MidiService, ADumpWithoutEndStillEndsTheRead) {
     ASSERT_TRUE(start_unit({"--endless-block"}));
     WorkerTimings timings;
-    timings.read_limit = std::chrono::seconds(3);
+    timings.progress_limit = std::chrono::seconds(3);
     RunningWorker ends = spawn_worker(nullptr, make_system_backend(), timings);
     ASSERT_TRUE(connected(ends));
 
