@@ -24,7 +24,8 @@ function(padloom_write_layer_headers)
       list(APPEND wanted ${forward})
       # Written only when it changes, so that a new configure rebuilds nothing.
       file(CONFIGURE OUTPUT ${forward} CONTENT
-        "// Made by the build: src/${layer}/${header} for the layers that may include it.\n#pragma once\n#include \"${source}/${header}\"\n")
+        "// Made by the build: src/${layer}/${header} for the layers that may include it.\n#pragma once\n#include \"${source}/${header}\"\n"
+        @ONLY)
     endforeach()
     # A forwarder of a header that is gone would still be found: it goes too.
     file(GLOB_RECURSE present ${folder}/*)
