@@ -12,7 +12,7 @@ build_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 test_packages=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   jackd2 xvfb xauth xdotool x11-utils imagemagick procps
   appstream desktop-file-utils dpkg-dev file
   qemu-system-x86 busybox-static xz-utils alsa-utils
