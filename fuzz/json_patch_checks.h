@@ -50,6 +50,15 @@ inline NamedBank valid_distinct_bank() {
     return bank;
 }
 
+// The same bank as the unit's messages carry it: a continuous control's
+// number is no part of them.
+inline NamedBank valid_unit_bank() {
+    NamedBank bank = valid_distinct_bank();
+    for (Preset& preset : bank.presets)
+        for (std::size_t s = 0; s < note_slot(0); ++s) preset.controls[s].number = 0;
+    return bank;
+}
+
 // ---- The tree ----------------------------------------------------------------
 
 // Written back as text with what JSON must escape escaped; numbers as written.

@@ -1,0 +1,72 @@
+// A small library file with one of everything a library holds (a named and
+// tagged bank, a preset, the unit's history kept twice, a deleted entry, the
+// editor's slot names), made once through the store and kept as bytes, for
+// the fuzz targets that damage it or run commands on it.
+#pragma once
+
+#include "editor/atomic_file.h"
+#include "editor/library_store.h"
+#include "json_patch_checks.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace padloom::fuzzing {
+
+// A folder of this process's own for the files an input makes, emptied before
+// each input: in memory when the system offers a RAM disk.
+inline const std::filesystem::path& scratch_folder(const char* name) {
+    static const std::filesystem::path folder = [name] {
+        std::error_code error;
+        std::filesystem::path base = "/dev/shm";
+        if (::access(base.c_str(), W_OK) != 0) base = std::filesystem::temp_directory_path(error);
+        auto made = base / (std::string(name) + "-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(made, error);
+        return made;
+    }();
+    return folder;
+}
+
+inline void empty_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        std::filesystem::remove_all(entry.path(), error);
+}
+
+inline tl::expected<std::vector<std::uint8_t>, std::string>
+make_library_image(const std::filesystem::path& path) {
+    {
+        auto store = open_library(path);
+        if (!store) return tl::unexpected(store.error());
+        const LibraryTime at{std::chrono::seconds{1800000000}};
+        const NamedBank bank = valid_unit_bank();
+        NamedBank other = bank;
+        other.presets[3].channel = 16;
+        other.names[3] = "Pads";
+        NamedBank gone = bank;
+        gone.presets[9].transpose = 12;
+        const auto kit = keep_bank(*store, bank, "Kit", at);
+        const auto lead = keep_preset(*store, bank.presets[2], "Lead", at);
+        const auto read = add_history(*store, other, read_label(), at);
+        const auto again = add_history(*store, other, before_write_label(3), at + std::chrono::hours{1});
+        const auto deleted = keep_bank(*store, gone, "Old", at);
+        if (!kit || !lead || !read || !again || !deleted)
+            return tl::unexpected(std::string("the library image could not be made"));
+        std::array<std::string, PRESET_COUNT> names{};
+        names[0] = "Kick";
+        names[15] = "Sp\u00e4t";
+        if (!set_tags(*store, kit->id, {"live", "drums"}) || !set_note(*store, kit->id, "for the gig") ||
+            !set_tags(*store, lead->id, {"lead"}) || !delete_entry(*store, deleted->id) ||
+            !set_editor_slot_names(*store, names))
+            return tl::unexpected(std::string("the library image could not be made"));
+    } // closed: the log is folded into the file
+    return read_whole_file(path);
+}
+
+} // namespace padloom::fuzzing
