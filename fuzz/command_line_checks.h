@@ -127,7 +127,8 @@ class Captured {
     }
     std::size_t size(int fd) const {
         std::error_code error;
-        const auto size = std::filesystem::file_size(folder_ / (fd == 1 ? ".stdout" : ".stderr"), error);
+        const auto size =
+            std::filesystem::file_size(folder_ / (fd == 1 ? ".stdout" : ".stderr"), error);
         return error ? 0 : static_cast<std::size_t>(size);
     }
 
@@ -156,7 +157,8 @@ inline std::string check_command_line(std::span<const std::uint8_t> bytes) {
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    for (const char* name : {"PADLOOM_LIBRARY", "PADLOOM_PORT", "PADLOOM_MIDI_API"}) ::unsetenv(name);
+    for (const char* name : {"PADLOOM_LIBRARY", "PADLOOM_PORT", "PADLOOM_MIDI_API"})
+        ::unsetenv(name);
 
     std::vector<std::string> words{"padloom"};
     words.insert(words.end(), input.arguments.begin(), input.arguments.end());
@@ -171,7 +173,8 @@ inline std::string check_command_line(std::span<const std::uint8_t> bytes) {
     std::size_t printed = 0;
     static const bool reports_kept = [] {
         if (__sanitizer_set_report_fd != nullptr)
-            __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(::dup(2))));
+            __sanitizer_set_report_fd(
+                reinterpret_cast<void*>(static_cast<std::intptr_t>(::dup(2))));
         return true;
     }();
     (void)reports_kept;

@@ -9,10 +9,10 @@
 #pragma once
 
 #include "fuzz_input.h"
-#include "protocol_checks.h"
 #include "protocol/json_text.h"
 #include "protocol/labels.h"
 #include "protocol/note_names.h"
+#include "protocol_checks.h"
 
 #include <algorithm>
 #include <array>
@@ -64,13 +64,19 @@ inline NamedBank valid_unit_bank() {
 // Written back as text with what JSON must escape escaped; numbers as written.
 inline void append_json(std::string& out, const json::Value& value) {
     switch (value.kind) {
-    case json::Kind::Null: out += "null"; return;
-    case json::Kind::Boolean: out += value.boolean ? "true" : "false"; return;
+    case json::Kind::Null:
+        out += "null";
+        return;
+    case json::Kind::Boolean:
+        out += value.boolean ? "true" : "false";
+        return;
     case json::Kind::Integer:
     case json::Kind::Fraction:
         out += value.text.empty() ? std::to_string(value.integer) : value.text;
         return;
-    case json::Kind::Text: out += json::quoted(value.text); return;
+    case json::Kind::Text:
+        out += json::quoted(value.text);
+        return;
     case json::Kind::Array:
         out += '[';
         for (std::size_t i = 0; i < value.items.size(); ++i) {
@@ -115,8 +121,8 @@ inline void collect_paths(const json::Value& node, TreePath& path, std::vector<T
     if (node.kind != json::Kind::Object && node.kind != json::Kind::Array) return;
     for (std::size_t i = 0; i < count; ++i) {
         path.push_back(i);
-        collect_paths(node.kind == json::Kind::Object ? node.members[i].value : node.items[i],
-                      path, out);
+        collect_paths(node.kind == json::Kind::Object ? node.members[i].value : node.items[i], path,
+                      out);
         path.pop_back();
     }
 }
@@ -173,9 +179,8 @@ inline const PatchSeed& patch_seed() {
 
 // Numbers at and around the edges of the fields' ranges, and of the types that hold them.
 inline constexpr std::array<std::int64_t, 24> EDGE_NUMBERS{
-    -1,  0,   1,   2,   3,    4,     5,     11,    12,         13,         15,
-    16,  17,  23,  24,  25,   -24,   -25,   126,   127,        128,        255,
-    256, 4294967297};
+    -1, 0,  1,  2,  3,   4,   5,   11,  12,  13,  15,  16,
+    17, 23, 24, 25, -24, -25, 126, 127, 128, 255, 256, 4294967297};
 
 // Applies one patch; false when the input has run out.
 inline bool apply_patch(FuzzInput& in, json::Value& root) {
@@ -186,11 +191,15 @@ inline bool apply_patch(FuzzInput& in, json::Value& root) {
     json::Value* node = node_at(root, path);
     if (node == nullptr) return true; // gone with an earlier patch
     switch (op % 9) {
-    case 0: *node = integer_value(EDGE_NUMBERS[in.byte() % EDGE_NUMBERS.size()]); break;
+    case 0:
+        *node = integer_value(EDGE_NUMBERS[in.byte() % EDGE_NUMBERS.size()]);
+        break;
     case 1: // one step or a few from what is there
         *node = integer_value(node->integer + static_cast<std::int8_t>(in.byte()));
         break;
-    case 2: *node = text_value(seed.texts[in.choice(seed.texts.size())]); break;
+    case 2:
+        *node = text_value(seed.texts[in.choice(seed.texts.size())]);
+        break;
     case 3: // any bytes, as the text will hold them
         *node = *json::parse(json::quoted(in.text()));
         break;
@@ -248,9 +257,9 @@ inline bool apply_patch(FuzzInput& in, json::Value& root) {
 // names that say which preset or control an object is.
 inline bool is_value_key(std::string_view key) {
     static constexpr std::array<std::string_view, 18> KEYS{
-        "name", "channel",  "transpose", "velocity_curve", "pressure",     "velocity_mode",
-        "mode", "note",     "velocity_on", "velocity_off", "send",         "min",
-        "max",  "number",   "program_bank", "program",     "bank_msb",     "bank_lsb"};
+        "name", "channel", "transpose",    "velocity_curve", "pressure", "velocity_mode",
+        "mode", "note",    "velocity_on",  "velocity_off",   "send",     "min",
+        "max",  "number",  "program_bank", "program",        "bank_msb", "bank_lsb"};
     return std::find(KEYS.begin(), KEYS.end(), key) != KEYS.end();
 }
 
@@ -315,9 +324,9 @@ inline bool identities_in_place(const json::Value& root) {
             if (controls == nullptr) continue;
             for (std::size_t k = 0; k < controls->items.size(); ++k) {
                 const std::string number = std::to_string(k + 1);
-                const json::Value expected =
-                    *prefix == 0 ? integer_value(static_cast<std::int64_t>(k + 1))
-                                 : text_value(prefix + number);
+                const json::Value expected = *prefix == 0
+                                                 ? integer_value(static_cast<std::int64_t>(k + 1))
+                                                 : text_value(prefix + number);
                 if (!numbered(controls->items[k], key, expected)) return false;
             }
         }
@@ -390,8 +399,8 @@ inline std::string check_patched_bank_json(std::span<const std::uint8_t> input) 
     if (auto fault = check_bank_json_read(bank); !fault.empty()) return fault;
     if (!bank || !identities_in_place(root)) return "";
     const json::Value* naming = json::find(root, "naming");
-    const bool c3 = naming == nullptr || naming->kind != json::Kind::Text ||
-                    naming->text != "C4 = 60";
+    const bool c3 =
+        naming == nullptr || naming->kind != json::Kind::Text || naming->text != "C4 = 60";
     const auto written = json::parse(bank_to_json(*bank, c3));
     if (!written) return "a bank it read was written as text that is no JSON";
     return kept_fields(root, *written, root, "");

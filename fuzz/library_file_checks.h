@@ -54,18 +54,26 @@ inline std::size_t column_count(const LibraryTable& table) {
 inline void bind_fuzzed_value(FuzzInput& in, sqlite::Statement& statement, int index) {
     static constexpr std::array<std::int64_t, 12> NUMBERS{
         -1, 0, 1, 2, 3, 4, 5, 15, 16, 1800000000, INT64_MAX, INT64_MIN};
-    static constexpr std::array<std::string_view, 6> TEXTS{"bank", "preset", "history", "",
-                                                           "Kit", "drums\x1flive"};
+    static constexpr std::array<std::string_view, 6> TEXTS{"bank", "preset", "history",
+                                                           "",     "Kit",    "drums\x1flive"};
     switch (in.byte() % 5) {
-    case 0: statement.bind(index, NUMBERS[in.byte() % NUMBERS.size()]); break;
-    case 1: statement.bind(index, static_cast<std::int64_t>(in.u32())); break;
-    case 2: statement.bind(index, TEXTS[in.byte() % TEXTS.size()]); break;
+    case 0:
+        statement.bind(index, NUMBERS[in.byte() % NUMBERS.size()]);
+        break;
+    case 1:
+        statement.bind(index, static_cast<std::int64_t>(in.u32()));
+        break;
+    case 2:
+        statement.bind(index, TEXTS[in.byte() % TEXTS.size()]);
+        break;
     case 3: {
         const auto bytes = in.take(in.byte());
         statement.bind(index, bytes);
         break;
     }
-    default: statement.bind_null(index); break;
+    default:
+        statement.bind_null(index);
+        break;
     }
 }
 
@@ -86,14 +94,17 @@ inline void damage_content(FuzzInput& in, sqlite::Database& db) {
         for (const std::uint8_t b : in.take(1 + in.byte() % 8))
             if (at < bytes.size()) bytes[at] = b; // one place, written over
         break;
-    case 1: bytes.resize(at); break;
+    case 1:
+        bytes.resize(at);
+        break;
     default: {
         const auto more = in.take(in.byte());
         bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), more.begin(), more.end());
     }
     }
-    auto update = db.prepare(how & 0x80 ? "UPDATE contents SET bytes = ?2 WHERE id = ?1"
-                                        : "UPDATE contents SET bytes = ?2, hash = ?3 WHERE id = ?1");
+    auto update =
+        db.prepare(how & 0x80 ? "UPDATE contents SET bytes = ?2 WHERE id = ?1"
+                              : "UPDATE contents SET bytes = ?2, hash = ?3 WHERE id = ?1");
     if (!update) return;
     update->bind(1, id).bind(2, std::span<const std::uint8_t>(bytes));
     if (!(how & 0x80)) update->bind(3, static_cast<std::int64_t>(content_hash(bytes)));
@@ -117,18 +128,21 @@ inline void damage_library(std::span<const std::uint8_t> input, const std::files
             case 0: { // a cell
                 const char* column = table.columns[in.byte() % column_count(table)];
                 auto update = db->prepare("UPDATE OR IGNORE " + name + " SET " + column +
-                                          " = ?1 WHERE (" + key + ") IN (SELECT " + key +
-                                          " FROM " + name + " LIMIT 1 OFFSET ?2)");
+                                          " = ?1 WHERE (" + key + ") IN (SELECT " + key + " FROM " +
+                                          name + " LIMIT 1 OFFSET ?2)");
                 if (!update) break;
                 bind_fuzzed_value(in, *update, 1);
                 update->bind(2, std::int64_t{in.byte() % 8});
                 (void)update->run();
                 break;
             }
-            case 1: damage_content(in, *db); break;
+            case 1:
+                damage_content(in, *db);
+                break;
             case 2: { // a row gone
-                auto remove = db->prepare("DELETE FROM " + name + " WHERE (" + key + ") IN (SELECT " +
-                                          key + " FROM " + name + " LIMIT 1 OFFSET ?1)");
+                auto remove =
+                    db->prepare("DELETE FROM " + name + " WHERE (" + key + ") IN (SELECT " + key +
+                                " FROM " + name + " LIMIT 1 OFFSET ?1)");
                 if (!remove) break;
                 remove->bind(1, std::int64_t{in.byte() % 8});
                 (void)remove->run();
@@ -169,9 +183,11 @@ inline void damage_library(std::span<const std::uint8_t> input, const std::files
     auto bytes = read_whole_file(path);
     if (!bytes || bytes->empty()) return;
     for (const auto& [at, patch] : raw)
-        for (std::size_t k = 0; k < patch.size(); ++k) (*bytes)[(at + k) % bytes->size()] = patch[k];
+        for (std::size_t k = 0; k < patch.size(); ++k)
+            (*bytes)[(at + k) % bytes->size()] = patch[k];
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        .write(reinterpret_cast<const char*>(bytes->data()),
+               static_cast<std::streamsize>(bytes->size()));
 }
 
 inline std::string refused_silently(const std::string& what, const std::string& why) {
@@ -183,7 +199,8 @@ inline std::string check_exports(LibraryStore& store, const LibraryEntry& entry)
     for (const char* file : {"entry.syx", "entry.json"}) {
         const auto bytes = entry_file_bytes(store, entry.id, file, true);
         if (!bytes) {
-            if (auto fault = refused_silently("an export", bytes.error()); !fault.empty()) return fault;
+            if (auto fault = refused_silently("an export", bytes.error()); !fault.empty())
+                return fault;
             continue;
         }
         if (entry.kind == EntryKind::Preset) {
@@ -196,8 +213,13 @@ inline std::string check_exports(LibraryStore& store, const LibraryEntry& entry)
         const auto format = bank_format_of(file);
         const auto again = bank_from_bytes(*bytes, *format);
         if (!again) return std::string("an exported ") + file + " does not read: " + again.error();
-        if (!(again->presets == bank->presets)) return std::string("an exported ") + file + " reads as another bank";
-        if (*format == BankFormat::Json && !(again->names == bank->names))
+        if (!(again->presets == bank->presets))
+            return std::string("an exported ") + file + " reads as another bank";
+        // JSON text holds UTF-8 only: a name that is not (a damaged row) is
+        // written with U+FFFD in place of the bytes that are not.
+        std::array<std::string, PRESET_COUNT> names = bank->names;
+        for (std::string& name : names) name = json::parse(json::quoted(name))->text;
+        if (*format == BankFormat::Json && !(again->names == names))
             return "an exported .json reads with other slot names";
     }
     return "";
@@ -222,12 +244,14 @@ inline std::string check_library_file(std::span<const std::uint8_t> input) {
         query.deleted = deleted;
         const auto entries = list_entries(store, query);
         if (!entries) {
-            if (auto fault = refused_silently("listing", entries.error()); !fault.empty()) return fault;
+            if (auto fault = refused_silently("listing", entries.error()); !fault.empty())
+                return fault;
             continue;
         }
         for (const LibraryEntry& entry : *entries) {
             const auto found = find_entry(store, entry.id);
-            if (!found && found.error().empty()) return "a listed entry is not found, without a reason";
+            if (!found && found.error().empty())
+                return "a listed entry is not found, without a reason";
             const auto dates = kept_dates(store, entry.id);
             if (!dates && dates.error().empty()) return "an entry's dates failed without a reason";
             if (auto fault = check_exports(store, entry); !fault.empty()) return fault;

@@ -54,16 +54,17 @@ make_library_image(const std::filesystem::path& path) {
         const auto kit = keep_bank(*store, bank, "Kit", at);
         const auto lead = keep_preset(*store, bank.presets[2], "Lead", at);
         const auto read = add_history(*store, other, read_label(), at);
-        const auto again = add_history(*store, other, before_write_label(3), at + std::chrono::hours{1});
+        const auto again =
+            add_history(*store, other, before_write_label(3), at + std::chrono::hours{1});
         const auto deleted = keep_bank(*store, gone, "Old", at);
         if (!kit || !lead || !read || !again || !deleted)
             return tl::unexpected(std::string("the library image could not be made"));
         std::array<std::string, PRESET_COUNT> names{};
         names[0] = "Kick";
         names[15] = "Sp\u00e4t";
-        if (!set_tags(*store, kit->id, {"live", "drums"}) || !set_note(*store, kit->id, "for the gig") ||
-            !set_tags(*store, lead->id, {"lead"}) || !delete_entry(*store, deleted->id) ||
-            !set_editor_slot_names(*store, names))
+        if (!set_tags(*store, kit->id, {"live", "drums"}) ||
+            !set_note(*store, kit->id, "for the gig") || !set_tags(*store, lead->id, {"lead"}) ||
+            !delete_entry(*store, deleted->id) || !set_editor_slot_names(*store, names))
             return tl::unexpected(std::string("the library image could not be made"));
     } // closed: the log is folded into the file
     return read_whole_file(path);

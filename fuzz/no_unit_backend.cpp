@@ -11,7 +11,7 @@ class NoPorts : public MidiClients {
     std::vector<PortName> source_names() override { return {}; }
     std::vector<PortName> destination_names() override { return {}; }
     tl::expected<std::unique_ptr<MidiInput>, std::string> open_input(const std::string&,
-                                                                      MessageCallback) override {
+                                                                     MessageCallback) override {
         return tl::unexpected(std::string(INPUT_CONNECT_FAILED));
     }
     tl::expected<std::unique_ptr<MidiOutput>, std::string>
