@@ -211,8 +211,10 @@ inline std::string check_command_line(std::span<const std::uint8_t> bytes) {
         const auto now = read_whole_file(folder.path / name);
         if (!now || *now != content) return name + " changed, though no argument names it";
     }
+    // The program's own temporaries are named FILE.tmp-PID-…, this process's PID.
+    const std::string temporary = ".tmp-" + std::to_string(::getpid()) + "-";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path, error))
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+        if (entry.path().filename().string().find(temporary) != std::string::npos)
             return "a temporary file was left: " + entry.path().filename().string();
     return "";
 }
