@@ -17,6 +17,7 @@
 #include "library_image.h"
 #include "platform/command_tool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,7 +79,7 @@ struct CommandFolder {
 inline const CommandFolder& command_folder() {
     static const CommandFolder folder = [] {
         CommandFolder made;
-        made.path = scratch_folder("padloom-fuzz-command-line");
+        made.path = make_scratch_folder("padloom-fuzz-command-line");
         const NamedBank bank = valid_unit_bank();
         NamedBank other = bank;
         other.presets[6].controls[30].number = 64;
@@ -136,6 +137,25 @@ class Captured {
     std::filesystem::path folder_;
     int saved_[2] = {-1, -1};
 };
+
+// A file a command wrote holds a whole bank file's kind of content: a .syx
+// nothing but messages it accepts, a .json JSON text.
+inline std::string check_written_file(const std::string& name,
+                                      const std::vector<std::uint8_t>& bytes) {
+    if (name.ends_with(".syx")) {
+        const SyxContents contents = parse_syx(bytes);
+        if (contents.accepted == 0 || contents.rejected != 0 ||
+            static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 0xF7)) !=
+                contents.accepted)
+            return name + " was written with messages that do not read back";
+        return "";
+    }
+    if (name.ends_with(".json")) {
+        const auto text = json::parse({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        return text ? "" : name + " was written as text that is no JSON: " + text.error();
+    }
+    return name + " was written, which is no bank file";
+}
 
 // Empty when the command was sound, otherwise what went wrong.
 inline std::string check_command_line(std::span<const std::uint8_t> bytes) {
@@ -213,9 +233,32 @@ inline std::string check_command_line(std::span<const std::uint8_t> bytes) {
     }
     // The program's own temporaries are named FILE.tmp-PID-…, this process's PID.
     const std::string temporary = ".tmp-" + std::to_string(::getpid()) + "-";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path, error))
-        if (entry.path().filename().string().find(temporary) != std::string::npos)
-            return "a temporary file was left: " + entry.path().filename().string();
+    std::vector<std::string> libraries{"data/"};
+    for (std::size_t i = 0; i < input.arguments.size(); ++i) {
+        const std::string& argument = input.arguments[i];
+        if (argument == "--library" && i + 1 < input.arguments.size())
+            libraries.push_back(input.arguments[i + 1]);
+        else if (argument.starts_with("--library="))
+            libraries.push_back(argument.substr(10));
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path, error)) {
+        const std::string name = entry.path().lexically_relative(folder.path).string();
+        if (name.find(temporary) != std::string::npos) return "a temporary file was left: " + name;
+        if (!entry.is_regular_file() || name.starts_with(".std")) continue;
+        // A library, with the files SQLite keeps beside it.
+        const bool library = std::any_of(libraries.begin(), libraries.end(), [&](const auto& l) {
+            return !l.empty() && name.starts_with(l);
+        });
+        if (library) continue;
+        const auto now = read_whole_file(entry.path());
+        if (!now) return name + " cannot be read";
+        const auto before = folder.files.find(name);
+        const bool given = name == "given.json" || name == "given.syx";
+        if (given ? *now == input.given : before != folder.files.end() && *now == before->second)
+            continue;
+        if (status != EXIT_DONE) return "a command that failed left " + name + " written";
+        if (auto fault = check_written_file(name, *now); !fault.empty()) return fault;
+    }
     return "";
 }
 

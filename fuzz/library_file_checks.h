@@ -226,7 +226,7 @@ inline std::string check_exports(LibraryStore& store, const LibraryEntry& entry)
 }
 
 inline std::string check_library_file(std::span<const std::uint8_t> input) {
-    const std::filesystem::path& folder = scratch_folder("padloom-fuzz-library");
+    static const std::filesystem::path folder = make_scratch_folder("padloom-fuzz-library");
     static const auto image = make_library_image(folder / "image.sqlite3");
     if (!image) return "no library to damage: " + image.error();
     empty_folder(folder);

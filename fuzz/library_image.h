@@ -9,6 +9,7 @@
 #include "json_patch_checks.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -19,18 +20,24 @@
 
 namespace padloom::fuzzing {
 
-// A folder of this process's own for the files an input makes, emptied before
-// each input: in memory when the system offers a RAM disk.
-inline const std::filesystem::path& scratch_folder(const char* name) {
-    static const std::filesystem::path folder = [name] {
-        std::error_code error;
-        std::filesystem::path base = "/dev/shm";
-        if (::access(base.c_str(), W_OK) != 0) base = std::filesystem::temp_directory_path(error);
-        auto made = base / (std::string(name) + "-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(made, error);
-        return made;
-    }();
-    return folder;
+// A new folder of this process's own for the files an input makes, removed
+// when the process ends: in memory when the system offers a RAM disk. Each
+// caller makes its own once and empties it before each input.
+inline std::filesystem::path make_scratch_folder(const char* name) {
+    std::error_code error;
+    std::filesystem::path base = "/dev/shm";
+    if (::access(base.c_str(), W_OK) != 0) base = std::filesystem::temp_directory_path(error);
+    // Never destroyed, so that it is still there when the folder is removed.
+    static std::vector<std::filesystem::path>* const made = new std::vector<std::filesystem::path>;
+    made->push_back(base / (std::string(name) + "-" + std::to_string(::getpid())));
+    std::filesystem::create_directories(made->back(), error);
+    if (made->size() == 1) {
+        std::atexit([] {
+            std::error_code ignored;
+            for (const auto& folder : *made) std::filesystem::remove_all(folder, ignored);
+        });
+    }
+    return made->back();
 }
 
 inline void empty_folder(const std::filesystem::path& folder) {
