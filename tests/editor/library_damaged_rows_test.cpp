@@ -1,9 +1,6 @@
-// A library whose table of kept bytes is damaged below SQLite's own records
-// (a leaf page of the table claiming 255 cells it does not hold, as the
-// damaged-library fuzzer made it): SQLite then gives a new row the id of one
-// it can no longer see, and a bank kept there was taken as the bank already
-// kept under that id. Keeping into such a file is refused with a reason, or
-// the bank kept loads back as it was kept.
+// Libraries damaged by something other than Padloom, as the damaged-library
+// fuzzer made them. Keeping a bank there is refused with a reason, or the
+// bank kept loads back as it was kept, with its own slot names.
 #include "library_image.h"
 
 #include "editor/library_service.h"
@@ -27,6 +24,9 @@ std::int64_t last_leaf_of(const std::filesystem::path& path, const char* table) 
     return row && *row ? page->integer(0) : 0;
 }
 
+// A leaf page of the kept bytes' table claims 255 cells it does not hold:
+// SQLite then gave a new row the id of one it could no longer see, and the
+// bank kept was taken as the bank already kept under that id.
 TEST(DamagedLibrary, ABankKeptThereNeverLandsOnAnotherEntry) {
     const auto folder = fuzzing::make_scratch_folder("padloom-damaged-tree-test");
     const auto image = fuzzing::make_library_image(folder / "image.sqlite3");
@@ -67,6 +67,43 @@ TEST(DamagedLibrary, ABankKeptThereNeverLandsOnAnotherEntry) {
     const auto loaded = load_bank(*runner.store(), kept->id);
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_TRUE(loaded->presets == fresh.presets) << "it loads as another bank";
+}
+
+// Another program removed the newest entry but not its slot names: the next
+// bank kept took the removed entry's id, and with it those names, which also
+// kept its own names out of their slots.
+TEST(DamagedLibrary, ANewEntryTakesNoNamesLeftByARemovedOne) {
+    const auto folder = fuzzing::make_scratch_folder("padloom-damaged-rows-test");
+    const auto image = fuzzing::make_library_image(folder / "image.sqlite3");
+    ASSERT_TRUE(image) << image.error();
+    const auto path = folder / "library.sqlite3";
+    ASSERT_TRUE(replace_file(path, *image));
+    {
+        // Without the file's own rule that an entry's rows go with it.
+        auto db = sqlite::Database::open(path, sqlite::OpenMode::ReadWrite);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->execute("PRAGMA foreign_keys = OFF; DELETE FROM entries WHERE id = "
+                                "(SELECT max(entry_id) FROM slot_names)"));
+    }
+
+    LibraryRunner runner(path);
+    if (runner.opened().health == LibraryHealth::Failed) {
+        EXPECT_FALSE(runner.opened().problem.empty());
+        return;
+    }
+    ASSERT_NE(runner.store(), nullptr);
+    NamedBank fresh = fuzzing::valid_unit_bank();
+    fresh.presets[0].channel = 3;
+    fresh.names = {};
+    fresh.names[15] = "Mine";
+    const auto kept = keep_bank(*runner.store(), fresh, "New", library_now());
+    if (!kept) {
+        EXPECT_FALSE(kept.error().empty());
+        return;
+    }
+    const auto loaded = load_bank(*runner.store(), kept->id);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->names, fresh.names);
 }
 
 } // namespace
