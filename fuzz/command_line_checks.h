@@ -142,7 +142,10 @@ class Captured {
 // nothing but messages it accepts, a .json JSON text.
 inline std::string check_written_file(const std::string& name,
                                       const std::vector<std::uint8_t>& bytes) {
-    if (name.ends_with(".syx")) {
+    // The kind of file by the program's own reading of its name.
+    const auto format = bank_format_of(name);
+    if (!format) return name + " was written, which is no bank file";
+    if (*format == BankFormat::Syx) {
         const SyxContents contents = parse_syx(bytes);
         if (contents.accepted == 0 || contents.rejected != 0 ||
             static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 0xF7)) !=
@@ -150,11 +153,8 @@ inline std::string check_written_file(const std::string& name,
             return name + " was written with messages that do not read back";
         return "";
     }
-    if (name.ends_with(".json")) {
-        const auto text = json::parse({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        return text ? "" : name + " was written as text that is no JSON: " + text.error();
-    }
-    return name + " was written, which is no bank file";
+    const auto text = json::parse({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    return text ? "" : name + " was written as text that is no JSON: " + text.error();
 }
 
 // Empty when the command was sound, otherwise what went wrong.
