@@ -233,25 +233,18 @@ inline std::string check_command_line(std::span<const std::uint8_t> bytes) {
     }
     // The program's own temporaries are named FILE.tmp-PID-…, this process's PID.
     const std::string temporary = ".tmp-" + std::to_string(::getpid()) + "-";
-    std::vector<std::string> libraries{"data/"};
-    for (std::size_t i = 0; i < input.arguments.size(); ++i) {
-        const std::string& argument = input.arguments[i];
-        if (argument == "--library" && i + 1 < input.arguments.size())
-            libraries.push_back(input.arguments[i + 1]);
-        else if (argument.starts_with("--library="))
-            libraries.push_back(argument.substr(10));
-    }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path, error)) {
         const std::string name = entry.path().lexically_relative(folder.path).string();
         if (name.find(temporary) != std::string::npos) return "a temporary file was left: " + name;
         if (!entry.is_regular_file() || name.starts_with(".std")) continue;
-        // A library, with the files SQLite keeps beside it.
-        const bool library = std::any_of(libraries.begin(), libraries.end(), [&](const auto& l) {
-            return !l.empty() && name.starts_with(l);
-        });
-        if (library) continue;
         const auto now = read_whole_file(entry.path());
         if (!now) return name + " cannot be read";
+        // A library, by whatever name it was given, and the files SQLite keeps beside one.
+        constexpr std::string_view SQLITE_FILE{"SQLite format 3", 16};
+        if (std::string_view(reinterpret_cast<const char*>(now->data()), now->size())
+                .starts_with(SQLITE_FILE) ||
+            name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal"))
+            continue;
         const auto before = folder.files.find(name);
         const bool given = name == "given.json" || name == "given.syx";
         if (given ? *now == input.given : before != folder.files.end() && *now == before->second)
