@@ -27,6 +27,17 @@ inline std::filesystem::path make_scratch_folder(const char* name) {
     std::error_code error;
     std::filesystem::path base = "/dev/shm";
     if (::access(base.c_str(), W_OK) != 0) base = std::filesystem::temp_directory_path(error);
+    // A process that ended without removing its folder (a fault stops it on
+    // the spot) left it behind: removed here.
+    const std::string prefix = std::string(name) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+        const std::string left = entry.path().filename().string();
+        if (!left.starts_with(prefix)) continue;
+        const std::string pid = left.substr(prefix.size());
+        if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos &&
+            !std::filesystem::exists("/proc/" + pid, error))
+            std::filesystem::remove_all(entry.path(), error);
+    }
     // Never destroyed, so that it is still there when the folder is removed.
     static std::vector<std::filesystem::path>* const made = new std::vector<std::filesystem::path>;
     made->push_back(base / (std::string(name) + "-" + std::to_string(::getpid())));
