@@ -83,11 +83,9 @@ inline std::string check_parse_syx(std::span<const std::uint8_t> bytes) {
     return "";
 }
 
-// Any text: refused with a reason, or read as a bank that is written and read
-// back the same, to the byte on the wire.
-inline std::string check_bank_json(std::span<const std::uint8_t> bytes) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const auto bank = bank_from_json(text);
+// What the reader made of a text: refused with a reason, or a bank that is
+// written and read back the same, to the byte on the wire.
+inline std::string check_bank_json_read(const tl::expected<NamedBank, std::string>& bank) {
     if (!bank) return bank.error().empty() ? "refused without a reason" : "";
     for (const bool c3_is_60 : {true, false}) {
         const auto again = bank_from_json(bank_to_json(*bank, c3_is_60));
@@ -95,6 +93,12 @@ inline std::string check_bank_json(std::span<const std::uint8_t> bytes) {
         if (!(*again == *bank)) return "a bank it read came back changed";
     }
     return "";
+}
+
+// Any text, as above.
+inline std::string check_bank_json(std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return check_bank_json_read(bank_from_json(text));
 }
 
 // Stops the fuzzer with the fault so that it keeps the input.

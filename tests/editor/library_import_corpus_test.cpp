@@ -1,27 +1,28 @@
-// Replays the library import fuzzer's kept inputs (seeds and any input that
-// once found a fault) through the property the fuzzer checks.
+// Replays the library fuzzers' kept inputs (seeds and any input that once
+// found a fault) through the properties the fuzzers check.
+#include "kept_inputs.h"
 #include "library_checks.h"
-
-#include "editor/atomic_file.h"
+#include "library_file_checks.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace padloom {
 namespace {
 
 TEST(FuzzCorpus, LibraryImportInputsKeepTheirProperties) {
-    std::size_t replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(
-             std::filesystem::path(PADLOOM_FUZZ_CORPUS) / "fuzz_library_import")) {
-        if (!entry.is_regular_file()) continue;
-        const auto bytes = read_whole_file(entry.path());
-        ASSERT_TRUE(bytes) << entry.path();
-        EXPECT_EQ(fuzzing::check_library_import(*bytes), "") << entry.path();
-        ++replayed;
-    }
-    EXPECT_GT(replayed, 0u);
+    const auto inputs = fuzzing::kept_inputs(PADLOOM_FUZZ_CORPUS, "fuzz_library_import");
+    ASSERT_FALSE(inputs.empty());
+    for (const auto& [path, bytes] : inputs)
+        EXPECT_EQ(fuzzing::check_library_import(bytes), "") << path;
+}
+
+// Damaged libraries: a preset's bytes changed under a hash that fits, a bank
+// cut short, an entry without its content, a newer format, a bad page.
+TEST(FuzzCorpus, LibraryFileInputsKeepTheirProperties) {
+    const auto inputs = fuzzing::kept_inputs(PADLOOM_FUZZ_CORPUS, "fuzz_library_file");
+    ASSERT_FALSE(inputs.empty());
+    for (const auto& [path, bytes] : inputs)
+        EXPECT_EQ(fuzzing::check_library_file(bytes), "") << path;
 }
 
 } // namespace

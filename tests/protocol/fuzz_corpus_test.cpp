@@ -1,5 +1,6 @@
 // Replays the fuzzers' kept inputs (seeds and any input that once found a
 // fault) through the same property checks the fuzzers run.
+#include "json_patch_checks.h"
 #include "protocol_checks.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,16 @@ TEST(FuzzCorpus, BankJsonInputsKeepTheirProperties) {
     ASSERT_FALSE(paths.empty());
     for (const auto& path : paths) {
         EXPECT_EQ(fuzzing::check_bank_json(read_file(path)), "") << path;
+    }
+}
+
+// Among them: a pad's channel of 17 and a note of 128, which a reader whose
+// ranges were one too wide would take.
+TEST(FuzzCorpus, BankJsonPatchInputsKeepTheirProperties) {
+    const auto paths = kept_inputs("fuzz_bank_json_patches");
+    ASSERT_FALSE(paths.empty());
+    for (const auto& path : paths) {
+        EXPECT_EQ(fuzzing::check_patched_bank_json(read_file(path)), "") << path;
     }
 }
 
