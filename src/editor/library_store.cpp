@@ -175,6 +175,17 @@ tl::expected<Kept, std::string> keep(LibraryStore& store, EntryKind kind, const 
         insert->bind(1, kind_text(kind)).bind(2, *content).bind(3, name).bind(4, seconds(at));
         if (auto done = insert->run(); !done) return tl::unexpected(done.error());
         kept = {db.last_insert_id(), true};
+        // A new entry starts with nothing of its own. Rows another program left
+        // behind when it removed an entry without its cascade (an id is given
+        // again once the newest entry is gone) are not this entry's.
+        for (const char* leftover : {"DELETE FROM slot_names WHERE entry_id = ?1",
+                                     "DELETE FROM entry_tags WHERE entry_id = ?1",
+                                     "DELETE FROM kept_dates WHERE entry_id = ?1"}) {
+            auto clear = db.prepare(leftover);
+            if (!clear) return tl::unexpected(clear.error());
+            clear->bind(1, kept.id);
+            if (auto done = clear->run(); !done) return tl::unexpected(done.error());
+        }
     }
     if (names != nullptr) {
         if (auto done = add_slot_names(db, kept.id, *names); !done)
