@@ -103,11 +103,18 @@ inline const CommandFolder& command_folder() {
     return folder;
 }
 
-// Standard output and standard error into files of the folder while a command runs.
+// Standard output and standard error into files of the folder while a command
+// runs, and standard input from /dev/null: "-" reads it, and whatever the
+// fuzzer was started from must never hold a command waiting.
 class Captured {
   public:
     explicit Captured(const std::filesystem::path& folder) : folder_(folder) {
         std::fflush(nullptr);
+        saved_input_ = ::dup(0);
+        if (const int nothing = ::open("/dev/null", O_RDONLY); nothing >= 0) {
+            ::dup2(nothing, 0);
+            ::close(nothing);
+        }
         for (int fd : {1, 2}) {
             saved_[fd - 1] = ::dup(fd);
             const auto file = folder / (fd == 1 ? ".stdout" : ".stderr");
@@ -119,6 +126,11 @@ class Captured {
     ~Captured() { restore(); }
     void restore() {
         std::fflush(nullptr);
+        if (saved_input_ >= 0) {
+            ::dup2(saved_input_, 0);
+            ::close(saved_input_);
+            saved_input_ = -1;
+        }
         for (int fd : {1, 2}) {
             if (saved_[fd - 1] < 0) continue;
             ::dup2(saved_[fd - 1], fd);
@@ -136,6 +148,7 @@ class Captured {
   private:
     std::filesystem::path folder_;
     int saved_[2] = {-1, -1};
+    int saved_input_ = -1;
 };
 
 // A file a command wrote holds a whole bank file's kind of content: a .syx
