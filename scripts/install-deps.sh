@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Padloom needs to build, run and test, when missing.
-# Usage: scripts/install-deps.sh [run|test|package]
+# Usage: scripts/install-deps.sh [run|test|package|windows]
 set -euo pipefail
 
 build_packages=(
@@ -20,13 +20,21 @@ test_packages=(
 )
 # cpack -G DEB works out the package's dependencies with dpkg-shlibdeps.
 package_packages=(dpkg-dev file)
+# The Windows build: MinGW with posix threads (std::thread), Wine to run its tests, NSIS for the
+# installer; dpkg-dev unpacks the Debian source packages, tcl and make build SQLite's amalgamation,
+# googletest's sources are compiled for Windows, zip packs the release.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis
+  dpkg-dev tcl make googletest libcli11-dev libexpected-dev fonts-dejavu-core zip
+)
 
 wanted=("${build_packages[@]}")
 case "${1:-run}" in
   run) ;;
   test) wanted+=("${test_packages[@]}") ;;
   package) wanted+=("${package_packages[@]}") ;;
-  *) echo "usage: $0 [run|test|package]" >&2; exit 2 ;;
+  windows) wanted=(cmake pkg-config "${windows_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|package|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

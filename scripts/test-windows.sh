@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs the unit tests that scripts/build-windows.sh cross-built, each program once,
+# under Wine: headless, in a Wine prefix of its own under build/, quiet.
+# Usage: scripts/test-windows.sh [gtest options...]
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/windows-build"
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || true)
+if [ -z "$wine" ]; then
+  echo "test-windows: wine64 is missing; scripts/install-deps.sh windows installs it" >&2
+  exit 1
+fi
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+export WINEPREFIX="$root/build/wine" WINEDEBUG=-all
+# No display, and no offer to install Wine's Mono or Gecko when the prefix is made.
+unset DISPLAY WAYLAND_DISPLAY
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Tests that hold Linux's own ways and have no meaning on Windows yet: they read the
+# threads' names and context switches from /proc/self/task.
+linux_only=(
+  "Worker.RunsOnAThreadNamedTfMidiThatEndsWhenCommandsClose"
+  "States/IdleWorker.SleepsUntilSomethingArrives/*"
+)
+exclude=$(IFS=:; echo "${linux_only[*]}")
+
+programs=(tests/protocol/padloom_protocol_tests.exe tests/midi/padloom_midi_tests.exe)
+passed=0
+failed=0
+status=0
+started=$SECONDS
+# Make the prefix, and start the Wine server, once for all the programs.
+"$wine" cmd /c exit >/dev/null 2>&1 || true
+for program in "${programs[@]}"; do
+  if [ ! -f "$build/$program" ]; then
+    echo "test-windows: $build/$program is missing; run scripts/build-windows.sh first" >&2
+    exit 1
+  fi
+  name=$(basename "$program" .exe)
+  log="$build/$name.wine.log"
+  program_started=$SECONDS
+  # From the program's own folder, as CTest runs it on Linux.
+  set +e
+  (cd "$(dirname "$build/$program")" &&
+    timeout 600 "$wine" "$(basename "$program")" --gtest_brief=1 "--gtest_filter=-$exclude" "$@") \
+    >"$log" 2>&1
+  code=$?
+  set -e
+  ran_passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log" | tail -1)
+  ran_failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below.*/\1/p' "$log" | tail -1)
+  passed=$((passed + ${ran_passed:-0}))
+  failed=$((failed + ${ran_failed:-0}))
+  echo "$name: ${ran_passed:-0} passed, ${ran_failed:-0} failed, exit $code, $((SECONDS - program_started)) s"
+  if [ "$code" -ne 0 ]; then
+    status=1
+    grep -E '^\[  FAILED  \]|Failure|error' "$log" | head -40 || true
+    if [ -z "$ran_passed$ran_failed" ]; then
+      echo "test-windows: $name ended before its summary; the end of $log:" >&2
+      tail -20 "$log" >&2
+      failed=$((failed + 1))
+    fi
+  fi
+done
+"$wineserver" -k >/dev/null 2>&1 || true
+echo "Wine: $((SECONDS - started)) s for ${#programs[@]} programs"
+echo "windows: $passed passed, $failed failed"
+exit "$status"
