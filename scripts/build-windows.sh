@@ -344,5 +344,6 @@ configure=(cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FI
 log "Building Padloom for Windows"
 started=$SECONDS
 "${configure[@]}" >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; exit 1; }
-cmake --build "$build" -j "$jobs" --target padloom_protocol_tests padloom_midi_tests
+cmake --build "$build" -j "$jobs" --target padloom_protocol_tests padloom_midi_tests \
+  padloom_windows_libraries_tests
 log "Padloom built in $((SECONDS - started)) s, in $build"

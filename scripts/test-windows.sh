@@ -28,7 +28,8 @@ linux_only=(
 )
 exclude=$(IFS=:; echo "${linux_only[*]}")
 
-programs=(tests/protocol/padloom_protocol_tests.exe tests/midi/padloom_midi_tests.exe)
+programs=(tests/protocol/padloom_protocol_tests.exe tests/midi/padloom_midi_tests.exe
+  tests/windows/padloom_windows_libraries_tests.exe)
 passed=0
 failed=0
 status=0
@@ -50,18 +51,25 @@ for program in "${programs[@]}"; do
     >"$log" 2>&1
   code=$?
   set -e
+  # Brief output ends with "[==========] N tests from M test suites ran." and
+  # "[  PASSED  ] K tests.": the rest of the N failed.
+  ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log" | tail -1)
   ran_passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log" | tail -1)
-  ran_failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below.*/\1/p' "$log" | tail -1)
-  passed=$((passed + ${ran_passed:-0}))
-  failed=$((failed + ${ran_failed:-0}))
-  echo "$name: ${ran_passed:-0} passed, ${ran_failed:-0} failed, exit $code, $((SECONDS - program_started)) s"
-  if [ "$code" -ne 0 ]; then
+  ran_passed=${ran_passed:-0}
+  if [ -n "$ran" ]; then
+    ran_failed=$((ran - ran_passed))
+  else
+    ran_failed=1 # ended before its summary: counted as one failure
+  fi
+  passed=$((passed + ran_passed))
+  failed=$((failed + ran_failed))
+  echo "$name: $ran_passed passed, $ran_failed failed, exit $code, $((SECONDS - program_started)) s"
+  if [ "$code" -ne 0 ] || [ "$ran_failed" -ne 0 ]; then
     status=1
-    grep -E '^\[  FAILED  \]|Failure|error' "$log" | head -40 || true
-    if [ -z "$ran_passed$ran_failed" ]; then
+    grep -E '^\[  FAILED  \]|Failure|exception' "$log" | head -40 || true
+    if [ -z "$ran" ]; then
       echo "test-windows: $name ended before its summary; the end of $log:" >&2
       tail -20 "$log" >&2
-      failed=$((failed + 1))
     fi
   fi
 done
