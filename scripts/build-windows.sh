@@ -90,6 +90,21 @@ write_sources_list() {
   fi
 }
 
+# The system's apt.conf.d is still read (a proxy, a snapshot archive's dates), but
+# not its hooks: an update of these private lists must not refresh the system's
+# AppStream cache or tell PackageKit. APT reads APT_CONFIG first and its main file
+# last, so the main file named there clears them.
+printf 'Dir::Etc::Main "%s";\n' "$apt_dir/last.conf" >"$apt_dir/apt.conf"
+{
+  if [ -f /etc/apt/apt.conf ]; then printf '#include "/etc/apt/apt.conf";\n'; fi
+  for hook in APT::Update::Pre-Invoke APT::Update::Post-Invoke APT::Update::Post-Invoke-Success \
+    DPkg::Pre-Invoke DPkg::Post-Invoke; do
+    printf '#clear %s;\n' "$hook"
+  done
+} >"$apt_dir/last.conf"
+apt_get() { APT_CONFIG="$apt_dir/apt.conf" apt-get "$@"; }
+apt_cache() { APT_CONFIG="$apt_dir/apt.conf" apt-cache "$@"; }
+
 apt_options=(
   -o "Dir::Etc::SourceList=$apt_dir/sources.list"
   -o "Dir::Etc::SourceParts=$apt_dir/parts"
@@ -108,12 +123,12 @@ fi
 mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"
 if [ "$lists_stale" = 1 ]; then
   log "Reading the archive's source lists"
-  apt-get "${apt_options[@]}" update -qq
+  apt_get "${apt_options[@]}" update -qq
   touch "$apt_dir/updated"
 fi
 
 source_version() {
-  apt-cache "${apt_options[@]}" showsrc "$1" | awk '/^Version:/ { print $2 }' | sort -V | tail -1
+  apt_cache "${apt_options[@]}" showsrc "$1" | awk '/^Version:/ { print $2 }' | sort -V | tail -1
 }
 
 compiler_version=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
@@ -126,7 +141,7 @@ fetch_source() {
     log "Fetching $package $version"
     rm -rf "$folder"
     mkdir -p "$folder"
-    (cd "$folder" && apt-get "${apt_options[@]}" source -qq --only-source "$package=$version" >/dev/null)
+    (cd "$folder" && apt_get "${apt_options[@]}" source -qq --only-source "$package=$version" >/dev/null)
     touch "$folder/.unpacked"
   fi
   local tree
