@@ -131,7 +131,9 @@ source_version() {
   apt_cache "${apt_options[@]}" showsrc "$1" | awk '/^Version:/ { print $2 }' | sort -V | tail -1
 }
 
-compiler_version=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
+# A library is built again when its version, the compiler or the way it is built (this
+# script, the toolchain file) changes.
+build_key="gcc-$(x86_64-w64-mingw32-g++-posix -dumpfullversion) $(cat "$root/scripts/build-windows.sh" "$toolchain" | sha256sum | cut -c1-16)"
 
 # Fetches (once) and prints the unpacked source folder of a package's version.
 fetch_source() {
@@ -305,7 +307,7 @@ link_header_only() {
 build_library() {
   local package=$1 builder=$2 version=$3 source=$4
   local stamp="$stamps/$package"
-  local key="$version gcc-$compiler_version"
+  local key="$version $build_key"
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then
     return 0
   fi
