@@ -21,11 +21,11 @@ test_packages=(
 # cpack -G DEB works out the package's dependencies with dpkg-shlibdeps.
 package_packages=(dpkg-dev file)
 # The Windows build: MinGW with posix threads (std::thread), Wine to run its tests, NSIS for the
-# installer; dpkg-dev unpacks the Debian source packages, the host's gcc, make and tcl make
+# installer, Xvfb for its window; dpkg-dev unpacks the Debian source packages, the host's gcc, make and tcl make
 # SQLite's amalgamation, googletest's sources are compiled for Windows, DejaVu is the font
 # that goes with it.
 windows_packages=(
-  g++-mingw-w64-x86-64-posix wine64 nsis
+  g++-mingw-w64-x86-64-posix wine64 nsis xvfb
   dpkg-dev gcc make tcl googletest libcli11-dev libexpected-dev fonts-dejavu-core
 )
 

@@ -16,9 +16,32 @@ wineserver=$(dirname "$wine")/wineserver
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 
 export WINEPREFIX="$root/build/wine" WINEDEBUG=-all
-# No display, and no offer to install Wine's Mono or Gecko when the prefix is made.
-unset DISPLAY WAYLAND_DISPLAY
+# No offer to install Wine's Mono or Gecko when the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# A private X server for the tests that open a window (never the user's display),
+# stopped after the Wine server at the end.
+work=$(mktemp -d)
+pids=()
+# shellcheck disable=SC2317 # called from the helpers
+fail() {
+  echo "test-windows: $*" >&2
+  exit 1
+}
+# shellcheck disable=SC2317 # called from the EXIT trap
+finish() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap finish EXIT
+unset DISPLAY WAYLAND_DISPLAY
+if command -v Xvfb >/dev/null; then
+  # shellcheck source=SCRIPTDIR/../tests/support/headless_x.sh
+  . "$root/tests/support/headless_x.sh"
+  start_private_x
+fi
 
 # Tests that hold Linux's own ways and have no meaning on Windows yet: they read the
 # threads' names and context switches from /proc/self/task.
@@ -73,7 +96,6 @@ for program in "${programs[@]}"; do
     fi
   fi
 done
-"$wineserver" -k >/dev/null 2>&1 || true
 echo "Wine: $((SECONDS - started)) s for ${#programs[@]} programs"
 echo "windows: $passed passed, $failed failed"
 exit "$status"

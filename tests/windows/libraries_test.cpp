@@ -1,4 +1,6 @@
 #include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 #include <imgui_freetype.h>
 #include <rtmidi/RtMidi.h>
@@ -6,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -76,6 +80,63 @@ TEST(WindowsLibraries, GlfwIsItsWin32Build) {
     const std::string version = glfwGetVersionString();
     EXPECT_NE(version.find("3.3"), std::string::npos) << version;
     EXPECT_NE(version.find("Win32"), std::string::npos) << version;
+}
+
+// The window's stack under Wine's OpenGL: the 3.2 core forward-compatible context
+// that macOS insists on too, ImGui's GLFW and OpenGL 3 backends with GLSL 150, and a
+// frame that draws a filled button where it was placed. Needs a display (the runner
+// starts Xvfb); without one it is skipped.
+TEST(WindowsLibraries, ImGuiDrawsAFrameThroughGlfwAndOpenGL3) {
+    if (glfwInit() == GLFW_FALSE) GTEST_SKIP() << "no display for GLFW";
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(200, 120, "Padloom", nullptr, nullptr);
+    if (window == nullptr) {
+        glfwTerminate();
+        GTEST_SKIP() << "no OpenGL 3.2 core context here";
+    }
+    glfwMakeContextCurrent(window);
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ASSERT_TRUE(ImGui_ImplGlfw_InitForOpenGL(window, false));
+    ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 150"));
+
+    const ImVec4 fill(1.0f, 0.0f, 0.0f, 1.0f);
+    std::vector<std::uint8_t> pixel(4);
+    for (int frame = 0; frame < 2; ++frame) { // the first frame also uploads the font
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(200, 120));
+        ImGui::Begin("frame", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::SetCursorPos(ImVec2(20, 20));
+        ImGui::PushStyleColor(ImGuiCol_Button, fill);
+        ImGui::Button("##fill", ImVec2(100, 60));
+        ImGui::PopStyleColor();
+        ImGui::End();
+        ImGui::Render();
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(window, &width, &height);
+        glViewport(0, 0, width, height);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glFinish();
+        // The button's middle, in OpenGL's rows from the bottom.
+        glReadPixels(70, height - 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    }
+    EXPECT_GT(pixel[0], 200) << "red " << int(pixel[0]) << " green " << int(pixel[1]);
+    EXPECT_LT(pixel[1], 50);
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
 }
 
 } // namespace
