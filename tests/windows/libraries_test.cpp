@@ -106,7 +106,12 @@ TEST(WindowsLibraries, ImGuiDrawsAFrameThroughGlfwAndOpenGL3) {
 
     const ImVec4 fill(1.0f, 0.0f, 0.0f, 1.0f);
     std::vector<std::uint8_t> pixel(4);
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
     for (int frame = 0; frame < 2; ++frame) { // the first frame also uploads the font
+        glViewport(0, 0, width, height);
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
@@ -119,18 +124,15 @@ TEST(WindowsLibraries, ImGuiDrawsAFrameThroughGlfwAndOpenGL3) {
         ImGui::PopStyleColor();
         ImGui::End();
         ImGui::Render();
-        int width = 0, height = 0;
-        glfwGetFramebufferSize(window, &width, &height);
-        glViewport(0, 0, width, height);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         glFinish();
         // The button's middle, in OpenGL's rows from the bottom.
         glReadPixels(70, height - 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
     }
-    EXPECT_GT(pixel[0], 200) << "red " << int(pixel[0]) << " green " << int(pixel[1]);
+    EXPECT_GT(pixel[0], 200) << "red " << int(pixel[0]) << ", green " << int(pixel[1]) << ", blue "
+                             << int(pixel[2]);
     EXPECT_LT(pixel[1], 50);
+    EXPECT_LT(pixel[2], 50);
 
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
