@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Padloom needs to build, run and test, when missing.
-# Usage: scripts/install-deps.sh [run|test|package]
+# Usage: scripts/install-deps.sh [run|test|package|windows]
 set -euo pipefail
 
 build_packages=(
@@ -20,13 +20,22 @@ test_packages=(
 )
 # cpack -G DEB works out the package's dependencies with dpkg-shlibdeps.
 package_packages=(dpkg-dev file)
+# The Windows build: MinGW with posix threads (std::thread), Wine to run its tests, NSIS for the
+# installer, Xvfb for its window; dpkg-dev unpacks the Debian source packages, the host's gcc, make and tcl make
+# SQLite's amalgamation, googletest's sources are compiled for Windows, DejaVu is the font
+# that goes with it.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix wine64 nsis xvfb
+  dpkg-dev gcc make tcl googletest libcli11-dev libexpected-dev fonts-dejavu-core
+)
 
 wanted=("${build_packages[@]}")
 case "${1:-run}" in
   run) ;;
   test) wanted+=("${test_packages[@]}") ;;
   package) wanted+=("${package_packages[@]}") ;;
-  *) echo "usage: $0 [run|test|package]" >&2; exit 2 ;;
+  windows) wanted=(cmake pkg-config "${windows_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|package|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -321,6 +321,7 @@ class RtBackend final : public MidiBackend {
 #endif
             return nullptr;
         }
+        (void)on_news; // watched only on the sequencer and JACK
         return nullptr;
     }
 

@@ -10,6 +10,16 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// Windows has no setenv: there an empty value removes the variable, which the worker
+// takes as unset either way.
+void set_environment(const char* name, const char* value) {
+#if defined(_WIN32)
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
 struct NameCase {
     std::vector<PortName> names;
     std::optional<std::size_t> expected;
@@ -217,14 +227,16 @@ TEST(Connect, PortChosenByAnotherNameThroughTheEnvironment) {
     InProcessSetup setup;
     setup.sources = {{"Trigger Finger", false}, {"VirMIDI 0-0 16:0", true}};
     setup.destinations = {{"Trigger Finger", false}, {"VirMIDI 0-0 16:0", true}};
-    setenv("PADLOOM_PORT", "virmidi 0-0", 1);
+    set_environment("PADLOOM_PORT", "virmidi 0-0");
     WorkerHarness harness({}, setup);
     EXPECT_THAT(describe(harness.started()), ElementsAre("Connected: VirMIDI 0-0 16:0"));
     auto firmware = harness.next_event();
     EXPECT_TRUE(firmware && describe(*firmware) == "Firmware: 1.0.0.4");
-    setenv("PADLOOM_PORT", "", 1);
+    set_environment("PADLOOM_PORT", "");
     EXPECT_EQ(wanted_port_name(), DEVICE_NAME);
+#if !defined(_WIN32)
     unsetenv("PADLOOM_PORT");
+#endif
 }
 
 struct OpenFailureCase {
