@@ -700,16 +700,6 @@ tl::expected<std::vector<std::size_t>, int> chosen_presets(const Options& option
     return tl::unexpected(EXIT_USAGE);
 }
 
-std::string today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    std::array<char, 16> text{};
-    if (!::localtime_r(&now, &local) ||
-        std::strftime(text.data(), text.size(), "%Y-%m-%d", &local) == 0)
-        return {};
-    return text.data();
-}
-
 int print_sheet(const Options& options) {
     const auto format = sheet_format_of(options.output);
     if (!format) return say(format.error()), EXIT_USAGE;
@@ -722,7 +712,7 @@ int print_sheet(const Options& options) {
     const auto slots = chosen_presets(options, *contents, true);
     if (!slots) return slots.error();
     const FontFiles found = system_font_files();
-    SheetRequest request{*slots, *paper, *format, c3_is_60(options), today(),
+    SheetRequest request{*slots, *paper, *format, c3_is_60(options), date_today(),
                          SheetFonts{found.regular, found.strong, found.mono}};
     const auto bytes = sheet_bytes(bank_of(*contents), request);
     if (!bytes) return say(bytes.error()), EXIT_FAILED;

@@ -1,6 +1,7 @@
 #include "print/note_maps.h"
 
 #include "print/control_words.h"
+#include "print/text_case.h"
 #include "print/xml_text.h"
 #include "protocol/preset.h"
 
@@ -50,8 +51,11 @@ std::optional<NoteMapFormat> note_map_format_named(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view note_map_extension(NoteMapFormat format) {
-    return format == NoteMapFormat::Midnam ? ".midnam" : ".txt";
+tl::expected<NoteMapFormat, std::string> note_map_format_of(std::string_view file_name) {
+    if (ends_in_any_case(file_name, ".midnam")) return NoteMapFormat::Midnam;
+    if (ends_in_any_case(file_name, ".txt")) return NoteMapFormat::Reaper;
+    return tl::unexpected(std::string(file_name) +
+                          ": note names are a .midnam file, or REAPER's .txt.");
 }
 
 std::string midnam_text(const NamedBank& bank, const std::vector<std::size_t>& slots,

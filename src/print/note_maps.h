@@ -10,14 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 namespace padloom {
 
 enum class NoteMapFormat { Midnam, Reaper };
 
 // "midnam" or "reaper".
 std::optional<NoteMapFormat> note_map_format_named(std::string_view name);
-// The file name's usual ending: ".midnam", ".txt".
-std::string_view note_map_extension(NoteMapFormat format);
+// By the file name's ending: .midnam, or .txt for REAPER's, in any case.
+tl::expected<NoteMapFormat, std::string> note_map_format_of(std::string_view file_name);
 
 // One device mode per preset at `slots` (indices, in order), each naming the
 // notes its pads play and the controllers its knobs, faders and pads' pressure

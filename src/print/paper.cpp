@@ -1,7 +1,7 @@
 #include "print/paper.h"
 
-#include <algorithm>
-#include <cctype>
+#include "print/text_case.h"
+
 #include <clocale>
 #include <cstdint>
 #include <locale.h>
@@ -21,11 +21,8 @@ PaperSize paper_size(Paper paper) {
 }
 
 std::optional<Paper> paper_named(std::string_view name) {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "a4") return Paper::A4;
-    if (lower == "letter") return Paper::Letter;
+    if (same_in_any_case(name, "a4")) return Paper::A4;
+    if (same_in_any_case(name, "letter")) return Paper::Letter;
     return std::nullopt;
 }
 

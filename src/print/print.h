@@ -8,3 +8,4 @@
 #include "print/paper.h"           // A4 or Letter
 #include "print/sheet.h"           // the PDF or SVG sheet
 #include "print/standard_names.h"  // General MIDI percussion and controller names
+#include "print/today.h"           // the date a sheet is printed on

@@ -1,6 +1,7 @@
 #include "print/sheet.h"
 
 #include "print/control_words.h"
+#include "print/text_case.h"
 #include "print/xml_text.h"
 #include "protocol/labels.h"
 #include "ui/editor_colours.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cctype>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -452,11 +452,8 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
 } // namespace
 
 tl::expected<SheetFormat, std::string> sheet_format_of(std::string_view file_name) {
-    std::string lower(file_name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower.ends_with(".pdf")) return SheetFormat::Pdf;
-    if (lower.ends_with(".svg")) return SheetFormat::Svg;
+    if (ends_in_any_case(file_name, ".pdf")) return SheetFormat::Pdf;
+    if (ends_in_any_case(file_name, ".svg")) return SheetFormat::Svg;
     return tl::unexpected(std::string(file_name) + ": a sheet is a .pdf or .svg file.");
 }
 
