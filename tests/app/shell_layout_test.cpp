@@ -46,6 +46,7 @@ class Layout : public testing::TestWithParam<WindowCase> {
     EditorApp app;
 
     void SetUp() override {
+        setup_style(); // the window's spacing, which the surface's layout counts on
         for (std::size_t i = 0; i < DRUMKIT_BASE_NOTES.size(); ++i)
             app.bank[i] = drumkit_preset(DRUMKIT_BASE_NOTES[i]);
         app.bank[0].controls[note_slot(3)].kind = KIND_NOTE_TOGGLE;
