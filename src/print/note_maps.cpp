@@ -115,14 +115,16 @@ std::string midnam_text(const NamedBank& bank, const std::vector<std::size_t>& s
 
 std::string reaper_note_names(const NamedBank& bank, std::size_t slot, bool c3_is_60) {
     if (slot >= PRESET_COUNT) return {};
-    std::string text = "# " + set_name(bank, slot) + ", note names from Padloom\n";
-    for (const auto& [note, name] : named_notes(bank.presets[slot], c3_is_60)) {
-        std::string line = name;
-        // One line a note: a line break in a name would start another.
+    // One line each: a line break in a name would start another.
+    const auto one_line = [](std::string_view text) {
+        std::string line = whole_utf8(text);
         for (char& c : line)
             if (c == '\n' || c == '\r') c = ' ';
-        text += std::to_string(note) + " " + line + "\n";
-    }
+        return line;
+    };
+    std::string text = "# " + one_line(set_name(bank, slot)) + ", note names from Padloom\n";
+    for (const auto& [note, name] : named_notes(bank.presets[slot], c3_is_60))
+        text += std::to_string(note) + " " + one_line(name) + "\n";
     return text;
 }
 

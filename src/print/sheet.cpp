@@ -135,7 +135,7 @@ void font(const Pen& pen, Face face, double size) {
 
 double width_of(const Pen& pen, Face face, double size, std::string_view text) {
     font(pen, face, size);
-    const std::string line(text);
+    const std::string line = whole_utf8(text);
     cairo_text_extents_t extents;
     cairo_text_extents(pen.cr, line.c_str(), &extents);
     return extents.x_advance;
@@ -154,7 +154,8 @@ enum class Align { Left, Centre, Right };
 void text(const Pen& pen, Face face, double size, double x, double y, Align align, Rgb c,
           std::string_view line) {
     if (line.empty()) return;
-    const std::string owned(line);
+    // cairo draws nothing more once it has met a text that is not UTF-8.
+    const std::string owned = whole_utf8(line);
     font(pen, face, size);
     cairo_font_extents_t font_extents;
     cairo_font_extents(pen.cr, &font_extents);

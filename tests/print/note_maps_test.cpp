@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace padloom {
@@ -63,6 +64,24 @@ TEST(Midnam, OffPadsAreLeftOutAndNamesAreEscaped) {
     EXPECT_EQ(xpath(file, "count(//Note)"), "15");
     EXPECT_EQ(xpath(file, "string(//Note[@Number='37']/@Name)"), "C#1");
     EXPECT_EQ(xpath(file, "string(//CustomDeviceMode/@Name)"), "Preset 1 \u00B7 R&B <live> \"1\"");
+}
+
+// Bytes that are not UTF-8, characters XML cannot hold and line breaks in a
+// name leave both files as their readers need them.
+TEST(NoteMaps, NamesOfAnyBytesKeepTheFilesReadable) {
+    test_support::TempDir scratch;
+    NamedBank bank = drum_kit_bank();
+    bank.names[0] = "a\xFF\xC3(\xEF\xBF\xBF\x01\nb";
+    const auto file = scratch.path() / "bytes.midnam";
+    const std::string text = midnam_text(bank, {0}, true);
+    write_bytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
+    EXPECT_TRUE(run_for_output({"xmllint", "--noout", "--nonet", file.string()}).ok) << text;
+    EXPECT_EQ(xpath(file, "string(//CustomDeviceMode/@Name)"),
+              "Preset 1 \u00B7 a\uFFFD\uFFFD(   b");
+    const std::string reaper = reaper_note_names(bank, 0, true);
+    EXPECT_TRUE(reaper.starts_with("# Preset 1 \u00B7 a\uFFFD\uFFFD(\uFFFF\x01 b, note names"))
+        << reaper;
+    EXPECT_EQ(std::count(reaper.begin(), reaper.end(), '\n'), 17);
 }
 
 TEST(ReaperNoteNames, OneLineANoteLowestFirst) {

@@ -203,6 +203,25 @@ TEST(Sheet, DrawsPresetsHoldingAnyValue) {
     }
 }
 
+// A name of bytes that are not UTF-8 is drawn with replacement characters, and
+// everything after it is still drawn.
+TEST(Sheet, ANameThatIsNotUtf8LeavesEveryLabelDrawn) {
+    test_support::TempDir scratch;
+    NamedBank bank = drum_kit_bank();
+    bank.names[0] = "Kit \xFF\xC3";
+    const auto bytes = sheet_bytes(bank, request_for({0}, SheetFormat::Pdf));
+    ASSERT_TRUE(bytes) << bytes.error();
+    write_bytes(scratch.path() / "bytes.pdf", *bytes);
+    const Ran text = run_for_output({"pdftotext", (scratch.path() / "bytes.pdf").string(), "-"});
+    ASSERT_TRUE(text.ok);
+    for (const char* expected : {"Kit \uFFFD\uFFFD", "Bass Drum 1", "Ride Cymbal 1", "Fader F4"})
+        EXPECT_NE(text.out.find(expected), std::string::npos) << expected;
+    const auto svg = sheet_bytes(bank, request_for({0}, SheetFormat::Svg));
+    ASSERT_TRUE(svg);
+    write_bytes(scratch.path() / "bytes.svg", *svg);
+    EXPECT_TRUE(run_for_output({"xmllint", "--noout", "--nonet", (scratch.path() / "bytes.svg").string()}).ok);
+}
+
 TEST(Sheet, RefusesANameThatIsNeitherPdfNorSvg) {
     EXPECT_EQ(sheet_format_of("a.PDF").value(), SheetFormat::Pdf);
     EXPECT_EQ(sheet_format_of("dir/b.svg").value(), SheetFormat::Svg);
