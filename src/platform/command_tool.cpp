@@ -784,8 +784,8 @@ void library_option(CLI::App& command, Options& options) {
 }
 
 constexpr const char* EXIT_STATUS_TEXT =
-    "A FILE of - is standard input (show, convert, diff) or standard output (read -o,\n"
-    "convert OUT, library export -o).\n"
+    "A FILE of - is standard input (show, convert, diff, print, names) or standard output\n"
+    "(read -o, convert OUT, library export -o, names -o).\n"
     "\n"
     "Exit status:\n"
     "  0  done (diff: no difference)\n"
@@ -917,7 +917,8 @@ int run_command_tool(int argc, char** argv) {
 
     auto* print_command = app.add_subcommand(
         "print", "a sheet of a preset's controls, drawn like the unit, as a PDF or SVG file");
-    print_command->add_option("source", options.first, "a .syx or .json bank, or the word unit")
+    print_command->add_option("source", options.first,
+                                  "a .syx or .json bank (- for standard input), or the word unit")
         ->required()
         ->type_name("FILE");
     print_command->add_option("-o,--output", options.output, "the .pdf or .svg file to write")
@@ -936,7 +937,8 @@ int run_command_tool(int argc, char** argv) {
 
     auto* names_command = app.add_subcommand(
         "names", "the notes the pads play and the controllers they send, named for a DAW");
-    names_command->add_option("source", options.first, "a .syx or .json bank, or the word unit")
+    names_command->add_option("source", options.first,
+                                  "a .syx or .json bank (- for standard input), or the word unit")
         ->required()
         ->type_name("FILE");
     names_command

@@ -85,8 +85,16 @@ class Fonts {
     explicit Fonts(const SheetFonts& files) {
         faces_[0] = face_from_file(files.regular, false);
         faces_[1] = face_from_file(files.strong, false);
-        if (!faces_[1]) faces_[1] = face_from_file(files.regular, true);
         faces_[2] = face_from_file(files.mono, false);
+        // A face without a usable file borrows another's: the regular one, else
+        // whichever there is (emboldened for the strong face); cairo's own
+        // sans-serif only when no file is usable at all.
+        if (!faces_[0]) faces_[0] = face_from_file(files.strong, false);
+        if (!faces_[0]) faces_[0] = face_from_file(files.mono, false);
+        if (!faces_[1] && faces_[0]) {
+            faces_[1] = face_from_file(files.regular, true);
+            if (!faces_[1]) faces_[1] = cairo_font_face_reference(faces_[0]);
+        }
         for (std::size_t i = 0; i < faces_.size(); ++i) {
             if (faces_[i]) continue;
             faces_[i] = faces_[0] ? cairo_font_face_reference(faces_[0])

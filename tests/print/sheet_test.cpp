@@ -230,10 +230,24 @@ TEST(Sheet, RefusesANameThatIsNeitherPdfNorSvg) {
     EXPECT_FALSE(sheet_bytes(drum_kit_bank(), request_for({}, SheetFormat::Pdf)));
 }
 
-TEST(Sheet, FontFilesAreOptional) {
+// A font file that is missing or is no font leaves its face to another file.
+TEST(Sheet, AFontFileThatCannotBeUsedLeavesItsFaceToAnother) {
+    test_support::TempDir scratch;
+    const auto broken = scratch.path() / "broken.ttf";
+    write_bytes(broken, {0, 1, 0, 0, 'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
     SheetRequest request = request_for({0}, SheetFormat::Pdf);
-    request.fonts = SheetFonts{std::string("/nonexistent.ttf"), std::nullopt, std::nullopt};
-    EXPECT_TRUE(sheet_bytes(drum_kit_bank(), request));
+    const std::optional<std::string> mono = request.fonts.mono;
+    ASSERT_TRUE(mono) << "fontconfig finds a monospace font";
+    for (const SheetFonts& fonts : {SheetFonts{std::string("/nonexistent.ttf"), std::nullopt, mono},
+                                    SheetFonts{broken.string(), broken.string(), mono}}) {
+        request.fonts = fonts;
+        const auto bytes = sheet_bytes(drum_kit_bank(), request);
+        ASSERT_TRUE(bytes);
+        write_bytes(scratch.path() / "fallback.pdf", *bytes);
+        const Ran text = run_for_output({"pdftotext", (scratch.path() / "fallback.pdf").string(), "-"});
+        EXPECT_NE(text.out.find("Bass Drum 1"), std::string::npos);
+        EXPECT_NE(text.out.find("Kit A"), std::string::npos);
+    }
 }
 
 } // namespace
