@@ -11,11 +11,17 @@ function(padloom_commands_without_midi name protocol)
   # Every MIDI source but the services' own backends.
   file(GLOB_RECURSE midi_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/midi/*.cpp)
   list(FILTER midi_sources EXCLUDE REGEX "/backends/|/(jack|alsa|rtmidi)_[^/]*\\.cpp$")
-  add_library(${name} STATIC ${editor_sources} ${midi_sources}
+  # The printed sheet and the note maps, with the geometry and font files they use.
+  pkg_check_modules(${name}_PRINT REQUIRED IMPORTED_TARGET cairo cairo-ft cairo-pdf cairo-svg
+    freetype2 fontconfig)
+  file(GLOB print_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/print/*.cpp)
+  add_library(${name} STATIC ${editor_sources} ${midi_sources} ${print_sources}
+    ${PROJECT_SOURCE_DIR}/src/ui/surface_geometry.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/font_files.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/command_tool.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/settings_file.cpp
     ${PROJECT_SOURCE_DIR}/fuzz/no_unit_backend.cpp)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${protocol} padloom_version PkgConfig::${name}_SQLITE3
-    Threads::Threads PRIVATE CLI11::CLI11)
+    Threads::Threads PRIVATE CLI11::CLI11 PkgConfig::${name}_PRINT)
 endfunction()

@@ -8,5 +8,6 @@ set(PADLOOM_LAYERS
   midi     # ports, the worker thread and its transactions
   editor   # the editor's state and rules, and the library
   ui       # the window's drawing
+  print    # the printed sheet and the note maps: the protocol and ui's geometry, no toolkit
   platform # the desktop, the entry points and the command line
 )

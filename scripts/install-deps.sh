@@ -8,13 +8,13 @@ build_packages=(
   libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri
   librtmidi-dev libasound2-dev libjack-jackd2-dev
   libgtk-3-dev libx11-dev libexpected-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
-  libcli11-dev libsqlite3-dev
+  libcli11-dev libsqlite3-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 test_packages=(
   clang libclang-rt-14-dev clang-format-14
   jackd2 xvfb xauth xdotool x11-utils imagemagick procps
-  appstream desktop-file-utils dpkg-dev file
+  appstream desktop-file-utils dpkg-dev file poppler-utils libxml2-utils
   qemu-system-x86 busybox-static xz-utils alsa-utils
   pipewire pipewire-bin pipewire-jack wireplumber dbus-daemon
 )

@@ -23,7 +23,7 @@ if(NOT fields MATCHES "Version: ${VERSION}\n")
 endif()
 # Libraries the programs link directly, found by dpkg-shlibdeps; the OpenGL
 # drivers, which nothing links, are named by hand.
-foreach(package libc6 libstdc\\+\\+6 libglfw3 libgtk-3-0 librtmidi libfreetype6 libfontconfig1
+foreach(package libc6 libstdc\\+\\+6 libglfw3 libgtk-3-0 librtmidi libfreetype6 libfontconfig1 libcairo2
         libgl1-mesa-dri)
   if(NOT fields MATCHES "Depends: (.*[ ,])?${package}")
     message(FATAL_ERROR "Depends lacks ${package}:\n${fields}")

@@ -5,6 +5,7 @@
 #include "editor/library_state.h"
 #include "editor/library_view.h"
 #include "editor/midi_activity.h"
+#include "editor/off_screen.h"
 #include "editor/selection.h"
 #include "editor/undo_history.h"
 #include "editor/unit_copy.h"
@@ -132,6 +133,8 @@ struct EditorApp {
 
     // Shell plumbing, not user state.
     std::shared_ptr<FileChooser> files;
+    // Makes the printed sheet and the note names; empty: the window offers neither.
+    OffScreenMaker make_off_screen;
     // The file dialog open now, whose answer a later frame takes; the window
     // takes no input meanwhile.
     std::optional<FileQuestion> file_question;

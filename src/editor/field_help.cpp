@@ -69,6 +69,11 @@ constexpr std::array HELP{
     Help{"Save .syx\u2026", "Saves all 16 presets to a .syx file (Ctrl+S)."},
     Help{"Load .syx\u2026", "Loads 16 presets from a .syx file into the editor (Ctrl+O); "
                             "nothing is sent to the unit until you write."},
+    Help{"Print sheet\u2026", "Saves the preset shown as a sheet to print, PDF or SVG: the "
+                              "surface with what each control sends, and a table of them."},
+    Help{"Export note names\u2026", "Saves the notes the pads play and the controllers the "
+                                    "knobs and faders send, named for a DAW: a .midnam of all 16 "
+                                    "presets, or REAPER's .txt of the preset shown."},
     Help{"Undo", "Takes back the last edit (Ctrl+Z)."},
     Help{"Redo", "Does again the edit just taken back (Ctrl+Shift+Z or Ctrl+Y)."},
     Help{"naming", "How note numbers are named: C3 = 60 as on the unit's display, or C4 = 60 "

@@ -16,8 +16,9 @@ namespace padloom {
 // A chosen path; none when the user cancelled; an error text when no dialog could be shown.
 using FilePick = tl::expected<std::optional<std::filesystem::path>, std::string>;
 
-// Import asks for a folder; Export for a file to write, as Save does.
-enum class FileQuestion { Save, Open, ImportFolder, Export };
+// Import asks for a folder; Export, PrintSheet and ExportNames for a file to
+// write, as Save does.
+enum class FileQuestion { Save, Open, ImportFolder, Export, PrintSheet, ExportNames };
 
 class FileChooser {
   public:

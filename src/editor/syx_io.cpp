@@ -5,6 +5,7 @@
 #include "editor/file_chooser.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
+#include "editor/off_screen.h"
 #include "editor/preset_replacement.h"
 #include "editor/worker_events.h"
 #include "protocol/syx_file.h"
@@ -132,6 +133,8 @@ void take_file_answer(EditorApp& app) {
         else
             app.library.exporting.reset();
         break;
+    case FileQuestion::PrintSheet: write_off_screen(app, OffScreenFile::Sheet, *pick); break;
+    case FileQuestion::ExportNames: write_off_screen(app, OffScreenFile::NoteNames, *pick); break;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/app_start.h"
 
 #include "platform/native_file_chooser.h"
+#include "platform/off_screen_maker.h"
 #include "ui/style.h"
 
 namespace padloom {
@@ -12,6 +13,7 @@ EditorApp new_app(RepaintFn repaint, const std::optional<std::string>& stored_c3
     setup_style();
     app.worker = std::move(ends.thread);
     app.files = native_file_chooser();
+    app.make_off_screen = off_screen_maker();
     app.awaiting.push_back(PendingCommand::Connect); // the worker connects once by itself
     return app;
 }

@@ -12,7 +12,9 @@
 #include "editor/worker_events.h"
 #include "midi/midi_backend.h"
 #include "midi/midi_worker.h"
+#include "platform/font_files.h"
 #include "platform/settings.h"
+#include "print/print.h"
 #include "version.h"
 
 #include <CLI/CLI.hpp>
@@ -66,6 +68,9 @@ struct Options {
     std::string search;
     std::int64_t entry = 0;
     std::vector<std::string> files;
+    bool all = false;
+    std::string paper;
+    std::string format;
 };
 
 void say(const std::string& text) {
@@ -687,6 +692,67 @@ int convert(const Options& options) {
                      options.quiet);
 }
 
+// ---- Sheets and note maps ------------------------------------------------------
+
+// The presets --preset N or --all choose from what the source holds; a source
+// of one preset needs neither.
+tl::expected<std::vector<std::size_t>, int> chosen_presets(const Options& options,
+                                                           const FileContents& contents,
+                                                           bool all_allowed) {
+    if (refused_preset(options, contents)) return tl::unexpected(EXIT_USAGE);
+    if (options.preset) return std::vector<std::size_t>{static_cast<std::size_t>(*options.preset - 1)};
+    const std::vector<std::size_t> slots = slots_of(contents);
+    if (slots.size() == 1 || (all_allowed && options.all)) return slots;
+    say(options.first + " holds " + presets_in_few_words(slots) + ": choose one with --preset N" +
+        (all_allowed ? std::string(", or all with --all.") : std::string(".")));
+    return tl::unexpected(EXIT_USAGE);
+}
+
+int print_sheet(const Options& options) {
+    const auto format = sheet_format_of(options.output);
+    if (!format) return say(format.error()), EXIT_USAGE;
+    std::optional<Paper> paper = paper_from_locale();
+    if (!options.paper.empty()) paper = paper_named(options.paper);
+    if (!paper) return say("--paper is a4 or letter, not " + options.paper + "."), EXIT_USAGE;
+    std::optional<UnitSession> unit;
+    const auto contents = bank_from(options.first, options, unit);
+    if (!contents) return contents.error();
+    const auto slots = chosen_presets(options, *contents, true);
+    if (!slots) return slots.error();
+    const FontFiles found = system_font_files();
+    SheetRequest request{*slots, *paper, *format, c3_is_60(options), date_today(),
+                         SheetFonts{found.regular, found.strong, found.mono}};
+    const auto bytes = sheet_bytes(bank_of(*contents), request);
+    if (!bytes) return say(bytes.error()), EXIT_FAILED;
+    return put_bytes(options.output, *bytes, options.quiet);
+}
+
+int note_names(const Options& options) {
+    const auto format = note_map_format_named(options.format);
+    if (!format) return say("--format is midnam or reaper."), EXIT_USAGE;
+    std::optional<UnitSession> unit;
+    const auto contents = bank_from(options.first, options, unit);
+    if (!contents) return contents.error();
+    const bool c3 = c3_is_60(options);
+    const NamedBank& bank = bank_of(*contents);
+    std::string text;
+    if (*format == NoteMapFormat::Midnam) {
+        if (refused_preset(options, *contents)) return EXIT_USAGE;
+        text = midnam_text(bank,
+                           options.preset ? std::vector<std::size_t>{static_cast<std::size_t>(
+                                                *options.preset - 1)}
+                                          : slots_of(*contents),
+                           c3);
+    } else {
+        // REAPER's file names one set of notes.
+        const auto slots = chosen_presets(options, *contents, false);
+        if (!slots) return slots.error();
+        text = reaper_note_names(bank, slots->front(), c3);
+    }
+    return put_bytes(options.output, std::vector<std::uint8_t>(text.begin(), text.end()),
+                     options.quiet);
+}
+
 // ---- Arguments -------------------------------------------------------------
 
 void naming_flags(CLI::App& command, Options& options) {
@@ -726,8 +792,8 @@ void library_option(CLI::App& command, Options& options) {
 }
 
 constexpr const char* EXIT_STATUS_TEXT =
-    "A FILE of - is standard input (show, convert, diff) or standard output (read -o,\n"
-    "convert OUT, library export -o).\n"
+    "A FILE of - is standard input (show, convert, diff, print, names) or standard output\n"
+    "(read -o, convert OUT, library export -o, names -o).\n"
     "\n"
     "Exit status:\n"
     "  0  done (diff: no difference)\n"
@@ -735,11 +801,11 @@ constexpr const char* EXIT_STATUS_TEXT =
     "  2  a usage or input error: an unknown option, a file that cannot be read or is not\n"
     "     a bank, a library that is not there (list, export), no unit found";
 
-constexpr std::array<std::string_view, 7> COMMANDS{"ports", "read",    "write",  "diff",
-                                                   "show",  "convert", "library"};
+constexpr std::array<std::string_view, 9> COMMANDS{"ports", "read",    "write",   "diff", "show",
+                                                   "convert", "library", "print", "names"};
 constexpr const char* USAGE =
-    "usage: padloom [--help] [--version] [ports | read | write | diff | show | convert | library] "
-    "...\n"
+    "usage: padloom [--help] [--version] [ports | read | write | diff | show | convert | library "
+    "| print | names] ...\n"
     "Run 'padloom --help' for the commands, 'padloom COMMAND --help' for one of them.\n";
 
 } // namespace
@@ -856,6 +922,47 @@ int run_command_tool(int argc, char** argv) {
     library_option(*import_command, options);
     quiet_flag(*import_command, options);
     import_command->callback([&] { chosen = library_import; });
+
+    auto* print_command = app.add_subcommand(
+        "print", "a sheet of a preset's controls, drawn like the unit, as a PDF or SVG file");
+    print_command->add_option("source", options.first,
+                                  "a .syx or .json bank (- for standard input), or the word unit")
+        ->required()
+        ->type_name("FILE");
+    print_command->add_option("-o,--output", options.output, "the .pdf or .svg file to write")
+        ->required()
+        ->type_name("FILE");
+    preset_option(*print_command, options);
+    print_command->add_flag("--all", options.all, "every preset, one drawing and table each")
+        ->excludes(print_command->get_option("--preset"));
+    print_command
+        ->add_option("--paper", options.paper, "a4 or letter (default: the locale's paper)")
+        ->type_name("SIZE");
+    device_options(*print_command, options);
+    quiet_flag(*print_command, options);
+    naming_flags(*print_command, options);
+    print_command->callback([&] { chosen = print_sheet; });
+
+    auto* names_command = app.add_subcommand(
+        "names", "the notes the pads play and the controllers they send, named for a DAW");
+    names_command->add_option("source", options.first,
+                                  "a .syx or .json bank (- for standard input), or the word unit")
+        ->required()
+        ->type_name("FILE");
+    names_command
+        ->add_option("--format", options.format,
+                     "midnam (a MIDI Name Document, every preset) or reaper (REAPER's note "
+                     "names, one preset)")
+        ->required()
+        ->type_name("FORMAT");
+    names_command->add_option("-o,--output", options.output, "the file to write (- for standard output)")
+        ->required()
+        ->type_name("FILE");
+    preset_option(*names_command, options);
+    device_options(*names_command, options);
+    quiet_flag(*names_command, options);
+    naming_flags(*names_command, options);
+    names_command->callback([&] { chosen = note_names; });
 
     try {
         app.parse(argc, argv);

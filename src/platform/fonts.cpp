@@ -1,9 +1,10 @@
 #include "platform/fonts.h"
 
+#include "platform/font_files.h"
+
 #include "ui/font_table.h"
 #include "ui/style.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <imgui.h>
@@ -55,22 +56,6 @@ std::vector<float> sizes_for(FontFace face, FontSizes which) {
 
 using Baked = BakedFont;
 
-std::optional<std::string> match_font(FcConfig* config, const char* pattern_text) {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text));
-    if (!pattern) return std::nullopt;
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    std::optional<std::string> path;
-    FcChar8* file = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-        path = reinterpret_cast<const char*>(file);
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
-}
-
 // The font file's bytes, only when FreeType can open them (ImGui would assert otherwise).
 std::optional<std::vector<unsigned char>> read_usable_font(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -95,13 +80,13 @@ std::optional<std::vector<unsigned char>> read_usable_font(const std::string& pa
 
 struct FaceSource {
     FontFace face;
-    const char* pattern;
+    std::optional<std::string> FontFiles::*file;
 };
 
 constexpr std::array<FaceSource, 3> FACE_SOURCES{{
-    {FontFace::Regular, "sans-serif:weight=regular"},
-    {FontFace::Strong, "sans-serif:weight=bold"},
-    {FontFace::Mono, "monospace:weight=regular"},
+    {FontFace::Regular, &FontFiles::regular},
+    {FontFace::Strong, &FontFiles::strong},
+    {FontFace::Mono, &FontFiles::mono},
 }};
 
 // The fonts share `bytes`, which must outlive the atlas's build.
@@ -161,21 +146,14 @@ bool fall_back(ImFontAtlas& atlas, const char* reason, float pixel_scale,
 bool bake_into(ImFontAtlas& atlas, float pixel_scale, FontSizes which, std::vector<Baked>& table) {
     atlas.Clear();
     table.clear();
-    // A configuration of our own, released after the look-up, leaves fontconfig's
-    // shared state to the toolkits that use it later (GTK's dialogs).
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return fall_back(atlas, "fontconfig could not be initialised", pixel_scale, table);
-    std::array<std::optional<std::string>, FACE_SOURCES.size()> paths;
-    for (std::size_t i = 0; i < FACE_SOURCES.size(); ++i)
-        paths[i] = match_font(config, FACE_SOURCES[i].pattern);
-    FcConfigDestroy(config);
+    const FontFiles found = system_font_files();
 
     // The files' bytes, shared by all sizes of a face, live until the glyphs are baked.
     std::array<std::vector<unsigned char>, FACE_SOURCES.size()> files;
     for (std::size_t i = 0; i < FACE_SOURCES.size(); ++i) {
         const FaceSource& source = FACE_SOURCES[i];
         std::optional<std::vector<unsigned char>> bytes;
-        if (paths[i]) bytes = read_usable_font(*paths[i]);
+        if (const auto& path = found.*source.file) bytes = read_usable_font(*path);
         unsigned flags = 0;
         std::vector<unsigned char>* data = nullptr;
         if (bytes) {

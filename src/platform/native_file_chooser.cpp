@@ -8,9 +8,11 @@
 #endif
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -19,17 +21,31 @@ namespace padloom {
 namespace {
 
 // The .syx filter first; JSON keeps the slots' names beside the presets.
-void add_bank_filters(GtkFileChooser* chooser) {
+// A filter for files ending in `ending` (".syx"), in either case.
+void add_filter(GtkFileChooser* chooser, const char* name, std::string_view ending) {
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, "SysEx");
-    gtk_file_filter_add_pattern(filter, "*.syx");
-    gtk_file_filter_add_pattern(filter, "*.SYX");
+    gtk_file_filter_set_name(filter, name);
+    std::string upper(ending);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    gtk_file_filter_add_pattern(filter, ("*" + std::string(ending)).c_str());
+    gtk_file_filter_add_pattern(filter, ("*" + upper).c_str());
     gtk_file_chooser_add_filter(chooser, filter); // the chooser takes the reference
-    GtkFileFilter* json = gtk_file_filter_new();
-    gtk_file_filter_set_name(json, "Bank as JSON");
-    gtk_file_filter_add_pattern(json, "*.json");
-    gtk_file_filter_add_pattern(json, "*.JSON");
-    gtk_file_chooser_add_filter(chooser, json);
+}
+
+void add_filters(GtkFileChooser* chooser, FileQuestion question) {
+    switch (question) {
+    case FileQuestion::PrintSheet:
+        add_filter(chooser, "PDF", ".pdf");
+        add_filter(chooser, "SVG picture", ".svg");
+        return;
+    case FileQuestion::ExportNames:
+        add_filter(chooser, "MIDI Name Document", ".midnam");
+        add_filter(chooser, "REAPER note names", ".txt");
+        return;
+    default:
+        add_filter(chooser, "SysEx", ".syx");
+        add_filter(chooser, "Bank as JSON", ".json");
+    }
 }
 
 struct Request {
@@ -131,13 +147,17 @@ class GtkFileChooserDialogs final : public FileChooser {
     FilePick run(const Request& request) {
         if (!ensure_gtk()) return tl::unexpected(std::string("the file dialog cannot be shown"));
         const FileQuestion question = request.question;
-        const bool save = question == FileQuestion::Save || question == FileQuestion::Export;
+        const bool save = question == FileQuestion::Save || question == FileQuestion::Export ||
+                          question == FileQuestion::PrintSheet ||
+                          question == FileQuestion::ExportNames;
         const bool folder = question == FileQuestion::ImportFolder;
         const GtkFileChooserAction action = save     ? GTK_FILE_CHOOSER_ACTION_SAVE
                                             : folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                      : GTK_FILE_CHOOSER_ACTION_OPEN;
-        const char* title = question == FileQuestion::Save     ? "Save .syx"
-                            : question == FileQuestion::Export ? "Export from the library"
+        const char* title = question == FileQuestion::Save          ? "Save .syx"
+                            : question == FileQuestion::Export      ? "Export from the library"
+                            : question == FileQuestion::PrintSheet  ? "Print sheet to PDF or SVG"
+                            : question == FileQuestion::ExportNames ? "Export note names"
                             : folder ? "Import a folder of .syx files"
                                      : "Load .syx";
         const char* accept = save ? "_Save" : folder ? "_Import" : "_Open";
@@ -146,7 +166,7 @@ class GtkFileChooserDialogs final : public FileChooser {
                                              nullptr);
         attach_to_parent(dialog);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-        if (!folder) add_bank_filters(chooser);
+        if (!folder) add_filters(chooser, question);
         // Left to itself, the folder dialog opens on the recent files, where no
         // folder can be chosen and a typed one is not taken: it starts at home.
         if (folder) gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());

@@ -5,9 +5,7 @@
 
 namespace padloom::json {
 
-namespace {
-
-// Length of the UTF-8 sequence that starts `text` at `at`; 0 when it is none.
+// Declared in the header: the writers of other files check their text with it.
 std::size_t utf8_length(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t k) {
         return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
@@ -30,6 +28,8 @@ std::size_t utf8_length(std::string_view text, std::size_t at) {
     }
     return 0;
 }
+
+namespace {
 
 void append_utf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {

@@ -4,6 +4,7 @@
 // went wrong.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,10 @@ const Value* find(const Value& object, std::string_view key);
 
 // The value on one line as JSON text, numbers as they were written: for messages.
 std::string shown(const Value& value);
+
+// Length of the UTF-8 sequence that starts `text` at `at`; 0 when it is none
+// (a stray byte, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t utf8_length(std::string_view text, std::size_t at);
 
 // `text` in double quotes with what JSON must escape escaped; bytes that are
 // not UTF-8 become U+FFFD, so the result always reads back.

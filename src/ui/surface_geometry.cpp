@@ -79,6 +79,36 @@ float surface_width(const SurfaceSizes& sizes) {
     return std::max(grid, knobs);
 }
 
+SurfaceLayout surface_layout(const SurfaceSizes& sizes) {
+    SurfaceLayout layout;
+    // The next row starts below the tallest item of the row above and the spacing.
+    const auto next_row = [](float top, float height) {
+        return std::floor(top + height + SURFACE_ROW_SPACING);
+    };
+    const float knob_pitch = sizes.knob_size + SURFACE_ITEM_SPACING +
+                             snap32(sizes.unit - sizes.knob_size);
+    const float upper_x = snap32(KNOB_ROW_INDENT + sizes.unit / 2);
+    const float lower_y = next_row(0, sizes.knob_size);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const float step = knob_pitch * static_cast<float>(k);
+        layout.knobs[k] = Point{KNOB_ROW_INDENT + step, lower_y};
+        layout.knobs[k + 4] = Point{upper_x + step, 0};
+    }
+    const float faders_y = next_row(lower_y, sizes.knob_size) + KNOB_FADER_GAP;
+    for (std::size_t f = 0; f < FADER_COUNT; ++f)
+        layout.faders[f] =
+            Point{(FADER_WIDTH + SURFACE_ITEM_SPACING) * static_cast<float>(f), faders_y};
+    float row_y = faders_y;
+    for (std::size_t row = 0; row < 4; ++row) {
+        const std::size_t first = (3 - row) * 4;
+        for (std::size_t column = 0; column < 4; ++column)
+            layout.pads[first + column] =
+                Point{BESIDE_PADS + (sizes.unit + PAD_GAP) * static_cast<float>(column), row_y};
+        row_y = std::floor(row_y + sizes.unit + PAD_GAP);
+    }
+    return layout;
+}
+
 float arc_angle(float f) {
     return (1.5f * f + 0.75f) * std::numbers::pi_v<float>;
 }

@@ -62,6 +62,19 @@ float surface_width(const SurfaceSizes& sizes);
 // gaps and item spacing between them.
 float surface_height(const SurfaceSizes& sizes);
 
+// Where each control's square or strip starts, from the surface's top left
+// corner: the upper knob row (knobs 5-8) half a pad right of the lower one
+// (knobs 1-4), the faders under them at the left, and the pads beside the
+// faders, pad 1 bottom left and pad 16 top right. Rows start on whole points,
+// as the window's rows do; the window and the printed sheet both place their
+// controls here.
+struct SurfaceLayout {
+    std::array<Point, PAD_COUNT> pads;
+    std::array<Point, KNOB_COUNT> knobs;
+    std::array<Point, FADER_COUNT> faders;
+};
+SurfaceLayout surface_layout(const SurfaceSizes& sizes);
+
 // --- Knob ------------------------------------------------------------------
 
 inline constexpr int ARC_SEGMENTS = 48;

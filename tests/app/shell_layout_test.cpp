@@ -46,6 +46,7 @@ class Layout : public testing::TestWithParam<WindowCase> {
     EditorApp app;
 
     void SetUp() override {
+        setup_style(); // the window's spacing, which the surface's layout counts on
         for (std::size_t i = 0; i < DRUMKIT_BASE_NOTES.size(); ++i)
             app.bank[i] = drumkit_preset(DRUMKIT_BASE_NOTES[i]);
         app.bank[0].controls[note_slot(3)].kind = KIND_NOTE_TOGGLE;
@@ -105,6 +106,50 @@ TEST_P(Layout, TheWholeUnitIsInViewWithoutScrolling) {
     // The height the sizes promise holds what is drawn.
     const SurfaceSizes sizes = surface_sizes(surface->Size.x, surface->Size.y);
     EXPECT_LE(surface->ContentSize.y, surface_height(sizes) + SLACK);
+}
+
+// Every control lies where surface_layout puts it, the function the printed
+// sheet draws by: the window and the sheet share one geometry.
+TEST_P(Layout, ControlsLieWhereTheSurfaceLayoutPutsThem) {
+    ImGuiWindow* surface = window_named("##surface");
+    ASSERT_TRUE(surface);
+    // The unit the window chose, from pad 1's width.
+    std::optional<SurfaceSizes> chosen;
+    for (const ExposedItem& item : exposed_items())
+        if (item.role == "pad" && item.name == "Pad 1") chosen = sizes_for_unit(item.x1 - item.x0);
+    ASSERT_TRUE(chosen);
+    const SurfaceSizes sizes = *chosen;
+    const SurfaceLayout layout = surface_layout(sizes);
+    const ImVec2 origin = surface->DC.CursorStartPos;
+    std::size_t pads = 0, knobs = 0, faders = 0;
+    for (const ExposedItem& item : exposed_items()) {
+        Point at;
+        float width = 0, height = 0;
+        std::size_t number = 0;
+        if (item.role == "pad" && std::sscanf(item.name.c_str(), "Pad %zu", &number) == 1) {
+            at = layout.pads.at(number - 1);
+            width = height = sizes.unit;
+            ++pads;
+        } else if (item.role == "knob" && std::sscanf(item.name.c_str(), "C%zu", &number) == 1) {
+            at = layout.knobs.at(number - 1);
+            width = height = sizes.knob_size;
+            ++knobs;
+        } else if (item.role == "fader" && std::sscanf(item.name.c_str(), "F%zu", &number) == 1) {
+            at = layout.faders.at(number - 1);
+            width = sizes.fader_width;
+            height = sizes.fader_height;
+            ++faders;
+        } else {
+            continue;
+        }
+        EXPECT_FLOAT_EQ(item.x0, origin.x + at.x) << item.name;
+        EXPECT_FLOAT_EQ(item.y0, origin.y + at.y) << item.name;
+        EXPECT_NEAR(item.x1 - item.x0, width, 0.01f) << item.name;
+        EXPECT_NEAR(item.y1 - item.y0, height, 0.01f) << item.name;
+    }
+    EXPECT_EQ(pads, PAD_COUNT);
+    EXPECT_EQ(knobs, KNOB_COUNT);
+    EXPECT_EQ(faders, FADER_COUNT);
 }
 
 TEST_P(Layout, RightPanelFieldsStayUsableAndInside) {

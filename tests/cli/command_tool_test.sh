@@ -84,8 +84,8 @@ start_unit() {
 # --- Files alone -------------------------------------------------------------
 run --help
 check "--help lists the commands" status_is 0
-for command in ports read write diff show convert library; do check "--help names $command" out_has "  $command"; done
-for command in ports read write diff show convert library; do
+for command in ports read write diff show convert library print names; do check "--help names $command" out_has "  $command"; done
+for command in ports read write diff show convert library print names; do
     run "$command" --help
     check "$command --help" status_is 0
 done
@@ -111,6 +111,14 @@ check "--quiet says nothing" test ! -s "$work/err"
 
 run read -o "$work/bank.json"
 check "read into JSON" status_is 0
+# A sheet and note names straight from the unit, as from a file.
+run print unit --preset 1 -o "$work/unit-sheet.pdf" --quiet
+check "print reads the unit" status_is 0
+check "a sheet of the unit's preset" bash -c "pdfinfo '$work/unit-sheet.pdf' | grep -q '^Pages: *2$'"
+run names unit --format midnam -o "$work/unit.midnam" --quiet
+check "names reads the unit" status_is 0
+check "a well-formed .midnam" xmllint --noout --nonet "$work/unit.midnam"
+
 check "JSON names its format" grep -q '"format": "padloom-bank"' "$work/bank.json"
 
 run convert "$work/bank.json" "$work/back.syx"

@@ -260,43 +260,33 @@ void surface_view(EditorApp& app) {
     const ImVec2 visible = ImGui::GetContentRegionAvail();
     const SurfaceSizes sizes = surface_sizes(visible.x, visible.y);
     const bool drum_channel = app.bank[app.selected_preset].channel == 10;
-    const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float knob_gap = snap32(sizes.unit - sizes.knob_size);
     const ControlMarks marks = control_marks(
         unit_differences(app.unit, app.bank[app.selected_preset], app.selected_preset));
+    const SurfaceLayout layout = surface_layout(sizes);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const auto place = [origin](Point at) {
+        ImGui::SetCursorScreenPos(ImVec2(origin.x + at.x, origin.y + at.y));
+    };
 
-    // Two knob rows, the upper one offset half a pad to the right.
-    indent_line(snap32(KNOB_ROW_INDENT + sizes.unit / 2));
-    for (std::size_t k = 4; k < 8; ++k) {
-        if (k > 4) ImGui::SameLine(0, spacing + knob_gap);
+    // The upper knob row first, as it reads from the top.
+    constexpr std::array<std::size_t, KNOB_COUNT> knob_order{4, 5, 6, 7, 0, 1, 2, 3};
+    for (const std::size_t k : knob_order) {
+        place(layout.knobs[k]);
         draw_knob(app, k, sizes, drum_channel, marks.knobs[k]);
     }
-    indent_line(KNOB_ROW_INDENT);
-    for (std::size_t k = 0; k < 4; ++k) {
-        if (k > 0) ImGui::SameLine(0, spacing + knob_gap);
-        draw_knob(app, k, sizes, drum_channel, marks.knobs[k]);
-    }
-    add_space(KNOB_FADER_GAP);
-
     for (std::size_t f = 0; f < FADER_COUNT; ++f) {
-        if (f > 0) ImGui::SameLine();
+        place(layout.faders[f]);
         draw_fader(app, f, sizes, drum_channel, marks.faders[f]);
     }
-    ImGui::SameLine(0, spacing + FADER_GRID_GAP);
-
-    // Pad 1 bottom left, pad 16 top right.
+    // Pad 13 first, as the rows read from the top.
     const Instant now = std::chrono::steady_clock::now();
-    ImGui::BeginGroup();
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(PAD_GAP, PAD_GAP));
     for (std::size_t row = 0; row < 4; ++row) {
         const std::size_t first = (3 - row) * 4;
-        for (std::size_t column = 0; column < 4; ++column) {
-            if (column > 0) ImGui::SameLine();
-            draw_pad(app, first + column, sizes.unit, now, marks.pads[first + column]);
+        for (std::size_t pad = first; pad < first + 4; ++pad) {
+            place(layout.pads[pad]);
+            draw_pad(app, pad, sizes.unit, now, marks.pads[pad]);
         }
     }
-    ImGui::PopStyleVar();
-    ImGui::EndGroup();
 
     // A click beside every control selects nothing.
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && ImGui::IsWindowHovered() &&

@@ -1,0 +1,43 @@
+#include "platform/off_screen_maker.h"
+
+#include "platform/font_files.h"
+#include "print/print.h"
+
+namespace padloom {
+
+namespace {
+
+using Made = tl::expected<std::vector<std::uint8_t>, std::string>;
+
+Made sheet(const NamedBank& bank, std::size_t selected, const std::filesystem::path& path,
+           bool c3_is_60) {
+    const auto format = sheet_format_of(path.filename().string());
+    if (!format) return tl::unexpected(format.error());
+    const FontFiles found = system_font_files();
+    return sheet_bytes(bank, SheetRequest{{selected}, paper_from_locale(), *format, c3_is_60,
+                                          date_today(), SheetFonts{found.regular, found.strong, found.mono}});
+}
+
+Made note_names(const NamedBank& bank, std::size_t selected, const std::filesystem::path& path,
+                bool c3_is_60) {
+    const auto format = note_map_format_of(path.filename().string());
+    if (!format) return tl::unexpected(format.error());
+    std::vector<std::size_t> every(PRESET_COUNT);
+    for (std::size_t i = 0; i < every.size(); ++i) every[i] = i;
+    const std::string text = *format == NoteMapFormat::Midnam
+                                 ? midnam_text(bank, every, c3_is_60)
+                                 : reaper_note_names(bank, selected, c3_is_60);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+} // namespace
+
+OffScreenMaker off_screen_maker() {
+    return [](OffScreenFile file, const NamedBank& bank, std::size_t selected,
+              const std::filesystem::path& path, bool c3_is_60) {
+        return file == OffScreenFile::Sheet ? sheet(bank, selected, path, c3_is_60)
+                                            : note_names(bank, selected, path, c3_is_60);
+    };
+}
+
+} // namespace padloom
