@@ -1,6 +1,6 @@
 #include "platform/app_start.h"
 
-#include "platform/native_file_chooser.h"
+#include "platform/file_dialogs.h"
 #include "ui/style.h"
 
 namespace padloom {

@@ -1,9 +1,9 @@
 #include "platform/fonts.h"
 
+#include "platform/font_files.h"
 #include "ui/font_table.h"
 #include "ui/style.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <imgui.h>
@@ -55,22 +55,6 @@ std::vector<float> sizes_for(FontFace face, FontSizes which) {
 
 using Baked = BakedFont;
 
-std::optional<std::string> match_font(FcConfig* config, const char* pattern_text) {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text));
-    if (!pattern) return std::nullopt;
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    std::optional<std::string> path;
-    FcChar8* file = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-        path = reinterpret_cast<const char*>(file);
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
-}
-
 // The font file's bytes, only when FreeType can open them (ImGui would assert otherwise).
 std::optional<std::vector<unsigned char>> read_usable_font(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -93,16 +77,8 @@ std::optional<std::vector<unsigned char>> read_usable_font(const std::string& pa
     return bytes;
 }
 
-struct FaceSource {
-    FontFace face;
-    const char* pattern;
-};
-
-constexpr std::array<FaceSource, 3> FACE_SOURCES{{
-    {FontFace::Regular, "sans-serif:weight=regular"},
-    {FontFace::Strong, "sans-serif:weight=bold"},
-    {FontFace::Mono, "monospace:weight=regular"},
-}};
+// In the order of FontFiles.
+constexpr std::array<FontFace, 3> FACES{FontFace::Regular, FontFace::Strong, FontFace::Mono};
 
 // The fonts share `bytes`, which must outlive the atlas's build.
 void bake_face(ImFontAtlas& atlas, FontFace face, std::vector<unsigned char>& bytes,
@@ -161,21 +137,15 @@ bool fall_back(ImFontAtlas& atlas, const char* reason, float pixel_scale,
 bool bake_into(ImFontAtlas& atlas, float pixel_scale, FontSizes which, std::vector<Baked>& table) {
     atlas.Clear();
     table.clear();
-    // A configuration of our own, released after the look-up, leaves fontconfig's
-    // shared state to the toolkits that use it later (GTK's dialogs).
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return fall_back(atlas, "fontconfig could not be initialised", pixel_scale, table);
-    std::array<std::optional<std::string>, FACE_SOURCES.size()> paths;
-    for (std::size_t i = 0; i < FACE_SOURCES.size(); ++i)
-        paths[i] = match_font(config, FACE_SOURCES[i].pattern);
-    FcConfigDestroy(config);
+    const tl::expected<FontFiles, std::string> paths = system_font_files();
+    if (!paths) return fall_back(atlas, paths.error().c_str(), pixel_scale, table);
 
     // The files' bytes, shared by all sizes of a face, live until the glyphs are baked.
-    std::array<std::vector<unsigned char>, FACE_SOURCES.size()> files;
-    for (std::size_t i = 0; i < FACE_SOURCES.size(); ++i) {
-        const FaceSource& source = FACE_SOURCES[i];
+    std::array<std::vector<unsigned char>, FACES.size()> files;
+    for (std::size_t i = 0; i < FACES.size(); ++i) {
+        const FontFace face = FACES[i];
         std::optional<std::vector<unsigned char>> bytes;
-        if (paths[i]) bytes = read_usable_font(*paths[i]);
+        if ((*paths)[i]) bytes = read_usable_font(*(*paths)[i]);
         unsigned flags = 0;
         std::vector<unsigned char>* data = nullptr;
         if (bytes) {
@@ -184,10 +154,10 @@ bool bake_into(ImFontAtlas& atlas, float pixel_scale, FontSizes which, std::vect
         } else if (i > 0 && !files[0].empty()) {
             // No bold or monospace file: the regular face stands in, emboldened for Strong.
             data = &files[0];
-            if (source.face == FontFace::Strong) flags = ImGuiFreeTypeBuilderFlags_Bold;
+            if (face == FontFace::Strong) flags = ImGuiFreeTypeBuilderFlags_Bold;
         }
         if (!data) return fall_back(atlas, "no usable system font found", pixel_scale, table);
-        bake_face(atlas, source.face, *data, flags, pixel_scale, which, table);
+        bake_face(atlas, face, *data, flags, pixel_scale, which, table);
     }
 
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();

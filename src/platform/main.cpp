@@ -4,10 +4,10 @@
 #include "editor/quit_guard.h"
 #include "platform/app_start.h"
 #include "platform/command_line.h"
+#include "platform/file_dialogs.h"
 #include "platform/fonts.h"
 #include "platform/frame_pacer.h"
 #include "platform/input_queue.h"
-#include "platform/native_file_chooser.h"
 #include "platform/native_window.h"
 #include "platform/settings.h"
 #include "platform/view_scale.h"
@@ -469,7 +469,7 @@ int main(int argc, char** argv) {
         EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
         if (stored.right_panel_width) app.right_panel_width = *stored.right_panel_width;
         app.select_by_touch = select_by_touch_from(stored.select_by_touch);
-        app.files = native_file_chooser({x11_window_of(window), [] { glfwPostEmptyEvent(); }});
+        app.files = native_file_chooser({native_window_handle(window), [] { glfwPostEmptyEvent(); }});
         // Opened on the library's own thread: the first frame does not wait for it.
         start_library(app, chosen_library_path(), [] { glfwPostEmptyEvent(); });
         InputCallbacks input_while_dialog;
