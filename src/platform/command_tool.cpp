@@ -12,7 +12,11 @@
 #include "editor/worker_events.h"
 #include "midi/midi_backend.h"
 #include "midi/midi_worker.h"
+#include "platform/local_time.h"
+#include "platform/midi_services.h"
+#include "platform/process.h"
 #include "platform/settings.h"
+#include "platform/terminal.h"
 #include "version.h"
 
 #include <CLI/CLI.hpp>
@@ -31,13 +35,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <unistd.h>
-#if defined(__linux__)
-#include <linux/capability.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#endif
 
 namespace padloom {
 
@@ -84,7 +81,7 @@ bool c3_is_60(const Options& options) {
 // "Reading 64 / 160" on one line of a terminal; nothing into a file or pipe.
 class ProgressLine {
   public:
-    ProgressLine(const char* verb, bool quiet) : verb_(verb), shown_(!quiet && ::isatty(2)) {}
+    ProgressLine(const char* verb, bool quiet) : verb_(verb), shown_(!quiet && is_terminal(StandardStream::Error)) {}
     ~ProgressLine() { finish(); }
     ProgressFn callback() {
         if (!shown_) return nullptr;
@@ -105,50 +102,19 @@ class ProgressLine {
     bool drawn_ = false;
 };
 
-// libjack locks the server's whole port graph (about 100 MB on a default
-// server) into memory for a process that may lock that much, and unlocks it on
-// closing, which takes milliseconds at both ends. A command has no real-time
-// work that locked memory would protect: it keeps to a user's usual limit
-// (libjack still locks its few small pieces).
-void give_up_locking_memory() {
-#if defined(__linux__)
-    constexpr rlim_t USUAL_LIMIT = 8 * 1024 * 1024;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur > USUAL_LIMIT) {
-        limit.rlim_cur = USUAL_LIMIT;
-        ::setrlimit(RLIMIT_MEMLOCK, &limit);
-    }
-    // The superuser locks past any limit while it has the capability.
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    if (::syscall(SYS_capget, &header, data) != 0) return;
-    data[CAP_TO_INDEX(CAP_IPC_LOCK)].effective &= ~CAP_TO_MASK(CAP_IPC_LOCK);
-    ::syscall(SYS_capset, &header, data);
-#endif
-}
-
 // The services and port name the worker connects by.
 void choose_port(const Options& options) {
     give_up_locking_memory();
-    if (!options.port.empty()) ::setenv("PADLOOM_PORT", options.port.c_str(), 1);
-    if (!options.api.empty()) ::setenv("PADLOOM_MIDI_API", options.api.c_str(), 1);
+    if (!options.port.empty()) set_environment("PADLOOM_PORT", options.port);
+    if (!options.api.empty()) set_environment("PADLOOM_MIDI_API", options.api);
 }
 
 // No MIDI service could be opened: said in one sentence that names the
 // service asked for, since the advice differs.
 std::string service_problem(const std::string& text) {
     if (text != CLIENT_FAILED) return text;
-#if defined(__linux__)
-    const char* chosen = std::getenv("PADLOOM_MIDI_API");
-    const std::string_view api = chosen ? chosen : "";
-    const char* why = api == "alsa"   ? "the ALSA sequencer (/dev/snd/seq) could not be opened"
-                      : api == "jack" ? "no JACK server could be reached"
-                                      : "neither the ALSA sequencer nor a JACK server could be "
-                                        "opened";
-    return text + ": " + why + ".";
-#else
-    return text + ".";
-#endif
+    const std::string why = why_no_midi_service();
+    return why.empty() ? text + "." : text + ": " + why + ".";
 }
 
 int unit_problem(const UnitProblem& problem, const Options& options) {
@@ -206,7 +172,7 @@ tl::expected<InputContents, int> contents_from(const std::string& source,
             if (!contents) return tl::unexpected(contents.error());
             return InputContents{std::move(*contents), *format};
         }
-        const auto bytes = read_whole_stream(STDIN_FILENO);
+        const auto bytes = read_whole_stream(STANDARD_INPUT);
         if (!bytes) return tl::unexpected("standard input: " + bytes.error());
         const BankFormat format = bank_format_of_bytes(*bytes);
         auto contents = contents_from_bytes(*bytes, format);
@@ -279,7 +245,7 @@ int put_bytes(const std::string& target, const std::vector<std::uint8_t>& bytes,
 // A .syx bank is binary: like gzip's output, it is not written to a terminal,
 // where it would only garble the screen.
 bool refused_on_terminal(const std::string& target, BankFormat format) {
-    if (target != "-" || format != BankFormat::Syx || ::isatty(STDOUT_FILENO) == 0) return false;
+    if (target != "-" || format != BankFormat::Syx || !is_terminal(StandardStream::Output)) return false;
     say("A .syx bank is not written to a terminal: redirect standard output to a file or a "
         "pipe.");
     return true;
@@ -389,10 +355,9 @@ class UnitHistory {
 // "2026-12-16 14:02", in local time.
 std::string entry_date(LibraryTime at) {
     const std::time_t time = static_cast<std::time_t>(at.time_since_epoch().count());
-    std::tm local{};
     char text[32] = "?";
-    if (localtime_r(&time, &local) != nullptr)
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    if (const std::optional<std::tm> local = local_time(time))
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &*local);
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/frame_pacer.h"
 #include "platform/input_queue.h"
 #include "platform/native_window.h"
+#include "platform/process.h"
 #include "platform/settings.h"
 #include "platform/view_scale.h"
 #include "ui/accessibility.h"
@@ -25,7 +26,6 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -364,8 +364,7 @@ void draw_frame(GLFWwindow* window, EditorApp& app, float scale) {
 
 int main(int argc, char** argv) {
     if (const std::optional<int> status = handle_command_line(argc, argv)) return *status;
-    // A full disk or a file size limit shows up as a failed write, not a dead program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    survive_file_size_limit();
     glfwSetErrorCallback(remember_error);
     if (!glfwInit()) return fail("cannot start the window system: " + last_glfw_error);
 

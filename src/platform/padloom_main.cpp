@@ -1,36 +1,14 @@
 // `padloom`: with a command, the command line (platform/command_tool.h), which
-// loads nothing of the window; without one, the window, started in place of
-// this process from padloom-window beside it (or in ../libexec/padloom once
-// installed), so the window's toolkit and GTK are loaded only when it opens.
+// loads nothing of the window; without one, the window, started from
+// padloom-window (platform/process.h), so the window's toolkit and its file
+// dialogs are loaded only when it opens.
 #include "editor/unit_session.h"
 #include "platform/command_tool.h"
+#include "platform/process.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
-
-namespace {
-
-namespace fs = std::filesystem;
-
-constexpr const char* WINDOW_PROGRAM = "padloom-window";
-
-fs::path window_program() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error) return WINDOW_PROGRAM; // looked up on PATH then
-    const fs::path beside = self.parent_path() / WINDOW_PROGRAM;
-    if (::access(beside.c_str(), X_OK) == 0) return beside;
-    return self.parent_path().parent_path() / "libexec" / "padloom" / WINDOW_PROGRAM;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) {
@@ -41,9 +19,8 @@ int main(int argc, char** argv) {
         }
         return status;
     }
-    const fs::path window = window_program();
-    ::execvp(window.c_str(), argv);
-    std::fprintf(stderr, "padloom: the window could not start: %s: %s\n", window.c_str(),
-                 std::strerror(errno));
+    const tl::expected<int, std::string> window = padloom::run_window_program(argv);
+    if (window) return *window;
+    std::fprintf(stderr, "padloom: the window could not start: %s\n", window.error().c_str());
     return padloom::EXIT_FAILED;
 }
