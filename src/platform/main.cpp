@@ -47,17 +47,37 @@ constexpr int SETTLE_FRAMES = 3;
 // While a text field has the keyboard, its caret blinks.
 constexpr double CARET_BLINK_SECONDS = 0.5;
 
-// GUI thread only: set by GLFW's callbacks, which run inside glfwPollEvents/WaitEvents.
+// Set by GLFW's error callback, which is given no window.
 std::string last_glfw_error;
-bool input_seen = false;
-WindowGeometry geometry;
-// A "View" scale step asked for with Ctrl+= (+1), Ctrl+- (-1) or Ctrl+0 (0).
-std::optional<int> view_step;
-// The monitor's scale, when the window moved to another monitor or the desktop changed it.
-std::optional<float> new_content_scale;
-// Keys, characters and mouse buttons pass through this queue to the toolkit's
-// own callbacks, one press or release per frame.
-InputQueue input_events;
+
+// What GLFW's callbacks on the window change, reached through the window's
+// user pointer. GUI thread only: the callbacks run inside glfwPollEvents/WaitEvents.
+struct WindowInput {
+    bool seen = false;
+    WindowGeometry geometry;
+    // A "View" scale step asked for with Ctrl+= (+1), Ctrl+- (-1) or Ctrl+0 (0).
+    std::optional<int> view_step;
+    // The monitor's scale, when the window moved to another monitor or the desktop changed it.
+    std::optional<float> new_content_scale;
+    // Keys, characters and mouse buttons pass through this queue to the toolkit's
+    // own callbacks, one press or release per frame.
+    InputQueue events;
+    GLFWkeyfun toolkit_key = nullptr;
+    GLFWcharfun toolkit_char = nullptr;
+    GLFWmousebuttonfun toolkit_mouse_button = nullptr;
+    // The buttons as the toolkit is to see them in the next frame. The toolkit's
+    // backend reads the live button state at each frame, which would undo the queue.
+    std::array<bool, 5> mouse_down{};
+    // The pointer as the toolkit is to see it in the next frame, in window coordinates.
+    std::optional<std::pair<double, double>> pointer;
+    // Clicks counted on when they arrived; the count of a press delivered for the next frame.
+    ClickCounter clicks;
+    std::array<int, 5> click_count{};
+};
+
+WindowInput& input_of(GLFWwindow* window) {
+    return *static_cast<WindowInput*>(glfwGetWindowUserPointer(window));
+}
 
 void remember_error(int, const char* description) {
     last_glfw_error = description ? description : "unknown GLFW error";
@@ -68,17 +88,18 @@ int fail(const std::string& reason) {
     return 1;
 }
 
-void note_input() {
-    input_seen = true;
+void note_input(GLFWwindow* window) {
+    input_of(window).seen = true;
 }
 
 // Installed before the ImGui backend, which chains to them.
 void install_callbacks(GLFWwindow* window) {
-    glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { note_input(); });
-    glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { note_input(); });
-    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int mods) {
-        note_input();
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { note_input(w); });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int mods) {
+        note_input(w);
         if (action != GLFW_PRESS || (mods & GLFW_MOD_CONTROL) == 0) return;
+        std::optional<int>& view_step = input_of(w).view_step;
         if (key == GLFW_KEY_EQUAL || key == GLFW_KEY_KP_ADD)
             view_step = 1;
         else if (key == GLFW_KEY_MINUS || key == GLFW_KEY_KP_SUBTRACT)
@@ -86,26 +107,26 @@ void install_callbacks(GLFWwindow* window) {
         else if (key == GLFW_KEY_0 || key == GLFW_KEY_KP_0)
             view_step = 0;
     });
-    glfwSetWindowContentScaleCallback(window, [](GLFWwindow*, float x, float) {
-        new_content_scale = x;
-        note_input();
+    glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x, float) {
+        input_of(w).new_content_scale = x;
+        note_input(w);
     });
-    glfwSetCharCallback(window, [](GLFWwindow*, unsigned int) { note_input(); });
-    glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { note_input(); });
-    glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { note_input(); });
-    glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { note_input(); });
-    glfwSetWindowPosCallback(window, [](GLFWwindow*, int x, int y) {
-        geometry.x = x;
-        geometry.y = y;
-        note_input();
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { note_input(w); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { note_input(w); });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { note_input(w); });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { note_input(w); });
+    glfwSetWindowPosCallback(window, [](GLFWwindow* w, int x, int y) {
+        input_of(w).geometry.x = x;
+        input_of(w).geometry.y = y;
+        note_input(w);
     });
-    glfwSetWindowSizeCallback(window, [](GLFWwindow*, int width, int height) {
+    glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int width, int height) {
         // A minimised window may report no size; the last real one is kept.
         if (width > 0 && height > 0) {
-            geometry.width = width;
-            geometry.height = height;
+            input_of(w).geometry.width = width;
+            input_of(w).geometry.height = height;
         }
-        note_input();
+        note_input(w);
     });
 }
 
@@ -127,74 +148,64 @@ InputCallbacks input_off(GLFWwindow* window) {
 // After the dialog: input made meanwhile that still waits in the queue is dropped first.
 void input_on(GLFWwindow* window, const InputCallbacks& callbacks) {
     receive_pending_events(window);
-    input_events.drop_all();
+    input_of(window).events.drop_all();
     glfwPollEvents();
     glfwSetMouseButtonCallback(window, callbacks.mouse);
     glfwSetScrollCallback(window, callbacks.scroll);
     glfwSetKeyCallback(window, callbacks.key);
     glfwSetCharCallback(window, callbacks.character);
-    note_input(); // the window may need redrawing where the dialog was
+    note_input(window); // the window may need redrawing where the dialog was
 }
 
-GLFWkeyfun toolkit_key = nullptr;
-GLFWcharfun toolkit_char = nullptr;
-GLFWmousebuttonfun toolkit_mouse_button = nullptr;
-// The buttons as the toolkit is to see them in the next frame. The toolkit's
-// backend reads the live button state at each frame, which would undo the queue.
-std::array<bool, 5> mouse_down{};
-// The pointer as the toolkit is to see it in the next frame, in window coordinates.
-std::optional<std::pair<double, double>> pointer;
-// Clicks counted on when they arrived; the count of a press delivered for the next frame.
-ClickCounter clicks;
-std::array<int, 5> click_count{};
-
-void deliver_input(GLFWwindow* window, const InputEvent& e) {
+void deliver_input(GLFWwindow* window, WindowInput& input, const InputEvent& e) {
     switch (e.kind) {
     case InputEvent::Kind::Key:
-        if (toolkit_key) toolkit_key(window, e.code, e.scancode, e.action, e.mods);
+        if (input.toolkit_key) input.toolkit_key(window, e.code, e.scancode, e.action, e.mods);
         break;
     case InputEvent::Kind::Char:
-        if (toolkit_char) toolkit_char(window, static_cast<unsigned int>(e.code));
+        if (input.toolkit_char) input.toolkit_char(window, static_cast<unsigned int>(e.code));
         break;
     case InputEvent::Kind::Pointer:
-        pointer = {e.x, e.y};
+        input.pointer = {e.x, e.y};
         break;
     case InputEvent::Kind::MouseButton:
-        if (e.code >= 0 && static_cast<std::size_t>(e.code) < mouse_down.size()) {
-            mouse_down[static_cast<std::size_t>(e.code)] = e.action == GLFW_PRESS;
+        if (e.code >= 0 && static_cast<std::size_t>(e.code) < input.mouse_down.size()) {
+            input.mouse_down[static_cast<std::size_t>(e.code)] = e.action == GLFW_PRESS;
             if (e.action == GLFW_PRESS) {
                 const ImGuiIO& io = ImGui::GetIO();
-                const auto [x, y] = pointer.value_or(std::pair<double, double>(io.MousePos.x, io.MousePos.y));
-                click_count[static_cast<std::size_t>(e.code)] = clicks.press(
+                const auto [x, y] =
+                    input.pointer.value_or(std::pair<double, double>(io.MousePos.x, io.MousePos.y));
+                input.click_count[static_cast<std::size_t>(e.code)] = input.clicks.press(
                     e.code, e.arrived, x, y, io.MouseDoubleClickTime, io.MouseDoubleClickMaxDist);
             }
         }
-        if (toolkit_mouse_button) toolkit_mouse_button(window, e.code, e.action, e.mods);
+        if (input.toolkit_mouse_button) input.toolkit_mouse_button(window, e.code, e.action, e.mods);
         break;
     }
 }
 
 // Installed after the toolkit's backend, in front of it.
 void install_input_gate(GLFWwindow* window) {
-    toolkit_key =
-        glfwSetKeyCallback(window, [](GLFWwindow*, int key, int scancode, int action, int mods) {
-            input_events.arrive(key_event(key, scancode, action, mods));
-            note_input();
+    WindowInput& input = input_of(window);
+    input.toolkit_key =
+        glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+            input_of(w).events.arrive(key_event(key, scancode, action, mods));
+            note_input(w);
         });
-    toolkit_char = glfwSetCharCallback(window, [](GLFWwindow*, unsigned int codepoint) {
-        input_events.arrive(char_event(codepoint));
-        note_input();
+    input.toolkit_char = glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int codepoint) {
+        input_of(w).events.arrive(char_event(codepoint));
+        note_input(w);
     });
-    glfwSetCursorPosCallback(window, [](GLFWwindow*, double x, double y) {
-        input_events.arrive(pointer_event(x, y));
-        note_input();
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
+        input_of(w).events.arrive(pointer_event(x, y));
+        note_input(w);
     });
-    toolkit_mouse_button =
-        glfwSetMouseButtonCallback(window, [](GLFWwindow*, int button, int action, int mods) {
+    input.toolkit_mouse_button =
+        glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
             InputEvent event = mouse_button_event(button, action, mods);
             event.arrived = glfwGetTime();
-            input_events.arrive(event);
-            note_input();
+            input_of(w).events.arrive(event);
+            note_input(w);
         });
 }
 
@@ -328,21 +339,21 @@ bool take_more_fonts(Receiver<BakedFonts>& more, BakedFonts& fonts, float scale)
     return true;
 }
 
-void draw_frame(GLFWwindow* window, EditorApp& app, float scale) {
+void draw_frame(GLFWwindow* window, WindowInput& input, EditorApp& app, float scale) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
-    for (std::size_t button = 0; button < mouse_down.size(); ++button)
-        io.MouseDown[button] = mouse_down[button];
+    for (std::size_t button = 0; button < input.mouse_down.size(); ++button)
+        io.MouseDown[button] = input.mouse_down[button];
     // The backend reads where the pointer is now; the queue says where it was.
-    if (pointer && ImGui::IsMousePosValid(&io.MousePos))
-        io.MousePos =
-            ImVec2(static_cast<float>(pointer->first), static_cast<float>(pointer->second));
+    if (input.pointer && ImGui::IsMousePosValid(&io.MousePos))
+        io.MousePos = ImVec2(static_cast<float>(input.pointer->first),
+                             static_cast<float>(input.pointer->second));
     scale_display(window, scale);
     ImGui::NewFrame();
     // The toolkit counted clicks on its frames' times; the presses' own times say.
-    for (std::size_t button = 0; button < click_count.size(); ++button) {
-        const int count = std::exchange(click_count[button], 0);
+    for (std::size_t button = 0; button < input.click_count.size(); ++button) {
+        const int count = std::exchange(input.click_count[button], 0);
         if (count == 0 || !io.MouseClicked[button]) continue;
         io.MouseClickedCount[button] = static_cast<ImU16>(count);
         io.MouseClickedLastCount[button] = static_cast<ImU16>(count);
@@ -360,48 +371,68 @@ void draw_frame(GLFWwindow* window, EditorApp& app, float scale) {
     glfwSwapBuffers(window);
 }
 
-} // namespace
+// ---- The steps of a run ------------------------------------------------------
 
-int main(int argc, char** argv) {
-    if (const std::optional<int> status = handle_command_line(argc, argv)) return *status;
-    survive_file_size_limit();
-    glfwSetErrorCallback(remember_error);
-    if (!glfwInit()) return fail("cannot start the window system: " + last_glfw_error);
-
+// The settings file and what it held at the start.
+struct Settings {
+    std::optional<std::filesystem::path> file; // none: nowhere to keep them
     StoredSettings stored;
-    const std::optional<std::filesystem::path> folder = settings_folder();
-    std::optional<std::filesystem::path> settings_file;
-    if (folder) {
-        settings_file = *folder / SETTINGS_FILE_NAME;
-        std::error_code ignored;
-        std::filesystem::create_directories(*folder, ignored);
-        stored = load_settings_file(*settings_file);
-    } else {
-        std::fprintf(stderr, "padloom: no configuration folder; settings are not kept\n");
-    }
+};
 
-    const std::optional<float> forced_scale =
-        content_scale_override(std::getenv("PADLOOM_CONTENT_SCALE"));
-    float content_scale = forced_scale.value_or(1.0f);
-    if (!forced_scale) {
+// The size of what is drawn: the monitor's content scale times the View scale.
+struct Scale {
+    std::optional<float> forced; // PADLOOM_CONTENT_SCALE: the monitor's is not followed
+    float content = 1.0f;
+    float view = 1.0f;
+    float pixels() const { return content * view; }
+};
+
+// The window's state from one frame to the next. It stays in place: the
+// window's user pointer points at its input.
+struct Shell {
+    Settings settings;
+    Scale scale;
+    WindowInput input;
+    GLFWwindow* window = nullptr;
+    BakedFonts fonts; // owns the atlas in use
+    std::optional<Receiver<BakedFonts>> more_fonts;
+    // While a file dialog is open: the input callbacks taken off the window.
+    std::optional<InputCallbacks> held_for_dialog;
+};
+
+Settings load_settings() {
+    Settings settings;
+    const std::optional<std::filesystem::path> folder = settings_folder();
+    if (!folder) {
+        std::fprintf(stderr, "padloom: no configuration folder; settings are not kept\n");
+        return settings;
+    }
+    settings.file = *folder / SETTINGS_FILE_NAME;
+    std::error_code ignored;
+    std::filesystem::create_directories(*folder, ignored);
+    settings.stored = load_settings_file(*settings.file);
+    return settings;
+}
+
+// Before the window: the primary monitor's scale.
+Scale starting_scale(const StoredSettings& stored) {
+    Scale scale;
+    scale.forced = content_scale_override(std::getenv("PADLOOM_CONTENT_SCALE"));
+    scale.content = scale.forced.value_or(1.0f);
+    if (!scale.forced) {
         float x = 1.0f, y = 1.0f;
         if (GLFWmonitor* primary = glfwGetPrimaryMonitor())
             glfwGetMonitorContentScale(primary, &x, &y);
-        content_scale = x > 0.0f ? x : 1.0f;
+        scale.content = x > 0.0f ? x : 1.0f;
     }
-    float view_scale = usable_view_scale(stored.view_scale.value_or(1.0f), content_scale);
+    scale.view = usable_view_scale(stored.view_scale.value_or(1.0f), scale.content);
+    return scale;
+}
 
-    // Start-up: the fonts are baked (FreeType) on a thread of their own while the
-    // window and its OpenGL context are made, and come back through a queue; the
-    // ImGui context is made around them. Only the sizes the window opens with are
-    // baked first: all fifty-one take longer than the window, and their larger
-    // atlas costs the first frame more. The rest follow once the first frame is
-    // up (more_fonts). No cache: it would go stale with the system's fonts.
-    Receiver<BakedFonts> fonts_receiver =
-        bake_on_a_thread(content_scale * view_scale, FontSizes::Opening);
-
-    geometry = {0, 0, static_cast<int>(std::lround(INITIAL_WIDTH * content_scale)),
-                static_cast<int>(std::lround(INITIAL_HEIGHT * content_scale))};
+// The size the window opens with, in pixels.
+WindowGeometry opening_geometry(const StoredSettings& stored, float content_scale) {
+    WindowGeometry geometry{0, 0, static_cast<int>(std::lround(INITIAL_WIDTH * content_scale)),
+                            static_cast<int>(std::lround(INITIAL_HEIGHT * content_scale))};
     // A first window fits a small screen too.
     if (const auto screen = largest_work_area()) {
         geometry.width = std::min(geometry.width, screen->first);
@@ -417,6 +448,15 @@ int main(int argc, char** argv) {
         geometry.width = std::clamp(stored.window->width, MIN_WIDTH, max_width);
         geometry.height = std::clamp(stored.window->height, MIN_HEIGHT, max_height);
     }
+    return geometry;
+}
+
+// The window with its OpenGL context current, shown where it was last left
+// when that place is on a monitor; none when it cannot be opened.
+GLFWwindow* open_window(Shell& shell) {
+    const StoredSettings& stored = shell.settings.stored;
+    WindowGeometry& geometry = shell.input.geometry;
+    geometry = opening_geometry(stored, shell.scale.content);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_SAMPLES, 0);
@@ -425,7 +465,8 @@ int main(int argc, char** argv) {
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     GLFWwindow* window =
         glfwCreateWindow(geometry.width, geometry.height, "Padloom", nullptr, nullptr);
-    if (!window) return fail("cannot open the window: " + last_glfw_error);
+    if (!window) return nullptr;
+    glfwSetWindowUserPointer(window, &shell.input);
     if (stored.window) {
         const WindowGeometry wanted{stored.window->x, stored.window->y, geometry.width,
                                     geometry.height};
@@ -438,10 +479,16 @@ int main(int argc, char** argv) {
     glfwShowWindow(window);
     glfwGetWindowPos(window, &geometry.x, &geometry.y);
     glfwGetWindowSize(window, &geometry.width, &geometry.height);
+    return window;
+}
 
-    tl::expected<BakedFonts, RecvError> opening = fonts_receiver.recv_for(std::chrono::hours(1));
-    if (!opening) return fail("the fonts could not be prepared");
-    BakedFonts fonts = std::move(*opening); // owns the atlas in use
+// The toolkit's context made around the opening fonts, and its backends on the
+// window; why not, when drawing cannot be set up.
+tl::expected<BakedFonts, std::string> start_toolkit(GLFWwindow* window,
+                                                    Receiver<BakedFonts>& opening_fonts) {
+    tl::expected<BakedFonts, RecvError> opening = opening_fonts.recv_for(std::chrono::hours(1));
+    if (!opening) return tl::unexpected(std::string("the fonts could not be prepared"));
+    BakedFonts fonts = std::move(*opening);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext(fonts.atlas.get());
     ImGuiIO& io = ImGui::GetIO();
@@ -451,125 +498,212 @@ int main(int argc, char** argv) {
     io.IniFilename = nullptr;
     io.IniSavingRate = SETTINGS_SAVE_SECONDS;
     use_fonts(fonts);
-
     if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 130"))
-        return fail("cannot set up OpenGL drawing");
+        return tl::unexpected(std::string("cannot set up OpenGL drawing"));
     install_input_gate(window);
-    const float baked_scale = content_scale * view_scale;
-    if (!forced_scale) content_scale = window_content_scale(window);
-    view_scale = usable_view_scale(stored.view_scale.value_or(1.0f), content_scale);
-    // On another monitor than the primary one, the fonts are baked again for it.
-    apply_scale(window, content_scale * view_scale, content_scale * view_scale != baked_scale,
-                false);
-    if (content_scale * view_scale != baked_scale) fonts.sizes = FontSizes::All;
-    std::optional<Receiver<BakedFonts>> more_fonts;
+    return fonts;
+}
 
-    {
-        EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
-        if (stored.right_panel_width) app.right_panel_width = *stored.right_panel_width;
-        app.select_by_touch = select_by_touch_from(stored.select_by_touch);
-        app.files = native_file_chooser({native_window_handle(window), [] { glfwPostEmptyEvent(); }});
-        // Opened on the library's own thread: the first frame does not wait for it.
-        start_library(app, chosen_library_path(), [] { glfwPostEmptyEvent(); });
-        InputCallbacks input_while_dialog;
-        bool dialog_input_off = false; // while a file dialog is open
-        std::optional<ExposedItemsFile> accessibility;
-        if (const char* path = std::getenv("PADLOOM_ACCESSIBILITY_FILE"); path && *path)
-            accessibility.emplace(path);
+// The window's own monitor may have another scale than the primary one: the
+// fonts are baked again for it.
+void fit_scale_to_window(Shell& shell) {
+    Scale& scale = shell.scale;
+    const float baked_scale = scale.pixels();
+    if (!scale.forced) scale.content = window_content_scale(shell.window);
+    scale.view = usable_view_scale(shell.settings.stored.view_scale.value_or(1.0f), scale.content);
+    const bool rebake = scale.pixels() != baked_scale;
+    apply_scale(shell.window, scale.pixels(), rebake, false);
+    if (rebake) shell.fonts.sizes = FontSizes::All;
+}
 
-        FramePacer pacer(display_refresh_hz(window));
-        int frames_due = SETTLE_FRAMES;
-        // A close request with unsaved edits asks first; the loop ends after "Quit".
-        while (!should_quit(app, glfwWindowShouldClose(window))) {
-            if (glfwWindowShouldClose(window)) {
-                glfwSetWindowShouldClose(window, GLFW_FALSE);
-                frames_due = SETTLE_FRAMES; // show the question at once
-            }
-            if (frames_due > 0 || input_seen) {
-                glfwPollEvents();
-            } else {
-                const double timeout = idle_timeout(app, io);
-                if (timeout < 0.0)
-                    glfwWaitEvents();
-                else
-                    glfwWaitEventsTimeout(timeout);
-                frames_due = 1; // a worker event, a timer or input: draw
-            }
-            // Input that comes in meanwhile is taken by the callbacks and drawn with this frame.
-            for (double wait = 0.0;
-                 (wait = pacer.wait_before_frame(std::chrono::steady_clock::now())) > 0.0;)
-                glfwWaitEventsTimeout(wait);
-            // Checked after the pacer's wait, which takes input too: a click that
-            // came in there still gets the frames that show its effect.
-            if (input_seen) {
-                input_seen = false;
-                frames_due = SETTLE_FRAMES;
-            }
-            pacer.frame_started(std::chrono::steady_clock::now());
-            if (view_step || (new_content_scale && !forced_scale)) {
-                if (view_step) view_scale = step_view_scale(view_scale, *view_step);
-                if (new_content_scale && !forced_scale) content_scale = *new_content_scale;
-                view_scale = usable_view_scale(view_scale, content_scale);
-                view_step.reset();
-                new_content_scale.reset();
-                apply_scale(window, content_scale * view_scale, true, true);
-                fonts.sizes = FontSizes::All; // rebaked whole, in place
-                if (stored.view_scale.value_or(1.0f) != view_scale) {
-                    stored.view_scale = view_scale;
-                    ImGui::MarkIniSettingsDirty();
-                }
-            }
-            if (more_fonts && take_more_fonts(*more_fonts, fonts, content_scale * view_scale))
-                more_fonts.reset();
-            save_settings(app, geometry, stored);
-            input_events.next_frame([window](const InputEvent& e) { deliver_input(window, e); });
-            draw_frame(window, app, content_scale * view_scale);
-            --frames_due;
-            if (app.file_question && !dialog_input_off) {
-                input_while_dialog = input_off(window);
-                dialog_input_off = true;
-            } else if (!app.file_question && dialog_input_off) {
-                input_on(window, input_while_dialog);
-                dialog_input_off = false;
-            }
-            if (!more_fonts && fonts.sizes == FontSizes::Opening && fonts.system_fonts)
-                more_fonts = bake_on_a_thread(content_scale * view_scale, FontSizes::All);
-            // Input still waiting gets the frames it needs, one press or release each.
-            if (input_events.waiting()) frames_due = std::max(frames_due, 1);
-            if (io.WantSaveIniSettings) {
-                io.WantSaveIniSettings = false;
-                if (settings_file) write_settings_file(*settings_file, stored);
-            }
-            if (accessibility) accessibility->publish();
-        }
+// The editor with its worker, the stored choices, the file dialogs and the library.
+EditorApp open_editor(Shell& shell) {
+    const StoredSettings& stored = shell.settings.stored;
+    EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
+    if (stored.right_panel_width) app.right_panel_width = *stored.right_panel_width;
+    app.select_by_touch = select_by_touch_from(stored.select_by_touch);
+    app.files =
+        native_file_chooser({native_window_handle(shell.window), [] { glfwPostEmptyEvent(); }});
+    // Opened on the library's own thread: the first frame does not wait for it.
+    start_library(app, chosen_library_path(), [] { glfwPostEmptyEvent(); });
+    return app;
+}
 
-        keep_typing_on_close(app);
-        save_settings(app, geometry, stored);
-        if (settings_file) write_settings_file(*settings_file, stored);
-        const ThreadsEnded ended = end_threads(app);
-        if (!ended.library) {
-            std::fputs("padloom: the library did not finish keeping what was left to keep; "
-                       "closing anyway\n",
-                       stderr);
-        }
-        if (!ended.worker) {
-            // Settings are saved, the library has kept what it was given, and
-            // the unit's write has ended or was never started: only the MIDI
-            // service's goodbye is missing.
-            std::fputs("padloom: the MIDI service did not answer while closing; closing anyway\n",
-                       stderr);
-        }
-        if (!ended.library || !ended.worker) {
-            std::fflush(stderr);
-            std::_Exit(0);
-        }
+// Sleeps until there is something to draw: input, a worker event, a timer, or
+// frames still due; then as long as the pacer asks. Gives the frames now due.
+int wait_for_frame(Shell& shell, const EditorApp& app, FramePacer& pacer, int frames_due) {
+    if (frames_due > 0 || shell.input.seen) {
+        glfwPollEvents();
+    } else {
+        const double timeout = idle_timeout(app, ImGui::GetIO());
+        if (timeout < 0.0)
+            glfwWaitEvents();
+        else
+            glfwWaitEventsTimeout(timeout);
+        frames_due = 1; // a worker event, a timer or input: draw
     }
+    // Input that comes in meanwhile is taken by the callbacks and drawn with this frame.
+    for (double wait = 0.0; (wait = pacer.wait_before_frame(std::chrono::steady_clock::now())) > 0.0;)
+        glfwWaitEventsTimeout(wait);
+    // Checked after the pacer's wait, which takes input too: a click that
+    // came in there still gets the frames that show its effect.
+    if (shell.input.seen) {
+        shell.input.seen = false;
+        frames_due = SETTLE_FRAMES;
+    }
+    pacer.frame_started(std::chrono::steady_clock::now());
+    return frames_due;
+}
 
+// A View step asked for, or a monitor of another scale: the fonts are rebaked
+// whole and the View scale in use is kept.
+void follow_scale_change(Shell& shell) {
+    WindowInput& input = shell.input;
+    Scale& scale = shell.scale;
+    const bool monitor_changed = input.new_content_scale && !scale.forced;
+    if (!input.view_step && !monitor_changed) return;
+    if (input.view_step) scale.view = step_view_scale(scale.view, *input.view_step);
+    if (monitor_changed) scale.content = *input.new_content_scale;
+    scale.view = usable_view_scale(scale.view, scale.content);
+    input.view_step.reset();
+    input.new_content_scale.reset();
+    apply_scale(shell.window, scale.pixels(), true, true);
+    shell.fonts.sizes = FontSizes::All; // rebaked whole, in place
+    StoredSettings& stored = shell.settings.stored;
+    if (stored.view_scale.value_or(1.0f) != scale.view) {
+        stored.view_scale = scale.view;
+        ImGui::MarkIniSettingsDirty();
+    }
+}
+
+// The fonts the window opened with are followed by all of them, baked on a
+// thread of their own once the first frame is up, and taken between frames.
+void bake_the_other_fonts(Shell& shell) {
+    if (!shell.more_fonts && shell.fonts.sizes == FontSizes::Opening && shell.fonts.system_fonts)
+        shell.more_fonts = bake_on_a_thread(shell.scale.pixels(), FontSizes::All);
+}
+
+void take_the_other_fonts(Shell& shell) {
+    if (shell.more_fonts && take_more_fonts(*shell.more_fonts, shell.fonts, shell.scale.pixels()))
+        shell.more_fonts.reset();
+}
+
+void hold_input_while_dialog(Shell& shell, const EditorApp& app) {
+    if (app.file_question && !shell.held_for_dialog) {
+        shell.held_for_dialog = input_off(shell.window);
+    } else if (!app.file_question && shell.held_for_dialog) {
+        input_on(shell.window, *shell.held_for_dialog);
+        shell.held_for_dialog.reset();
+    }
+}
+
+void keep_settings(const Shell& shell) {
+    if (shell.settings.file) write_settings_file(*shell.settings.file, shell.settings.stored);
+}
+
+std::optional<ExposedItemsFile> exposed_items_file() {
+    std::optional<ExposedItemsFile> file;
+    if (const char* path = std::getenv("PADLOOM_ACCESSIBILITY_FILE"); path && *path)
+        file.emplace(path);
+    return file;
+}
+
+// Frame after frame until the window closes: a close request with unsaved
+// edits asks first, and the loop ends after "Quit".
+void run_frames(Shell& shell, EditorApp& app) {
+    std::optional<ExposedItemsFile> accessibility = exposed_items_file();
+    FramePacer pacer(display_refresh_hz(shell.window));
+    int frames_due = SETTLE_FRAMES;
+    while (!should_quit(app, glfwWindowShouldClose(shell.window))) {
+        if (glfwWindowShouldClose(shell.window)) {
+            glfwSetWindowShouldClose(shell.window, GLFW_FALSE);
+            frames_due = SETTLE_FRAMES; // show the question at once
+        }
+        frames_due = wait_for_frame(shell, app, pacer, frames_due);
+        follow_scale_change(shell);
+        take_the_other_fonts(shell);
+        save_settings(app, shell.input.geometry, shell.settings.stored);
+        shell.input.events.next_frame(
+            [&shell](const InputEvent& e) { deliver_input(shell.window, shell.input, e); });
+        draw_frame(shell.window, shell.input, app, shell.scale.pixels());
+        --frames_due;
+        hold_input_while_dialog(shell, app);
+        bake_the_other_fonts(shell);
+        // Input still waiting gets the frames it needs, one press or release each.
+        if (shell.input.events.waiting()) frames_due = std::max(frames_due, 1);
+        if (ImGuiIO& io = ImGui::GetIO(); io.WantSaveIniSettings) {
+            io.WantSaveIniSettings = false;
+            keep_settings(shell);
+        }
+        if (accessibility) accessibility->publish();
+    }
+}
+
+// What was typed is kept, the settings saved and the threads ended. A thread
+// that does not end in time leaves the program by _Exit, with what is left to
+// keep said.
+void close_editor(Shell& shell, EditorApp& app) {
+    keep_typing_on_close(app);
+    save_settings(app, shell.input.geometry, shell.settings.stored);
+    keep_settings(shell);
+    const ThreadsEnded ended = end_threads(app);
+    if (!ended.library) {
+        std::fputs("padloom: the library did not finish keeping what was left to keep; "
+                   "closing anyway\n",
+                   stderr);
+    }
+    if (!ended.worker) {
+        // Settings are saved, the library has kept what it was given, and
+        // the unit's write has ended or was never started: only the MIDI
+        // service's goodbye is missing.
+        std::fputs("padloom: the MIDI service did not answer while closing; closing anyway\n",
+                   stderr);
+    }
+    if (!ended.library || !ended.worker) {
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
+}
+
+void close_window(GLFWwindow* window) {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
     glfwDestroyWindow(window);
     // GLFW stays initialised: the detached worker may still ask for a repaint
     // (glfwPostEmptyEvent) until the process ends.
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (const std::optional<int> status = handle_command_line(argc, argv)) return *status;
+    survive_file_size_limit();
+    glfwSetErrorCallback(remember_error);
+    if (!glfwInit()) return fail("cannot start the window system: " + last_glfw_error);
+
+    Shell shell;
+    shell.settings = load_settings();
+    shell.scale = starting_scale(shell.settings.stored);
+    // Start-up: the fonts are baked (FreeType) on a thread of their own while the
+    // window and its OpenGL context are made, and come back through a queue; the
+    // ImGui context is made around them. Only the sizes the window opens with are
+    // baked first: all fifty-one take longer than the window, and their larger
+    // atlas costs the first frame more. The rest follow once the first frame is
+    // up (bake_the_other_fonts). No cache: it would go stale with the system's fonts.
+    Receiver<BakedFonts> opening_fonts =
+        bake_on_a_thread(shell.scale.pixels(), FontSizes::Opening);
+    shell.window = open_window(shell);
+    if (!shell.window) return fail("cannot open the window: " + last_glfw_error);
+    tl::expected<BakedFonts, std::string> fonts = start_toolkit(shell.window, opening_fonts);
+    if (!fonts) return fail(fonts.error());
+    shell.fonts = std::move(*fonts);
+    fit_scale_to_window(shell);
+    {
+        EditorApp app = open_editor(shell);
+        run_frames(shell, app);
+        close_editor(shell, app);
+    }
+    close_window(shell.window);
     return 0;
 }
