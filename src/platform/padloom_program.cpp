@@ -1,7 +1,7 @@
-// `padloom`: with a command, the command line (platform/command_tool.h), which
-// loads nothing of the window; without one, the window, started from
-// padloom-window (platform/process.h), so the window's toolkit and its file
-// dialogs are loaded only when it opens.
+// The `padloom` program: with a command, the command line
+// (platform/command_tool.h), which loads nothing of the window; without one,
+// the window, started from padloom-window (platform/process.h), so the window's
+// toolkit and its file dialogs are loaded only when it opens.
 #include "editor/unit_session.h"
 #include "platform/command_tool.h"
 #include "platform/process.h"

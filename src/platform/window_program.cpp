@@ -1,9 +1,7 @@
-// Entry point: opens the window, builds the application state and runs the
-// frame loop until the window is closed.
+// padloom-window, the window's program: opens the window, builds the editor
+// and runs the frame loop until the window is closed.
 #include "editor/atomic_file.h"
 #include "editor/quit_guard.h"
-#include "platform/app_start.h"
-#include "platform/command_line.h"
 #include "platform/file_dialogs.h"
 #include "platform/fonts.h"
 #include "platform/frame_pacer.h"
@@ -12,6 +10,8 @@
 #include "platform/process.h"
 #include "platform/settings.h"
 #include "platform/view_scale.h"
+#include "platform/window_command_line.h"
+#include "platform/window_editor.h"
 #include "ui/accessibility.h"
 #include "ui/frame.h"
 
@@ -519,7 +519,7 @@ void fit_scale_to_window(Shell& shell) {
 // The editor with its worker, the stored choices, the file dialogs and the library.
 EditorApp open_editor(Shell& shell) {
     const StoredSettings& stored = shell.settings.stored;
-    EditorApp app = new_app([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
+    EditorApp app = start_window_editor([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
     if (stored.right_panel_width) app.right_panel_width = *stored.right_panel_width;
     app.select_by_touch = select_by_touch_from(stored.select_by_touch);
     app.files =
