@@ -167,7 +167,7 @@ bool write_settings_file(const std::filesystem::path& file, const StoredSettings
     const auto written = replace_file(
         file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (!written) {
-        std::fprintf(stderr, "padloom: settings not saved to %s: %s\n", file.c_str(),
+        std::fprintf(stderr, "padloom: settings not saved to %s: %s\n", file.string().c_str(),
                      written.error().c_str());
         return false;
     }
