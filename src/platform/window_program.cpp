@@ -5,13 +5,13 @@
 #include "platform/file_dialogs.h"
 #include "platform/fonts.h"
 #include "platform/frame_pacer.h"
-#include "platform/input_queue.h"
 #include "platform/native_window.h"
 #include "platform/process.h"
 #include "platform/settings.h"
 #include "platform/view_scale.h"
 #include "platform/window_command_line.h"
 #include "platform/window_editor.h"
+#include "platform/window_input.h"
 #include "ui/accessibility.h"
 #include "ui/frame.h"
 
@@ -50,35 +50,6 @@ constexpr double CARET_BLINK_SECONDS = 0.5;
 // Set by GLFW's error callback, which is given no window.
 std::string last_glfw_error;
 
-// What GLFW's callbacks on the window change, reached through the window's
-// user pointer. GUI thread only: the callbacks run inside glfwPollEvents/WaitEvents.
-struct WindowInput {
-    bool seen = false;
-    WindowGeometry geometry;
-    // A "View" scale step asked for with Ctrl+= (+1), Ctrl+- (-1) or Ctrl+0 (0).
-    std::optional<int> view_step;
-    // The monitor's scale, when the window moved to another monitor or the desktop changed it.
-    std::optional<float> new_content_scale;
-    // Keys, characters and mouse buttons pass through this queue to the toolkit's
-    // own callbacks, one press or release per frame.
-    InputQueue events;
-    GLFWkeyfun toolkit_key = nullptr;
-    GLFWcharfun toolkit_char = nullptr;
-    GLFWmousebuttonfun toolkit_mouse_button = nullptr;
-    // The buttons as the toolkit is to see them in the next frame. The toolkit's
-    // backend reads the live button state at each frame, which would undo the queue.
-    std::array<bool, 5> mouse_down{};
-    // The pointer as the toolkit is to see it in the next frame, in window coordinates.
-    std::optional<std::pair<double, double>> pointer;
-    // Clicks counted on when they arrived; the count of a press delivered for the next frame.
-    ClickCounter clicks;
-    std::array<int, 5> click_count{};
-};
-
-WindowInput& input_of(GLFWwindow* window) {
-    return *static_cast<WindowInput*>(glfwGetWindowUserPointer(window));
-}
-
 void remember_error(int, const char* description) {
     last_glfw_error = description ? description : "unknown GLFW error";
 }
@@ -86,127 +57,6 @@ void remember_error(int, const char* description) {
 int fail(const std::string& reason) {
     std::fprintf(stderr, "Error: %s\n", reason.c_str());
     return 1;
-}
-
-void note_input(GLFWwindow* window) {
-    input_of(window).seen = true;
-}
-
-// Installed before the ImGui backend, which chains to them.
-void install_callbacks(GLFWwindow* window) {
-    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { note_input(w); });
-    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
-    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int mods) {
-        note_input(w);
-        if (action != GLFW_PRESS || (mods & GLFW_MOD_CONTROL) == 0) return;
-        std::optional<int>& view_step = input_of(w).view_step;
-        if (key == GLFW_KEY_EQUAL || key == GLFW_KEY_KP_ADD)
-            view_step = 1;
-        else if (key == GLFW_KEY_MINUS || key == GLFW_KEY_KP_SUBTRACT)
-            view_step = -1;
-        else if (key == GLFW_KEY_0 || key == GLFW_KEY_KP_0)
-            view_step = 0;
-    });
-    glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x, float) {
-        input_of(w).new_content_scale = x;
-        note_input(w);
-    });
-    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { note_input(w); });
-    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { note_input(w); });
-    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { note_input(w); });
-    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { note_input(w); });
-    glfwSetWindowPosCallback(window, [](GLFWwindow* w, int x, int y) {
-        input_of(w).geometry.x = x;
-        input_of(w).geometry.y = y;
-        note_input(w);
-    });
-    glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int width, int height) {
-        // A minimised window may report no size; the last real one is kept.
-        if (width > 0 && height > 0) {
-            input_of(w).geometry.width = width;
-            input_of(w).geometry.height = height;
-        }
-        note_input(w);
-    });
-}
-
-// While a file dialog is open the window keeps drawing but takes no clicks or
-// keys: they are taken with the input callbacks off, so none reaches ImGui;
-// focus changes still do, and clear the keys held when the dialog opened.
-struct InputCallbacks {
-    GLFWmousebuttonfun mouse = nullptr;
-    GLFWscrollfun scroll = nullptr;
-    GLFWkeyfun key = nullptr;
-    GLFWcharfun character = nullptr;
-};
-
-InputCallbacks input_off(GLFWwindow* window) {
-    return {glfwSetMouseButtonCallback(window, nullptr), glfwSetScrollCallback(window, nullptr),
-            glfwSetKeyCallback(window, nullptr), glfwSetCharCallback(window, nullptr)};
-}
-
-// After the dialog: input made meanwhile that still waits in the queue is dropped first.
-void input_on(GLFWwindow* window, const InputCallbacks& callbacks) {
-    receive_pending_events(window);
-    input_of(window).events.drop_all();
-    glfwPollEvents();
-    glfwSetMouseButtonCallback(window, callbacks.mouse);
-    glfwSetScrollCallback(window, callbacks.scroll);
-    glfwSetKeyCallback(window, callbacks.key);
-    glfwSetCharCallback(window, callbacks.character);
-    note_input(window); // the window may need redrawing where the dialog was
-}
-
-void deliver_input(GLFWwindow* window, WindowInput& input, const InputEvent& e) {
-    switch (e.kind) {
-    case InputEvent::Kind::Key:
-        if (input.toolkit_key) input.toolkit_key(window, e.code, e.scancode, e.action, e.mods);
-        break;
-    case InputEvent::Kind::Char:
-        if (input.toolkit_char) input.toolkit_char(window, static_cast<unsigned int>(e.code));
-        break;
-    case InputEvent::Kind::Pointer:
-        input.pointer = {e.x, e.y};
-        break;
-    case InputEvent::Kind::MouseButton:
-        if (e.code >= 0 && static_cast<std::size_t>(e.code) < input.mouse_down.size()) {
-            input.mouse_down[static_cast<std::size_t>(e.code)] = e.action == GLFW_PRESS;
-            if (e.action == GLFW_PRESS) {
-                const ImGuiIO& io = ImGui::GetIO();
-                const auto [x, y] =
-                    input.pointer.value_or(std::pair<double, double>(io.MousePos.x, io.MousePos.y));
-                input.click_count[static_cast<std::size_t>(e.code)] = input.clicks.press(
-                    e.code, e.arrived, x, y, io.MouseDoubleClickTime, io.MouseDoubleClickMaxDist);
-            }
-        }
-        if (input.toolkit_mouse_button) input.toolkit_mouse_button(window, e.code, e.action, e.mods);
-        break;
-    }
-}
-
-// Installed after the toolkit's backend, in front of it.
-void install_input_gate(GLFWwindow* window) {
-    WindowInput& input = input_of(window);
-    input.toolkit_key =
-        glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
-            input_of(w).events.arrive(key_event(key, scancode, action, mods));
-            note_input(w);
-        });
-    input.toolkit_char = glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int codepoint) {
-        input_of(w).events.arrive(char_event(codepoint));
-        note_input(w);
-    });
-    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
-        input_of(w).events.arrive(pointer_event(x, y));
-        note_input(w);
-    });
-    input.toolkit_mouse_button =
-        glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
-            InputEvent event = mouse_button_event(button, action, mods);
-            event.arrived = glfwGetTime();
-            input_of(w).events.arrive(event);
-            note_input(w);
-        });
 }
 
 // A remembered place is used only while its top edge is on some monitor.
