@@ -15,9 +15,14 @@ function(padloom_commands_without_midi name protocol)
   pkg_check_modules(${name}_PRINT REQUIRED IMPORTED_TARGET cairo cairo-ft cairo-pdf cairo-svg
     freetype2 fontconfig)
   file(GLOB print_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/print/*.cpp)
+  # The system's face without its window, dialogs and toolkit.
+  set(face_sources)
+  foreach(source paths process terminal local_time midi_services fontconfig_font_files)
+    list(APPEND face_sources ${PROJECT_SOURCE_DIR}/src/platform/linux/${source}.cpp)
+  endforeach()
   add_library(${name} STATIC ${editor_sources} ${midi_sources} ${print_sources}
     ${PROJECT_SOURCE_DIR}/src/ui/surface_geometry.cpp
-    ${PROJECT_SOURCE_DIR}/src/platform/font_files.cpp
+    ${face_sources}
     ${PROJECT_SOURCE_DIR}/src/platform/command_tool.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/settings_file.cpp
     ${PROJECT_SOURCE_DIR}/fuzz/no_unit_backend.cpp)

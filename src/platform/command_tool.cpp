@@ -13,7 +13,11 @@
 #include "midi/midi_backend.h"
 #include "midi/midi_worker.h"
 #include "platform/font_files.h"
+#include "platform/local_time.h"
+#include "platform/midi_services.h"
+#include "platform/process.h"
 #include "platform/settings.h"
+#include "platform/terminal.h"
 #include "print/print.h"
 #include "version.h"
 
@@ -33,13 +37,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <unistd.h>
-#if defined(__linux__)
-#include <linux/capability.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#endif
 
 namespace padloom {
 
@@ -89,7 +86,7 @@ bool c3_is_60(const Options& options) {
 // "Reading 64 / 160" on one line of a terminal; nothing into a file or pipe.
 class ProgressLine {
   public:
-    ProgressLine(const char* verb, bool quiet) : verb_(verb), shown_(!quiet && ::isatty(2)) {}
+    ProgressLine(const char* verb, bool quiet) : verb_(verb), shown_(!quiet && is_terminal(StandardStream::Error)) {}
     ~ProgressLine() { finish(); }
     ProgressFn callback() {
         if (!shown_) return nullptr;
@@ -110,50 +107,19 @@ class ProgressLine {
     bool drawn_ = false;
 };
 
-// libjack locks the server's whole port graph (about 100 MB on a default
-// server) into memory for a process that may lock that much, and unlocks it on
-// closing, which takes milliseconds at both ends. A command has no real-time
-// work that locked memory would protect: it keeps to a user's usual limit
-// (libjack still locks its few small pieces).
-void give_up_locking_memory() {
-#if defined(__linux__)
-    constexpr rlim_t USUAL_LIMIT = 8 * 1024 * 1024;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur > USUAL_LIMIT) {
-        limit.rlim_cur = USUAL_LIMIT;
-        ::setrlimit(RLIMIT_MEMLOCK, &limit);
-    }
-    // The superuser locks past any limit while it has the capability.
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    if (::syscall(SYS_capget, &header, data) != 0) return;
-    data[CAP_TO_INDEX(CAP_IPC_LOCK)].effective &= ~CAP_TO_MASK(CAP_IPC_LOCK);
-    ::syscall(SYS_capset, &header, data);
-#endif
-}
-
 // The services and port name the worker connects by.
 void choose_port(const Options& options) {
     give_up_locking_memory();
-    if (!options.port.empty()) ::setenv("PADLOOM_PORT", options.port.c_str(), 1);
-    if (!options.api.empty()) ::setenv("PADLOOM_MIDI_API", options.api.c_str(), 1);
+    if (!options.port.empty()) set_environment("PADLOOM_PORT", options.port);
+    if (!options.api.empty()) set_environment("PADLOOM_MIDI_API", options.api);
 }
 
 // No MIDI service could be opened: said in one sentence that names the
 // service asked for, since the advice differs.
 std::string service_problem(const std::string& text) {
     if (text != CLIENT_FAILED) return text;
-#if defined(__linux__)
-    const char* chosen = std::getenv("PADLOOM_MIDI_API");
-    const std::string_view api = chosen ? chosen : "";
-    const char* why = api == "alsa"   ? "the ALSA sequencer (/dev/snd/seq) could not be opened"
-                      : api == "jack" ? "no JACK server could be reached"
-                                      : "neither the ALSA sequencer nor a JACK server could be "
-                                        "opened";
-    return text + ": " + why + ".";
-#else
-    return text + ".";
-#endif
+    const std::string why = why_no_midi_service();
+    return why.empty() ? text + "." : text + ": " + why + ".";
 }
 
 int unit_problem(const UnitProblem& problem, const Options& options) {
@@ -211,7 +177,7 @@ tl::expected<InputContents, int> contents_from(const std::string& source,
             if (!contents) return tl::unexpected(contents.error());
             return InputContents{std::move(*contents), *format};
         }
-        const auto bytes = read_whole_stream(STDIN_FILENO);
+        const auto bytes = read_whole_stream(STANDARD_INPUT);
         if (!bytes) return tl::unexpected("standard input: " + bytes.error());
         const BankFormat format = bank_format_of_bytes(*bytes);
         auto contents = contents_from_bytes(*bytes, format);
@@ -284,7 +250,7 @@ int put_bytes(const std::string& target, const std::vector<std::uint8_t>& bytes,
 // A .syx bank is binary: like gzip's output, it is not written to a terminal,
 // where it would only garble the screen.
 bool refused_on_terminal(const std::string& target, BankFormat format) {
-    if (target != "-" || format != BankFormat::Syx || ::isatty(STDOUT_FILENO) == 0) return false;
+    if (target != "-" || format != BankFormat::Syx || !is_terminal(StandardStream::Output)) return false;
     say("A .syx bank is not written to a terminal: redirect standard output to a file or a "
         "pipe.");
     return true;
@@ -394,10 +360,9 @@ class UnitHistory {
 // "2026-12-16 14:02", in local time.
 std::string entry_date(LibraryTime at) {
     const std::time_t time = static_cast<std::time_t>(at.time_since_epoch().count());
-    std::tm local{};
     char text[32] = "?";
-    if (localtime_r(&time, &local) != nullptr)
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    if (const std::optional<std::tm> local = local_time(time))
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &*local);
     return text;
 }
 
@@ -719,9 +684,9 @@ int print_sheet(const Options& options) {
     if (!contents) return contents.error();
     const auto slots = chosen_presets(options, *contents, true);
     if (!slots) return slots.error();
-    const FontFiles found = system_font_files();
+    const FontFiles found = system_font_files().value_or(FontFiles{});
     SheetRequest request{*slots, *paper, *format, c3_is_60(options), date_today(),
-                         SheetFonts{found.regular, found.strong, found.mono}};
+                         SheetFonts{found[0], found[1], found[2]}};
     const auto bytes = sheet_bytes(bank_of(*contents), request);
     if (!bytes) return say(bytes.error()), EXIT_FAILED;
     return put_bytes(options.output, *bytes, options.quiet);
@@ -801,12 +766,221 @@ constexpr const char* EXIT_STATUS_TEXT =
     "  2  a usage or input error: an unknown option, a file that cannot be read or is not\n"
     "     a bank, a library that is not there (list, export), no unit found";
 
-constexpr std::array<std::string_view, 9> COMMANDS{"ports", "read",    "write",   "diff", "show",
-                                                   "convert", "library", "print", "names"};
-constexpr const char* USAGE =
-    "usage: padloom [--help] [--version] [ports | read | write | diff | show | convert | library "
-    "| print | names] ...\n"
-    "Run 'padloom --help' for the commands, 'padloom COMMAND --help' for one of them.\n";
+// ---- The commands' options ---------------------------------------------------
+
+void ports_options(CLI::App& command, Options& options) {
+    device_options(command, options);
+}
+
+// A read or a write: the unit, the note naming, and the library that keeps the unit's history.
+void transfer_options(CLI::App& command, Options& options) {
+    device_options(command, options);
+    quiet_flag(command, options);
+    naming_flags(command, options);
+    library_option(command, options);
+}
+
+void read_options(CLI::App& command, Options& options) {
+    command.add_option("-o,--output", options.output, "the file to write (- for standard output)")
+        ->required()
+        ->type_name("FILE");
+    transfer_options(command, options);
+}
+
+void write_options(CLI::App& command, Options& options) {
+    command.add_option("file", options.first, "a .syx or .json bank")->required()->type_name("FILE");
+    preset_option(command, options);
+    transfer_options(command, options);
+}
+
+void diff_options(CLI::App& command, Options& options) {
+    command.add_option("a", options.first, "the first bank")->required()->type_name("A");
+    command.add_option("b", options.second, "the second bank")->required()->type_name("B");
+    device_options(command, options);
+    command.add_flag("-q,--quiet", options.quiet,
+                     "print no difference, only errors: the exit status tells");
+    naming_flags(command, options);
+}
+
+void show_options(CLI::App& command, Options& options) {
+    command.add_option("file", options.first, "a .syx or .json bank (- for standard input)")
+        ->required()
+        ->type_name("FILE");
+    preset_option(command, options);
+    command.add_flag("--json", options.json, "print JSON");
+    naming_flags(command, options);
+}
+
+void convert_options(CLI::App& command, Options& options) {
+    command.add_option("in", options.first, "the bank to read (- for standard input)")
+        ->required()
+        ->type_name("IN");
+    command
+        .add_option("out", options.second,
+                    "the file to write (- for standard output: JSON from a .syx, .syx from "
+                    "JSON)")
+        ->required()
+        ->type_name("OUT");
+    auto* to_json = command.add_flag("--json", options.json, "JSON on standard output");
+    auto* to_syx = command.add_flag("--syx", options.syx, ".syx on standard output");
+    to_json->excludes(to_syx);
+    quiet_flag(command, options);
+    naming_flags(command, options);
+}
+
+void library_list_options(CLI::App& command, Options& options) {
+    command.add_flag("--history", options.history, "the unit's history instead");
+    command
+        .add_option("--search", options.search,
+                    "entries whose name, tags or note hold every word of TEXT")
+        ->type_name("TEXT");
+    library_option(command, options);
+}
+
+void library_export_options(CLI::App& command, Options& options) {
+    command.add_option("id", options.entry, "the entry's id, as listed")
+        ->required()
+        ->type_name("ID");
+    command.add_option("-o,--output", options.output, "the file to write (- for standard output)")
+        ->required()
+        ->type_name("FILE");
+    command.add_flag("--json", options.json, "JSON on standard output");
+    library_option(command, options);
+    quiet_flag(command, options);
+    naming_flags(command, options);
+}
+
+void library_import_options(CLI::App& command, Options& options) {
+    command.add_option("files", options.files, "files and folders")
+        ->required()
+        ->type_name("FILE");
+    library_option(command, options);
+    quiet_flag(command, options);
+}
+
+void print_options(CLI::App& command, Options& options) {
+    command
+        .add_option("source", options.first,
+                    "a .syx or .json bank (- for standard input), or the word unit")
+        ->required()
+        ->type_name("FILE");
+    command.add_option("-o,--output", options.output, "the .pdf or .svg file to write")
+        ->required()
+        ->type_name("FILE");
+    preset_option(command, options);
+    command.add_flag("--all", options.all, "every preset, one drawing and table each")
+        ->excludes(command.get_option("--preset"));
+    command.add_option("--paper", options.paper, "a4 or letter (default: the locale's paper)")
+        ->type_name("SIZE");
+    device_options(command, options);
+    quiet_flag(command, options);
+    naming_flags(command, options);
+}
+
+void names_options(CLI::App& command, Options& options) {
+    command
+        .add_option("source", options.first,
+                    "a .syx or .json bank (- for standard input), or the word unit")
+        ->required()
+        ->type_name("FILE");
+    command
+        .add_option("--format", options.format,
+                    "midnam (a MIDI Name Document, every preset) or reaper (REAPER's note "
+                    "names, one preset)")
+        ->required()
+        ->type_name("FORMAT");
+    command.add_option("-o,--output", options.output, "the file to write (- for standard output)")
+        ->required()
+        ->type_name("FILE");
+    preset_option(command, options);
+    device_options(command, options);
+    quiet_flag(command, options);
+    naming_flags(command, options);
+}
+
+// ---- The table of commands ---------------------------------------------------
+
+using Handler = int (*)(const Options&);
+
+// One command: a row here is all it takes to add one. A row without a handler
+// is a group whose commands follow it, naming it as the one they are `within`;
+// the help lists them in this order.
+struct Command {
+    std::string_view name;
+    std::string_view help;
+    void (*options)(CLI::App&, Options&);
+    Handler run;
+    std::string_view within = {};
+};
+
+constexpr std::array<Command, 12> COMMANDS{{
+    {"ports", "list the MIDI ports, marking with * those the unit is looked for by", ports_options,
+     ports},
+    {"read", "read all 16 presets from the unit into a .syx or .json file", read_options, read},
+    {"write", "write the presets of a file to the unit, confirmed, read back and compared",
+     write_options, write},
+    {"diff",
+     "every field in which two banks differ (a .syx or .json file, - for standard input, or the "
+     "word unit)",
+     diff_options, diff},
+    {"show", "a bank in words, or as JSON", show_options, show},
+    {"convert", "a .syx bank to .json or back, by the files' extensions", convert_options, convert},
+    {"library", "the library: banks, presets and the unit's history, kept by Padloom", nullptr,
+     nullptr},
+    {"list", "one line per entry: id, kind, date, name (newest first)", library_list_options,
+     library_list, "library"},
+    {"export", "an entry into a .syx or .json file", library_export_options, library_export,
+     "library"},
+    {"import", "banks from .syx or .json files; a folder gives every .syx in it",
+     library_import_options, library_import, "library"},
+    {"print", "a sheet of a preset's controls, drawn like the unit, as a PDF or SVG file",
+     print_options, print_sheet},
+    {"names", "the notes the pads play and the controllers they send, named for a DAW",
+     names_options, note_names},
+}};
+
+void add_command(CLI::App& app, const Command& row, Options& options, Handler& chosen) {
+    CLI::App& parent = row.within.empty() ? app : *app.get_subcommand(std::string(row.within));
+    CLI::App* command = parent.add_subcommand(std::string(row.name), std::string(row.help));
+    if (row.options) row.options(*command, options);
+    if (row.run)
+        command->callback([&chosen, run = row.run] { chosen = run; });
+    else
+        command->require_subcommand(1);
+}
+
+bool is_command(std::string_view word) {
+    return std::any_of(COMMANDS.begin(), COMMANDS.end(), [word](const Command& row) {
+        return row.within.empty() && row.name == word;
+    });
+}
+
+std::string usage() {
+    std::string names;
+    for (const Command& row : COMMANDS) {
+        if (!row.within.empty()) continue;
+        if (!names.empty()) names += " | ";
+        names += row.name;
+    }
+    return "usage: padloom [--help] [--version] [" + names +
+           "] ...\n"
+           "Run 'padloom --help' for the commands, 'padloom COMMAND --help' for one of them.\n";
+}
+
+// A word where the command belongs is the likeliest slip.
+int usage_error(const CLI::ParseError& error, int argc, char** argv) {
+    const bool unknown_command = argc > 1 && argv[1][0] != '-' && !is_command(argv[1]);
+    const bool unknown_option = argc > 1 && argv[1][0] == '-' &&
+                                dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
+    if (unknown_command)
+        std::fprintf(stderr, "padloom: unknown command '%s'\n", argv[1]);
+    else if (unknown_option)
+        std::fprintf(stderr, "padloom: unknown option '%s'\n", argv[1]);
+    else
+        std::fprintf(stderr, "padloom: %s\n", error.what());
+    std::fputs(usage().c_str(), stderr);
+    return EXIT_USAGE;
+}
 
 } // namespace
 
@@ -819,151 +993,8 @@ int run_command_tool(int argc, char** argv) {
     app.require_subcommand(1);
     app.fallthrough(false);
     Options options;
-    int (*chosen)(const Options&) = nullptr;
-
-    auto* ports_command = app.add_subcommand(
-        "ports", "list the MIDI ports, marking with * those the unit is looked for by");
-    device_options(*ports_command, options);
-    ports_command->callback([&] { chosen = ports; });
-
-    auto* read_command =
-        app.add_subcommand("read", "read all 16 presets from the unit into a .syx or .json file");
-    read_command
-        ->add_option("-o,--output", options.output, "the file to write (- for standard output)")
-        ->required()
-        ->type_name("FILE");
-    device_options(*read_command, options);
-    quiet_flag(*read_command, options);
-    naming_flags(*read_command, options);
-    library_option(*read_command, options);
-    read_command->callback([&] { chosen = read; });
-
-    auto* write_command = app.add_subcommand(
-        "write", "write the presets of a file to the unit, confirmed, read back and compared");
-    write_command->add_option("file", options.first, "a .syx or .json bank")
-        ->required()
-        ->type_name("FILE");
-    preset_option(*write_command, options);
-    device_options(*write_command, options);
-    quiet_flag(*write_command, options);
-    naming_flags(*write_command, options);
-    library_option(*write_command, options);
-    write_command->callback([&] { chosen = write; });
-
-    auto* diff_command = app.add_subcommand(
-        "diff", "every field in which two banks differ (a .syx or .json file, - for standard "
-                "input, or the word unit)");
-    diff_command->add_option("a", options.first, "the first bank")->required()->type_name("A");
-    diff_command->add_option("b", options.second, "the second bank")->required()->type_name("B");
-    device_options(*diff_command, options);
-    diff_command->add_flag("-q,--quiet", options.quiet,
-                           "print no difference, only errors: the exit status tells");
-    naming_flags(*diff_command, options);
-    diff_command->callback([&] { chosen = diff; });
-
-    auto* show_command = app.add_subcommand("show", "a bank in words, or as JSON");
-    show_command->add_option("file", options.first, "a .syx or .json bank (- for standard input)")
-        ->required()
-        ->type_name("FILE");
-    preset_option(*show_command, options);
-    show_command->add_flag("--json", options.json, "print JSON");
-    naming_flags(*show_command, options);
-    show_command->callback([&] { chosen = show; });
-
-    auto* convert_command =
-        app.add_subcommand("convert", "a .syx bank to .json or back, by the files' extensions");
-    convert_command->add_option("in", options.first, "the bank to read (- for standard input)")
-        ->required()
-        ->type_name("IN");
-    convert_command
-        ->add_option("out", options.second,
-                     "the file to write (- for standard output: JSON from a .syx, .syx from "
-                     "JSON)")
-        ->required()
-        ->type_name("OUT");
-    auto* to_json =
-        convert_command->add_flag("--json", options.json, "JSON on standard output");
-    auto* to_syx = convert_command->add_flag("--syx", options.syx, ".syx on standard output");
-    to_json->excludes(to_syx);
-    quiet_flag(*convert_command, options);
-    naming_flags(*convert_command, options);
-    convert_command->callback([&] { chosen = convert; });
-
-    auto* library_command = app.add_subcommand(
-        "library", "the library: banks, presets and the unit's history, kept by Padloom");
-    library_command->require_subcommand(1);
-    auto* list_command = library_command->add_subcommand(
-        "list", "one line per entry: id, kind, date, name (newest first)");
-    list_command->add_flag("--history", options.history, "the unit's history instead");
-    list_command->add_option("--search", options.search, "entries whose name, tags or note hold "
-                                                         "every word of TEXT")
-        ->type_name("TEXT");
-    library_option(*list_command, options);
-    list_command->callback([&] { chosen = library_list; });
-    auto* export_command =
-        library_command->add_subcommand("export", "an entry into a .syx or .json file");
-    export_command->add_option("id", options.entry, "the entry's id, as listed")
-        ->required()
-        ->type_name("ID");
-    export_command
-        ->add_option("-o,--output", options.output, "the file to write (- for standard output)")
-        ->required()
-        ->type_name("FILE");
-    export_command->add_flag("--json", options.json, "JSON on standard output");
-    library_option(*export_command, options);
-    quiet_flag(*export_command, options);
-    naming_flags(*export_command, options);
-    export_command->callback([&] { chosen = library_export; });
-    auto* import_command = library_command->add_subcommand(
-        "import", "banks from .syx or .json files; a folder gives every .syx in it");
-    import_command->add_option("files", options.files, "files and folders")
-        ->required()
-        ->type_name("FILE");
-    library_option(*import_command, options);
-    quiet_flag(*import_command, options);
-    import_command->callback([&] { chosen = library_import; });
-
-    auto* print_command = app.add_subcommand(
-        "print", "a sheet of a preset's controls, drawn like the unit, as a PDF or SVG file");
-    print_command->add_option("source", options.first,
-                                  "a .syx or .json bank (- for standard input), or the word unit")
-        ->required()
-        ->type_name("FILE");
-    print_command->add_option("-o,--output", options.output, "the .pdf or .svg file to write")
-        ->required()
-        ->type_name("FILE");
-    preset_option(*print_command, options);
-    print_command->add_flag("--all", options.all, "every preset, one drawing and table each")
-        ->excludes(print_command->get_option("--preset"));
-    print_command
-        ->add_option("--paper", options.paper, "a4 or letter (default: the locale's paper)")
-        ->type_name("SIZE");
-    device_options(*print_command, options);
-    quiet_flag(*print_command, options);
-    naming_flags(*print_command, options);
-    print_command->callback([&] { chosen = print_sheet; });
-
-    auto* names_command = app.add_subcommand(
-        "names", "the notes the pads play and the controllers they send, named for a DAW");
-    names_command->add_option("source", options.first,
-                                  "a .syx or .json bank (- for standard input), or the word unit")
-        ->required()
-        ->type_name("FILE");
-    names_command
-        ->add_option("--format", options.format,
-                     "midnam (a MIDI Name Document, every preset) or reaper (REAPER's note "
-                     "names, one preset)")
-        ->required()
-        ->type_name("FORMAT");
-    names_command->add_option("-o,--output", options.output, "the file to write (- for standard output)")
-        ->required()
-        ->type_name("FILE");
-    preset_option(*names_command, options);
-    device_options(*names_command, options);
-    quiet_flag(*names_command, options);
-    naming_flags(*names_command, options);
-    names_command->callback([&] { chosen = note_names; });
-
+    Handler chosen = nullptr;
+    for (const Command& row : COMMANDS) add_command(app, row, options, chosen);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -974,20 +1005,7 @@ int run_command_tool(int argc, char** argv) {
         std::printf("padloom %s\n", VERSION);
         return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
     } catch (const CLI::ParseError& error) {
-        // A word where the command belongs is the likeliest slip.
-        const bool unknown_command = argc > 1 && argv[1][0] != '-' &&
-                                     std::find(COMMANDS.begin(), COMMANDS.end(),
-                                               std::string_view(argv[1])) == COMMANDS.end();
-        const bool unknown_option = argc > 1 && argv[1][0] == '-' &&
-                                    dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
-        if (unknown_command)
-            std::fprintf(stderr, "padloom: unknown command '%s'\n", argv[1]);
-        else if (unknown_option)
-            std::fprintf(stderr, "padloom: unknown option '%s'\n", argv[1]);
-        else
-            std::fprintf(stderr, "padloom: %s\n", error.what());
-        std::fputs(USAGE, stderr);
-        return EXIT_USAGE;
+        return usage_error(error, argc, argv);
     }
     return chosen ? chosen(options) : EXIT_USAGE;
 }

@@ -1,20 +1,21 @@
-// Which font files the program draws with, looked up with fontconfig: the
-// window bakes them into its atlas, the printed sheet embeds them. No toolkit.
+// Where the system keeps the fonts the program draws with: the files of its
+// usual proportional, bold and monospace faces. Each system's face implements
+// it (linux/fontconfig_font_files.cpp); fonts.cpp bakes what it names.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
+#include <tl/expected.hpp>
+
 namespace padloom {
 
-// The system's proportional, bold and monospace fonts; a face fontconfig finds
-// no file for is empty.
-struct FontFiles {
-    std::optional<std::string> regular;
-    std::optional<std::string> strong;
-    std::optional<std::string> mono;
-};
+// One file per face, in the order of FontFace (Regular, Strong, Mono); none
+// for a face the system names no file for.
+using FontFiles = std::array<std::optional<std::string>, 3>;
 
-FontFiles system_font_files();
+// Any thread. Why not, when the system's fonts cannot be looked up at all.
+tl::expected<FontFiles, std::string> system_font_files();
 
 } // namespace padloom

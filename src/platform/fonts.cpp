@@ -1,7 +1,6 @@
 #include "platform/fonts.h"
 
 #include "platform/font_files.h"
-
 #include "ui/font_table.h"
 #include "ui/style.h"
 
@@ -78,16 +77,8 @@ std::optional<std::vector<unsigned char>> read_usable_font(const std::string& pa
     return bytes;
 }
 
-struct FaceSource {
-    FontFace face;
-    std::optional<std::string> FontFiles::*file;
-};
-
-constexpr std::array<FaceSource, 3> FACE_SOURCES{{
-    {FontFace::Regular, &FontFiles::regular},
-    {FontFace::Strong, &FontFiles::strong},
-    {FontFace::Mono, &FontFiles::mono},
-}};
+// In the order of FontFiles.
+constexpr std::array<FontFace, 3> FACES{FontFace::Regular, FontFace::Strong, FontFace::Mono};
 
 // The fonts share `bytes`, which must outlive the atlas's build.
 void bake_face(ImFontAtlas& atlas, FontFace face, std::vector<unsigned char>& bytes,
@@ -146,14 +137,15 @@ bool fall_back(ImFontAtlas& atlas, const char* reason, float pixel_scale,
 bool bake_into(ImFontAtlas& atlas, float pixel_scale, FontSizes which, std::vector<Baked>& table) {
     atlas.Clear();
     table.clear();
-    const FontFiles found = system_font_files();
+    const tl::expected<FontFiles, std::string> paths = system_font_files();
+    if (!paths) return fall_back(atlas, paths.error().c_str(), pixel_scale, table);
 
     // The files' bytes, shared by all sizes of a face, live until the glyphs are baked.
-    std::array<std::vector<unsigned char>, FACE_SOURCES.size()> files;
-    for (std::size_t i = 0; i < FACE_SOURCES.size(); ++i) {
-        const FaceSource& source = FACE_SOURCES[i];
+    std::array<std::vector<unsigned char>, FACES.size()> files;
+    for (std::size_t i = 0; i < FACES.size(); ++i) {
+        const FontFace face = FACES[i];
         std::optional<std::vector<unsigned char>> bytes;
-        if (const auto& path = found.*source.file) bytes = read_usable_font(*path);
+        if ((*paths)[i]) bytes = read_usable_font(*(*paths)[i]);
         unsigned flags = 0;
         std::vector<unsigned char>* data = nullptr;
         if (bytes) {
@@ -162,10 +154,10 @@ bool bake_into(ImFontAtlas& atlas, float pixel_scale, FontSizes which, std::vect
         } else if (i > 0 && !files[0].empty()) {
             // No bold or monospace file: the regular face stands in, emboldened for Strong.
             data = &files[0];
-            if (source.face == FontFace::Strong) flags = ImGuiFreeTypeBuilderFlags_Bold;
+            if (face == FontFace::Strong) flags = ImGuiFreeTypeBuilderFlags_Bold;
         }
         if (!data) return fall_back(atlas, "no usable system font found", pixel_scale, table);
-        bake_face(atlas, source.face, *data, flags, pixel_scale, which, table);
+        bake_face(atlas, face, *data, flags, pixel_scale, which, table);
     }
 
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();

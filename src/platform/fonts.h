@@ -1,4 +1,4 @@
-// The system's fonts (fontconfig, FreeType), baked at every size the program draws.
+// The system's fonts (font_files.h), baked with FreeType at every size the program draws.
 #pragma once
 
 #include "ui/font_table.h"
@@ -10,7 +10,7 @@
 
 namespace padloom {
 
-// Finds the system's proportional, bold and monospace fonts (fontconfig) and bakes
+// Finds the system's proportional, bold and monospace fonts (font_files.h) and bakes
 // them into the atlas. False (with a note on standard error) when none is found;
 // the toolkit's own font is used then.
 // `pixel_scale` is the screen's pixels per point: glyphs are rasterised at

@@ -13,9 +13,9 @@ Made sheet(const NamedBank& bank, std::size_t selected, const std::filesystem::p
            bool c3_is_60) {
     const auto format = sheet_format_of(path.filename().string());
     if (!format) return tl::unexpected(format.error());
-    const FontFiles found = system_font_files();
+    const FontFiles found = system_font_files().value_or(FontFiles{});
     return sheet_bytes(bank, SheetRequest{{selected}, paper_from_locale(), *format, c3_is_60,
-                                          date_today(), SheetFonts{found.regular, found.strong, found.mono}});
+                                          date_today(), SheetFonts{found[0], found[1], found[2]}});
 }
 
 Made note_names(const NamedBank& bank, std::size_t selected, const std::filesystem::path& path,

@@ -6,6 +6,7 @@
 
 #include "editor/app_state.h"
 #include "editor/editor_app.h"
+#include "platform/paths.h"
 
 #include <filesystem>
 #include <optional>
@@ -28,8 +29,7 @@ struct StoredSettings {
     bool operator==(const StoredSettings&) const = default;
 };
 
-// $XDG_CONFIG_HOME/Padloom or ~/.config/Padloom; none when neither can be found.
-std::optional<std::filesystem::path> settings_folder();
+// In settings_folder() (platform/paths.h).
 inline constexpr const char* SETTINGS_FILE_NAME = "imgui.ini";
 
 // --- The file (settings_file.cpp) -------------------------------------------

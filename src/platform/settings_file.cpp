@@ -8,22 +8,7 @@
 #include <cstdlib>
 #include <span>
 
-#include <pwd.h>
-#include <unistd.h>
-
 namespace padloom {
-
-std::optional<std::filesystem::path> settings_folder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "Padloom";
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd* entry = ::getpwuid(::getuid());
-        home = entry ? entry->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return std::nullopt;
-    return std::filesystem::path(home) / ".config" / "Padloom";
-}
 
 namespace {
 
@@ -182,7 +167,7 @@ bool write_settings_file(const std::filesystem::path& file, const StoredSettings
     const auto written = replace_file(
         file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (!written) {
-        std::fprintf(stderr, "padloom: settings not saved to %s: %s\n", file.c_str(),
+        std::fprintf(stderr, "padloom: settings not saved to %s: %s\n", file.string().c_str(),
                      written.error().c_str());
         return false;
     }

@@ -19,9 +19,9 @@ namespace {
 
 SheetRequest request_for(std::vector<std::size_t> slots, SheetFormat format,
                          Paper paper = Paper::A4) {
-    const FontFiles found = system_font_files();
+    const FontFiles found = system_font_files().value_or(FontFiles{});
     return SheetRequest{std::move(slots), paper, format, true, "2027-01-04",
-                        SheetFonts{found.regular, found.strong, found.mono}};
+                        SheetFonts{found[0], found[1], found[2]}};
 }
 
 std::vector<std::size_t> every_preset() {

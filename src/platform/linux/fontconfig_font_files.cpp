@@ -1,3 +1,4 @@
+// The system's fonts as fontconfig names them.
 #include "platform/font_files.h"
 
 #include <fontconfig/fontconfig.h>
@@ -22,17 +23,23 @@ std::optional<std::string> match_font(FcConfig* config, const char* pattern_text
     return path;
 }
 
+// In the order of FontFace.
+constexpr std::array<const char*, 3> FACE_PATTERNS{
+    "sans-serif:weight=regular",
+    "sans-serif:weight=bold",
+    "monospace:weight=regular",
+};
+
 } // namespace
 
-FontFiles system_font_files() {
+tl::expected<FontFiles, std::string> system_font_files() {
     // A configuration of our own, released after the look-up, leaves fontconfig's
     // shared state to the toolkits that use it later (GTK's dialogs).
     FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return {};
+    if (!config) return tl::unexpected(std::string("fontconfig could not be initialised"));
     FontFiles files;
-    files.regular = match_font(config, "sans-serif:weight=regular");
-    files.strong = match_font(config, "sans-serif:weight=bold");
-    files.mono = match_font(config, "monospace:weight=regular");
+    for (std::size_t i = 0; i < FACE_PATTERNS.size(); ++i)
+        files[i] = match_font(config, FACE_PATTERNS[i]);
     FcConfigDestroy(config);
     return files;
 }

@@ -1,4 +1,5 @@
-#include "platform/native_file_chooser.h"
+// The file dialogs of GTK 3, on a thread of their own.
+#include "platform/file_dialogs.h"
 
 #include "midi/queue.h"
 
@@ -135,8 +136,9 @@ class GtkFileChooserDialogs final : public FileChooser {
         gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
 #ifdef GDK_WINDOWING_X11
         GdkDisplay* display = gtk_widget_get_display(dialog);
-        if (parent_.x11_window == 0 || !GDK_IS_X11_DISPLAY(display)) return;
-        GdkWindow* parent = gdk_x11_window_foreign_new_for_display(display, parent_.x11_window);
+        if (parent_.window == 0 || !GDK_IS_X11_DISPLAY(display)) return;
+        GdkWindow* parent =
+            gdk_x11_window_foreign_new_for_display(display, static_cast<Window>(parent_.window));
         if (!parent) return;
         gtk_widget_realize(dialog);
         gdk_window_set_transient_for(gtk_widget_get_window(dialog), parent);

@@ -1,4 +1,4 @@
-#include "platform/command_line.h"
+#include "platform/window_command_line.h"
 
 #include "../support/case_names.h"
 #include "version.h"

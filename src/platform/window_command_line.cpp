@@ -1,4 +1,4 @@
-#include "platform/command_line.h"
+#include "platform/window_command_line.h"
 
 #include "version.h"
 

@@ -1,3 +1,4 @@
+// The window under X11: its id and a round trip to the X server.
 #include "platform/native_window.h"
 
 #include <GLFW/glfw3.h>
@@ -6,7 +7,7 @@
 
 namespace padloom {
 
-unsigned long x11_window_of(GLFWwindow* window) {
+std::uintptr_t native_window_handle(GLFWwindow* window) {
     // GLFW reports an error (and gives 0) when its platform is not X11.
     return glfwGetX11Display() ? glfwGetX11Window(window) : 0;
 }

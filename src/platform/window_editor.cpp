@@ -1,12 +1,13 @@
-#include "platform/app_start.h"
+#include "platform/window_editor.h"
 
-#include "platform/native_file_chooser.h"
+#include "platform/file_dialogs.h"
 #include "platform/off_screen_maker.h"
 #include "ui/style.h"
 
 namespace padloom {
 
-EditorApp new_app(RepaintFn repaint, const std::optional<std::string>& stored_c3_is_60) {
+EditorApp start_window_editor(RepaintFn repaint,
+                              const std::optional<std::string>& stored_c3_is_60) {
     WorkerEnds ends = spawn_worker(std::move(repaint));
     EditorApp app = app_with_queues(std::move(ends.command_sender), std::move(ends.event_receiver),
                                     stored_c3_is_60);

@@ -1,5 +1,5 @@
-// The window's editor at start-up: the MIDI worker, the style and the desktop's
-// file dialogs around the editor's state.
+// The editor as the window starts it: the MIDI worker, the style and the
+// desktop's file dialogs around the editor's state.
 #pragma once
 
 #include "editor/app_state.h"
@@ -13,6 +13,7 @@ namespace padloom {
 // Starts the MIDI worker with `repaint` (called from the worker thread), reads
 // the stored note naming, applies the style to the current ImGui context and
 // uses the desktop's file dialogs. No command is sent.
-EditorApp new_app(RepaintFn repaint, const std::optional<std::string>& stored_c3_is_60);
+EditorApp start_window_editor(RepaintFn repaint,
+                              const std::optional<std::string>& stored_c3_is_60);
 
 } // namespace padloom

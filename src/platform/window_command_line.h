@@ -1,5 +1,7 @@
-// The editor's command line: it takes no arguments, only the usual --help and
+// The window program's own command line (padloom-window, which `padloom`
+// starts without a command): it takes no arguments, only the usual --help and
 // --version. Parsing is pure; `handle_command_line` prints and says how to end.
+// The commands of `padloom COMMAND` are command_tool.h's.
 #pragma once
 
 #include <optional>
