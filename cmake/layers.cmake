@@ -4,6 +4,7 @@
 # (cmake/layer_targets.cmake) and CTest's layer_includes names an include that
 # points up; both read this list, so a new layer is one more line in it.
 set(PADLOOM_LAYERS
+  base     # what every layer shares: the queues between threads
   protocol # the preset image, the controller's messages and files; pure
   midi     # ports, the worker thread and its transactions
   editor   # the editor's state and rules, and the library

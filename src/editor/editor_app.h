@@ -10,7 +10,7 @@
 #include "editor/unit_copy.h"
 #include "midi/commands.h"
 #include "midi/events.h"
-#include "midi/queue.h"
+#include "base/queue.h"
 #include "midi/worker.h"
 #include "protocol/preset.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "editor/library_store.h"
-#include "midi/queue.h"
+#include "base/queue.h"
 #include "midi/worker.h"
 
 #include <cstdint>

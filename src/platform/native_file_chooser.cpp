@@ -1,6 +1,6 @@
 #include "platform/native_file_chooser.h"
 
-#include "midi/queue.h"
+#include "base/queue.h"
 
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11

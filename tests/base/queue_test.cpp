@@ -1,4 +1,4 @@
-#include "midi/queue.h"
+#include "base/queue.h"
 
 #include <gtest/gtest.h>
 
