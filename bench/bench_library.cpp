@@ -4,7 +4,7 @@
 // empty library, and beside a read by the worker against the in-process
 // unit, which answers at once (the real unit takes about 400 ms).
 #include "all_presets.h"
-#include "editor/library_store.h"
+#include "library/library_store.h"
 #include "midi/in_process_unit.h"
 #include "midi/midi_worker.h"
 #include "protocol/drumkit.h"

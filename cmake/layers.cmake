@@ -7,7 +7,8 @@ set(PADLOOM_LAYERS
   base     # what every layer shares: the queues between threads
   protocol # the preset image, the controller's messages and files; pure
   midi     # ports, the worker thread and its transactions
-  editor   # the editor's state and rules, and the library
+  library  # the library's SQLite file and its thread, and the bank files
+  editor   # the editor's state and rules
   ui       # the window's drawing
   platform # the desktop, the entry points and the command line
 )

@@ -4,8 +4,8 @@
 // The import's own reading of a file is what is checked.
 #pragma once
 
-#include "editor/bank_files.h"
-#include "editor/library_store.h"
+#include "library/bank_files.h"
+#include "library/library_store.h"
 #include "protocol/syx_file.h"
 
 #include <cstdint>

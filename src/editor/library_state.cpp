@@ -72,7 +72,7 @@ bool bank_may_change(EditorApp& app) {
     return false;
 }
 
-void start_library(EditorApp& app, std::filesystem::path path, RepaintFn wake) {
+void start_library(EditorApp& app, std::filesystem::path path, LibraryWakeFn wake) {
     app.library.path = path;
     app.library.health = LibraryHealth::Opening;
     app.library.ends = spawn_library(std::move(path), std::move(wake));

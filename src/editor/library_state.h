@@ -4,7 +4,7 @@
 // worker's events.
 #pragma once
 
-#include "editor/library_service.h"
+#include "library/library_service.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -59,7 +59,7 @@ struct LibraryState {
 };
 
 // Starts the library's thread on the file at `path`; opening happens there.
-void start_library(EditorApp& app, std::filesystem::path path, RepaintFn wake = nullptr);
+void start_library(EditorApp& app, std::filesystem::path path, LibraryWakeFn wake = nullptr);
 
 // The library's thread runs and the file is (or is being) opened for writing:
 // what is sent to be kept will be kept.

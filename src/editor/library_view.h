@@ -2,7 +2,7 @@
 // panel draws and the library's actions change.
 #pragma once
 
-#include "editor/library_store.h"
+#include "library/library_store.h"
 #include "editor/preset_compare.h"
 #include "editor/undo_history.h"
 

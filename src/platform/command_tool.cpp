@@ -1,10 +1,10 @@
 #include "platform/command_tool.h"
 
 #include "editor/app_state.h"
-#include "editor/atomic_file.h"
-#include "editor/bank_files.h"
+#include "library/atomic_file.h"
+#include "library/bank_files.h"
 #include "editor/difference_text.h"
-#include "editor/library_service.h"
+#include "library/library_service.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
 #include "editor/slot_names.h"

@@ -1,6 +1,6 @@
 // Entry point: opens the window, builds the application state and runs the
 // frame loop until the window is closed.
-#include "editor/atomic_file.h"
+#include "library/atomic_file.h"
 #include "editor/quit_guard.h"
 #include "platform/app_start.h"
 #include "platform/command_line.h"

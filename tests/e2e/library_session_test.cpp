@@ -3,7 +3,7 @@
 #include "session_fixture.h"
 
 #include "editor/library_actions.h"
-#include "editor/library_store.h"
+#include "library/library_store.h"
 #include "protocol/preset.h"
 #include "protocol/syx_file.h"
 #include "ui/surface_geometry.h"

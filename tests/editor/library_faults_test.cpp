@@ -4,7 +4,7 @@
 // processes share the library, and one killed while keeping loses at most
 // that entry.
 #include "../support/damaged_library.h"
-#include "editor/atomic_file.h"
+#include "library/atomic_file.h"
 #include "editor/library_actions.h"
 #include "protocol/syx_file.h"
 #include "editor_with_library.h"

@@ -7,7 +7,7 @@
 #include "editor/slot_names.h"
 #include "editor/undo_history.h"
 #include "editor/worker_events.h"
-#include "editor/atomic_file.h"
+#include "library/atomic_file.h"
 #include "protocol/drumkit.h"
 #include "protocol/sysex.h"
 #include "protocol/syx_file.h"

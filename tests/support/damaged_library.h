@@ -3,7 +3,7 @@
 // and an entry row that fails its own check.
 #pragma once
 
-#include "editor/sqlite_db.h"
+#include "library/sqlite_db.h"
 
 #include <cstdint>
 #include <filesystem>
