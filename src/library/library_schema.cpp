@@ -155,7 +155,7 @@ constexpr std::array<Migration, 4> MIGRATIONS{
 
 tl::expected<int, std::string> user_version(sqlite::Database& db) {
     const auto version = db.integer("PRAGMA user_version");
-    if (!version) return tl::unexpected(version.error());
+    if (!version) return tl::unexpected(version.error().text);
     return static_cast<int>(*version);
 }
 
@@ -165,9 +165,10 @@ tl::expected<void, std::string> keep_copy(sqlite::Database& db, const std::files
     std::error_code error;
     if (std::filesystem::exists(copy, error)) return {};
     auto statement = db.prepare("VACUUM INTO ?1");
-    if (!statement) return tl::unexpected(statement.error());
+    if (!statement) return tl::unexpected(statement.error().text);
     statement->bind(1, copy.string());
-    return statement->run();
+    if (auto done = statement->run(); !done) return tl::unexpected(done.error().text);
+    return {};
 }
 
 } // namespace
@@ -200,18 +201,18 @@ tl::expected<SchemaState, std::string> migrate_library(sqlite::Database& db,
                                       copied.error());
         }
         auto transaction = sqlite::Transaction::begin(db);
-        if (!transaction) return tl::unexpected(transaction.error());
+        if (!transaction) return tl::unexpected(transaction.error().text);
         // Another Padloom may have applied this step while this one waited.
         const auto now = user_version(db);
         if (!now) return tl::unexpected(now.error());
         if (*now >= migration.version) continue;
         if (auto applied = db.execute(migration.sql); !applied)
             return tl::unexpected("Could not update the library to version " +
-                                  std::to_string(migration.version) + ": " + applied.error());
+                                  std::to_string(migration.version) + ": " + applied.error().text);
         if (auto set = db.execute("PRAGMA user_version = " + std::to_string(migration.version));
             !set)
-            return tl::unexpected(set.error());
-        if (auto done = transaction->commit(); !done) return tl::unexpected(done.error());
+            return tl::unexpected(set.error().text);
+        if (auto done = transaction->commit(); !done) return tl::unexpected(done.error().text);
     }
     const auto after = user_version(db);
     if (!after) return tl::unexpected(after.error());

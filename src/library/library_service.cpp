@@ -34,7 +34,27 @@ library_reply::Failed failed(std::string text) {
     return refused;
 }
 
-template <class T> LibraryResult done_or_failed(const tl::expected<T, std::string>& result,
+// The faults from outside Padloom, which the reply names; the rest are Other.
+sqlite::Fault outside_fault(sqlite::Fault fault) {
+    switch (fault) {
+    case sqlite::Fault::Busy:
+    case sqlite::Fault::Full:
+    case sqlite::Fault::Io:
+    case sqlite::Fault::ReadOnly: return fault;
+    case sqlite::Fault::Other:
+    case sqlite::Fault::Damaged:
+    case sqlite::Fault::NotADatabase: break;
+    }
+    return sqlite::Fault::Other;
+}
+
+library_reply::Failed failed(const LibraryError& error) {
+    library_reply::Failed refused = failed(error.text);
+    refused.fault = outside_fault(error.fault);
+    return refused;
+}
+
+template <class T> LibraryResult done_or_failed(const tl::expected<T, LibraryError>& result,
                                                 LibraryResult done) {
     if (!result) return failed(result.error());
     return done;
@@ -80,7 +100,7 @@ tl::expected<FileContents, std::string> contents_in_file(const fs::path& path) {
 
 // A file's presets, each as a preset entry: the file's name for one, with
 // the slot for several, unless the file names them.
-tl::expected<Kept, std::string> keep_presets(LibraryStore& store, const SomePresets& some,
+tl::expected<Kept, LibraryError> keep_presets(LibraryStore& store, const SomePresets& some,
                                              const std::string& stem, LibraryTime at) {
     Kept first;
     bool any_new = false;
@@ -182,7 +202,9 @@ std::string fault_text(sqlite::Fault fault, const std::string& detail, const std
     case sqlite::Fault::ReadOnly:
         return "The library's file cannot be written now." + std::string(SAFE) + undone +
                " was not kept.";
-    case sqlite::Fault::Other: break;
+    case sqlite::Fault::Other:
+    case sqlite::Fault::Damaged:
+    case sqlite::Fault::NotADatabase: break;
     }
     return detail;
 }
@@ -272,10 +294,11 @@ LibraryResult LibraryRunner::start_new() {
     // What can still be read of a damaged library comes along.
     if (damaged && store_ && !store_->read_only) {
         auto from = open_library(old);
-        const auto rescued = from ? copy_readable_entries(*from, *store_)
-                                  : tl::expected<Rescued, std::string>(tl::unexpected(from.error()));
+        const auto rescued =
+            from ? copy_readable_entries(*from, *store_)
+                 : tl::expected<Rescued, LibraryError>(tl::unexpected(LibraryError{sqlite::Fault::Other, from.error()}));
         if (rescued) reply.rescued = *rescued;
-        else reply.problem = "The entries of the old library could not be copied: " + rescued.error();
+        else reply.problem = "The entries of the old library could not be copied: " + rescued.error().text;
     }
     return reply;
 }
@@ -305,8 +328,8 @@ LibraryResult LibraryRunner::import(const library_request::Import& request,
             if (some) file.presets = some->slots.size();
             if (!kept) {
                 file.outcome = ImportOutcome::NotKept;
-                const sqlite::Fault fault = sqlite::fault_of(kept.error());
-                file.why = fault_text(fault, kept.error(), "This bank", false);
+                const sqlite::Fault fault = outside_fault(kept.error().fault);
+                file.why = fault_text(fault, kept.error().text, "This bank", false);
                 if (fault == sqlite::Fault::Busy) held = file.why;
             } else {
                 file.id = kept->id;
@@ -332,7 +355,6 @@ LibraryResult LibraryRunner::run(LibraryAction action, const ImportProgressFn& p
     LibraryResult result = run_on_store(action, progress, now);
     // A fault outside Padloom is said in words, with what was not done.
     if (auto* refused = std::get_if<library_reply::Failed>(&result)) {
-        refused->fault = sqlite::fault_of(refused->text);
         if (refused->fault != sqlite::Fault::Other) {
             refused->undone = undone_text(action, now);
             refused->text = fault_text(refused->fault, refused->text, refused->undone, false);
@@ -424,10 +446,10 @@ LibraryResult LibraryRunner::run_on_store(LibraryAction& action, const ImportPro
         action);
 }
 
-tl::expected<std::vector<std::uint8_t>, std::string>
+tl::expected<std::vector<std::uint8_t>, LibraryError>
 entry_file_bytes(LibraryStore& store, EntryId id, const fs::path& to, bool c3_is_60) {
     const auto format = bank_format_of(to);
-    if (!format) return tl::unexpected(format.error());
+    if (!format) return tl::unexpected(LibraryError{sqlite::Fault::Other, format.error()});
     const auto entry = find_entry(store, id);
     if (!entry) return tl::unexpected(entry.error());
     if (entry->kind == EntryKind::Preset) {

@@ -294,7 +294,7 @@ bool changes_library(const LibraryAction& action);
 
 // An entry as a file's bytes, by the file's extension: a bank's (or history
 // entry's) 160 messages or its JSON; a preset's ten messages or its JSON object.
-tl::expected<std::vector<std::uint8_t>, std::string>
+tl::expected<std::vector<std::uint8_t>, LibraryError>
 entry_file_bytes(LibraryStore& store, EntryId id, const std::filesystem::path& to, bool c3_is_60);
 
 // PADLOOM_LIBRARY when set (tests, a library on another disk), otherwise

@@ -38,14 +38,17 @@ std::optional<EntryKind> kind_from(std::string_view text) {
 std::int64_t seconds(LibraryTime at) { return at.time_since_epoch().count(); }
 LibraryTime time_of(std::int64_t value) { return LibraryTime{std::chrono::seconds{value}}; }
 
-std::string no_entry(EntryId id) { return "No library entry " + std::to_string(id) + "."; }
+// The store's own refusals, in its words.
+LibraryError refusal(std::string text) { return {sqlite::Fault::Other, std::move(text)}; }
 
-std::string damaged(EntryId id, std::string_view why) {
-    return "Library entry " + std::to_string(id) + " is damaged: " + std::string(why);
+LibraryError no_entry(EntryId id) { return refusal("No library entry " + std::to_string(id) + "."); }
+
+LibraryError damaged(EntryId id, std::string_view why) {
+    return {sqlite::Fault::Damaged, "Library entry " + std::to_string(id) + " is damaged: " + std::string(why)};
 }
 
-tl::expected<void, std::string> writable(const LibraryStore& store) {
-    if (store.read_only) return tl::unexpected(*store.read_only);
+tl::expected<void, LibraryError> writable(const LibraryStore& store) {
+    if (store.read_only) return tl::unexpected(refusal(*store.read_only));
     return {};
 }
 
@@ -102,7 +105,7 @@ Bytes preset_bytes(const Preset& preset) {
 
 // The row's id for these bytes, adding them when new. Equal hashes are
 // confirmed byte by byte, so a hash collision never merges two presets.
-tl::expected<std::int64_t, std::string> content_id(sqlite::Database& db, const Bytes& bytes) {
+tl::expected<std::int64_t, LibraryError> content_id(sqlite::Database& db, const Bytes& bytes) {
     const auto hash = static_cast<std::int64_t>(content_hash(bytes));
     auto same = db.prepare("SELECT id, bytes FROM contents WHERE hash = ?1");
     if (!same) return tl::unexpected(same.error());
@@ -122,7 +125,7 @@ tl::expected<std::int64_t, std::string> content_id(sqlite::Database& db, const B
 
 // Names fill the slots the entry has not named yet: a name given in the
 // library is not replaced by keeping the same bytes again.
-tl::expected<void, std::string> add_slot_names(sqlite::Database& db, EntryId id,
+tl::expected<void, LibraryError> add_slot_names(sqlite::Database& db, EntryId id,
                                                const std::array<std::string, PRESET_COUNT>& names) {
     auto insert =
         db.prepare("INSERT OR IGNORE INTO slot_names (entry_id, slot, name) VALUES (?1, ?2, ?3)");
@@ -136,7 +139,7 @@ tl::expected<void, std::string> add_slot_names(sqlite::Database& db, EntryId id,
     return {};
 }
 
-tl::expected<Kept, std::string> keep(LibraryStore& store, EntryKind kind, const Bytes& bytes,
+tl::expected<Kept, LibraryError> keep(LibraryStore& store, EntryKind kind, const Bytes& bytes,
                                      std::string_view name, LibraryTime at,
                                      const std::array<std::string, PRESET_COUNT>* names) {
     if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
@@ -190,7 +193,7 @@ tl::expected<Kept, std::string> keep(LibraryStore& store, EntryKind kind, const 
 
 // Runs one change to a single entry, saying so when there is no such entry.
 template <typename Bind>
-tl::expected<void, std::string> change_entry(LibraryStore& store, EntryId id, std::string_view sql,
+tl::expected<void, LibraryError> change_entry(LibraryStore& store, EntryId id, std::string_view sql,
                                              Bind&& bind) {
     if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
     auto statement = store.db.prepare(sql);
@@ -202,7 +205,7 @@ tl::expected<void, std::string> change_entry(LibraryStore& store, EntryId id, st
     return {};
 }
 
-tl::expected<void, std::string> entry_exists(LibraryStore& store, EntryId id) {
+tl::expected<void, LibraryError> entry_exists(LibraryStore& store, EntryId id) {
     auto statement = store.db.prepare("SELECT 1 FROM entries WHERE id = ?1");
     if (!statement) return tl::unexpected(statement.error());
     statement->bind(1, id);
@@ -217,7 +220,7 @@ struct StoredBytes {
     Bytes bytes;
 };
 
-tl::expected<StoredBytes, std::string> stored_bytes(LibraryStore& store, EntryId id) {
+tl::expected<StoredBytes, LibraryError> stored_bytes(LibraryStore& store, EntryId id) {
     // The entry and its bytes are read apart: an entry whose bytes are gone
     // is damaged, not missing.
     auto entry = store.db.prepare("SELECT kind, content_id FROM entries WHERE id = ?1");
@@ -225,7 +228,7 @@ tl::expected<StoredBytes, std::string> stored_bytes(LibraryStore& store, EntryId
     entry->bind(1, id);
     const auto listed = entry->step();
     if (!listed) {
-        if (sqlite::is_damage(listed.error()))
+        if (listed.error().fault == sqlite::Fault::Damaged)
             return tl::unexpected(damaged(id, "it cannot be read."));
         return tl::unexpected(listed.error());
     }
@@ -237,7 +240,7 @@ tl::expected<StoredBytes, std::string> stored_bytes(LibraryStore& store, EntryId
     content->bind(1, entry->integer(1));
     const auto row = content->step();
     if (!row) {
-        if (sqlite::is_damage(row.error()))
+        if (row.error().fault == sqlite::Fault::Damaged)
             return tl::unexpected(damaged(id, "its bytes cannot be read."));
         return tl::unexpected(row.error());
     }
@@ -250,18 +253,18 @@ tl::expected<StoredBytes, std::string> stored_bytes(LibraryStore& store, EntryId
 
 // Only bytes that are exactly a bank's 160 messages (a preset's ten) are
 // taken: anything else would load defaults in place of what was kept.
-tl::expected<PresetBank, std::string> bank_of(EntryId id, const StoredBytes& stored) {
+tl::expected<PresetBank, LibraryError> bank_of(EntryId id, const StoredBytes& stored) {
     if (stored.kind == EntryKind::Preset)
-        return tl::unexpected("Library entry " + std::to_string(id) + " is a preset, not a bank.");
+        return tl::unexpected(refusal("Library entry " + std::to_string(id) + " is a preset, not a bank."));
     const SyxContents contents = parse_syx(stored.bytes);
     if (contents.rejected != 0 || bank_to_syx(contents.presets) != stored.bytes)
         return tl::unexpected(damaged(id, "its bytes are not a whole bank."));
     return contents.presets;
 }
 
-tl::expected<Preset, std::string> preset_of(EntryId id, const StoredBytes& stored) {
+tl::expected<Preset, LibraryError> preset_of(EntryId id, const StoredBytes& stored) {
     if (stored.kind != EntryKind::Preset)
-        return tl::unexpected("Library entry " + std::to_string(id) + " is a bank, not a preset.");
+        return tl::unexpected(refusal("Library entry " + std::to_string(id) + " is a bank, not a preset."));
     const SyxContents contents = parse_syx(stored.bytes);
     if (contents.rejected != 0 || preset_bytes(contents.presets[0]) != stored.bytes)
         return tl::unexpected(damaged(id, "its bytes are not a whole preset."));
@@ -269,7 +272,7 @@ tl::expected<Preset, std::string> preset_of(EntryId id, const StoredBytes& store
 }
 
 // The entry's bytes when they give back what was kept; else why not.
-tl::expected<StoredBytes, std::string> readable_bytes(LibraryStore& store, EntryId id) {
+tl::expected<StoredBytes, LibraryError> readable_bytes(LibraryStore& store, EntryId id) {
     auto stored = stored_bytes(store, id);
     if (!stored) return stored;
     if (stored->kind == EntryKind::Preset) {
@@ -284,13 +287,14 @@ tl::expected<StoredBytes, std::string> readable_bytes(LibraryStore& store, Entry
 // file is sound. A page too broken to be checked is a finding too.
 std::optional<std::string> check_finding(sqlite::Database& db) {
     auto check = db.prepare("PRAGMA quick_check");
-    if (!check) return sqlite::is_damage(check.error()) ? std::optional(check.error()) : std::nullopt;
+    if (!check)
+        return check.error().fault == sqlite::Fault::Damaged ? std::optional(check.error().text) : std::nullopt;
     std::optional<std::string> finding;
     for (;;) {
         const auto row = check->step();
         if (!row) {
             // Another program's lock is not damage: the file is looked at next time.
-            if (sqlite::is_damage(row.error())) return finding ? finding : row.error();
+            if (row.error().fault == sqlite::Fault::Damaged) return finding ? finding : row.error().text;
             return finding;
         }
         if (!*row) break;
@@ -314,7 +318,7 @@ std::vector<DamagedEntry> damaged_entries(LibraryStore& store) {
         }
     }
     for (const EntryId id : ids)
-        if (auto bytes = readable_bytes(store, id); !bytes) found.push_back({id, std::move(bytes.error())});
+        if (auto bytes = readable_bytes(store, id); !bytes) found.push_back({id, std::move(bytes.error().text)});
     return found;
 }
 
@@ -415,10 +419,6 @@ std::optional<std::string> unwritable(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
-bool is_not_a_database(const std::string& error) {
-    return error.find("not a database") != std::string::npos;
-}
-
 } // namespace
 
 std::uint64_t content_hash(std::span<const std::uint8_t> bytes) {
@@ -477,7 +477,7 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
                                                    : sqlite::OpenMode::Immutable;
     }
     auto db = sqlite::Database::open(path, mode);
-    if (!db) return tl::unexpected("Could not open the library " + where + ": " + db.error() + ".");
+    if (!db) return tl::unexpected("Could not open the library " + where + ": " + db.error().text + ".");
     LibraryStore store{std::move(*db), path, std::nullopt, false, {}};
 
     const auto left_alone = [&](const std::string& why) -> tl::expected<LibraryStore, std::string> {
@@ -485,20 +485,20 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
     };
     if (auto busy = store.db.integer("PRAGMA busy_timeout = " + std::to_string(LIBRARY_PATIENCE.count()));
         !busy)
-        return tl::unexpected("Could not open the library " + where + ": " + busy.error() + ".");
+        return tl::unexpected("Could not open the library " + where + ": " + busy.error().text + ".");
     // Reading the version is the first read of the file: a file that is not
     // SQLite fails here, before anything is written.
     const auto version = store.db.integer("PRAGMA user_version");
     if (!version) {
-        if (is_not_a_database(version.error()))
+        if (version.error().fault == sqlite::Fault::NotADatabase)
             return left_alone("is not a Padloom library (not an SQLite file).");
-        return left_alone("cannot be read as a library: " + version.error() + ".");
+        return left_alone("cannot be read as a library: " + version.error().text + ".");
     }
     const auto tables = store.db.integer("SELECT count(*) FROM sqlite_master");
-    if (!tables) return left_alone("cannot be read as a library: " + tables.error() + ".");
+    if (!tables) return left_alone("cannot be read as a library: " + tables.error().text + ".");
     const auto own_tables = store.db.integer(
         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'entries'");
-    if (!own_tables) return left_alone("cannot be read as a library: " + own_tables.error() + ".");
+    if (!own_tables) return left_alone("cannot be read as a library: " + own_tables.error().text + ".");
     if ((*version == 0 && *tables != 0) || (*version != 0 && *own_tables == 0))
         return left_alone("holds another program's data, not a Padloom library.");
 
@@ -545,15 +545,15 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
     // WAL lets a second Padloom read while this one writes; NORMAL syncs at
     // checkpoints only, and a killed program still loses nothing committed.
     if (auto set = store.db.text("PRAGMA journal_mode = WAL"); !set)
-        return tl::unexpected("Could not open the library " + where + ": " + set.error() + ".");
+        return tl::unexpected("Could not open the library " + where + ": " + set.error().text + ".");
     if (auto set = store.db.execute("PRAGMA synchronous = NORMAL"); !set)
-        return tl::unexpected("Could not open the library " + where + ": " + set.error() + ".");
+        return tl::unexpected("Could not open the library " + where + ": " + set.error().text + ".");
     // Updates run before the foreign keys are on: one that makes a table
     // again must not have the rows that point into it deleted with the old one.
     const auto migrated = migrate_library(store.db, path, migrations);
     if (!migrated) return tl::unexpected(where + ": " + migrated.error());
     if (auto set = store.db.execute("PRAGMA foreign_keys = ON"); !set)
-        return tl::unexpected("Could not open the library " + where + ": " + set.error() + ".");
+        return tl::unexpected("Could not open the library " + where + ": " + set.error().text + ".");
     return store;
 }
 
@@ -582,22 +582,22 @@ std::string history_title(std::string_view label, LibraryTime at) {
     return std::string(label) + " · " + date;
 }
 
-tl::expected<Kept, std::string> keep_bank(LibraryStore& store, const NamedBank& bank,
+tl::expected<Kept, LibraryError> keep_bank(LibraryStore& store, const NamedBank& bank,
                                           std::string_view name, LibraryTime at) {
     return keep(store, EntryKind::Bank, bank_to_syx(bank.presets), name, at, &bank.names);
 }
 
-tl::expected<Kept, std::string> keep_preset(LibraryStore& store, const Preset& preset,
+tl::expected<Kept, LibraryError> keep_preset(LibraryStore& store, const Preset& preset,
                                             std::string_view name, LibraryTime at) {
     return keep(store, EntryKind::Preset, preset_bytes(preset), name, at, nullptr);
 }
 
-tl::expected<Kept, std::string> add_history(LibraryStore& store, const NamedBank& bank,
+tl::expected<Kept, LibraryError> add_history(LibraryStore& store, const NamedBank& bank,
                                             std::string_view label, LibraryTime at) {
     return keep(store, EntryKind::History, bank_to_syx(bank.presets), label, at, &bank.names);
 }
 
-tl::expected<std::vector<LibraryEntry>, std::string> list_entries(LibraryStore& store,
+tl::expected<std::vector<LibraryEntry>, LibraryError> list_entries(LibraryStore& store,
                                                                   const EntryQuery& query) {
     std::string sql(ENTRY_COLUMNS);
     sql += "WHERE e.deleted = ?1";
@@ -633,7 +633,7 @@ tl::expected<std::vector<LibraryEntry>, std::string> list_entries(LibraryStore& 
     return entries;
 }
 
-tl::expected<LibraryEntry, std::string> find_entry(LibraryStore& store, EntryId id) {
+tl::expected<LibraryEntry, LibraryError> find_entry(LibraryStore& store, EntryId id) {
     auto statement = store.db.prepare(std::string(ENTRY_COLUMNS) + "WHERE e.id = ?1");
     if (!statement) return tl::unexpected(statement.error());
     statement->bind(1, id);
@@ -645,7 +645,7 @@ tl::expected<LibraryEntry, std::string> find_entry(LibraryStore& store, EntryId 
     return entry;
 }
 
-tl::expected<std::vector<KeptDate>, std::string> kept_dates(LibraryStore& store, EntryId id) {
+tl::expected<std::vector<KeptDate>, LibraryError> kept_dates(LibraryStore& store, EntryId id) {
     if (auto exists = entry_exists(store, id); !exists) return tl::unexpected(exists.error());
     auto statement = store.db.prepare(
         "SELECT at, label FROM kept_dates WHERE entry_id = ?1 ORDER BY at DESC, rowid DESC");
@@ -661,28 +661,28 @@ tl::expected<std::vector<KeptDate>, std::string> kept_dates(LibraryStore& store,
     return dates;
 }
 
-tl::expected<void, std::string> rename_entry(LibraryStore& store, EntryId id,
+tl::expected<void, LibraryError> rename_entry(LibraryStore& store, EntryId id,
                                              std::string_view name) {
     return change_entry(store, id, "UPDATE entries SET name = ?2, renamed = 1 WHERE id = ?1",
                         [&](sqlite::Statement& s) { s.bind(2, trimmed(name)); });
 }
 
-tl::expected<void, std::string> set_note(LibraryStore& store, EntryId id, std::string_view note) {
+tl::expected<void, LibraryError> set_note(LibraryStore& store, EntryId id, std::string_view note) {
     return change_entry(store, id, "UPDATE entries SET note = ?2 WHERE id = ?1",
                         [&](sqlite::Statement& s) { s.bind(2, note); });
 }
 
-tl::expected<void, std::string> delete_entry(LibraryStore& store, EntryId id) {
+tl::expected<void, LibraryError> delete_entry(LibraryStore& store, EntryId id) {
     return change_entry(store, id, "UPDATE entries SET deleted = 1 WHERE id = ?1",
                         [](sqlite::Statement&) {});
 }
 
-tl::expected<void, std::string> restore_entry(LibraryStore& store, EntryId id) {
+tl::expected<void, LibraryError> restore_entry(LibraryStore& store, EntryId id) {
     return change_entry(store, id, "UPDATE entries SET deleted = 0 WHERE id = ?1",
                         [](sqlite::Statement&) {});
 }
 
-tl::expected<void, std::string> set_tags(LibraryStore& store, EntryId id,
+tl::expected<void, LibraryError> set_tags(LibraryStore& store, EntryId id,
                                          const std::vector<std::string>& tags) {
     if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
     auto& db = store.db;
@@ -707,7 +707,7 @@ tl::expected<void, std::string> set_tags(LibraryStore& store, EntryId id,
     return transaction->commit();
 }
 
-tl::expected<void, std::string> set_slot_names(LibraryStore& store, EntryId id,
+tl::expected<void, LibraryError> set_slot_names(LibraryStore& store, EntryId id,
                                                const std::array<std::string, PRESET_COUNT>& names) {
     if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
     auto& db = store.db;
@@ -722,7 +722,7 @@ tl::expected<void, std::string> set_slot_names(LibraryStore& store, EntryId id,
     return transaction->commit();
 }
 
-tl::expected<void, std::string>
+tl::expected<void, LibraryError>
 set_editor_slot_names(LibraryStore& store, const std::array<std::string, PRESET_COUNT>& names) {
     if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
     auto& db = store.db;
@@ -741,7 +741,7 @@ set_editor_slot_names(LibraryStore& store, const std::array<std::string, PRESET_
     return transaction->commit();
 }
 
-tl::expected<std::optional<std::array<std::string, PRESET_COUNT>>, std::string>
+tl::expected<std::optional<std::array<std::string, PRESET_COUNT>>, LibraryError>
 editor_slot_names(LibraryStore& store) {
     std::array<std::string, PRESET_COUNT> names{};
     bool any = false;
@@ -760,7 +760,7 @@ editor_slot_names(LibraryStore& store) {
     return names;
 }
 
-tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id) {
+tl::expected<NamedBank, LibraryError> load_bank(LibraryStore& store, EntryId id) {
     const auto stored = stored_bytes(store, id);
     if (!stored) return tl::unexpected(stored.error());
     const auto presets = bank_of(id, *stored);
@@ -797,7 +797,7 @@ struct EntryRows {
 };
 
 // Every row of `sql` (one parameter: the entry's id) as (integer or 0, text).
-tl::expected<std::vector<std::pair<std::int64_t, std::string>>, std::string>
+tl::expected<std::vector<std::pair<std::int64_t, std::string>>, LibraryError>
 rows_of(sqlite::Database& db, std::string_view sql, EntryId id, bool with_number) {
     auto statement = db.prepare(sql);
     if (!statement) return tl::unexpected(statement.error());
@@ -814,7 +814,7 @@ rows_of(sqlite::Database& db, std::string_view sql, EntryId id, bool with_number
     }
 }
 
-tl::expected<EntryRows, std::string> entry_rows(LibraryStore& store, EntryId id) {
+tl::expected<EntryRows, LibraryError> entry_rows(LibraryStore& store, EntryId id) {
     auto stored = readable_bytes(store, id);
     if (!stored) return tl::unexpected(stored.error());
     EntryRows rows{std::move(*stored), {}, 0, {}, 0, 0, 0, {}, {}, {}};
@@ -844,7 +844,7 @@ tl::expected<EntryRows, std::string> entry_rows(LibraryStore& store, EntryId id)
     return rows;
 }
 
-tl::expected<void, std::string> insert_entry(sqlite::Database& db, EntryId id, const EntryRows& rows) {
+tl::expected<void, LibraryError> insert_entry(sqlite::Database& db, EntryId id, const EntryRows& rows) {
     const auto content = content_id(db, rows.bytes.bytes);
     if (!content) return tl::unexpected(content.error());
     auto entry = db.prepare("INSERT INTO entries (id, kind, content_id, name, renamed, note, "
@@ -862,14 +862,14 @@ tl::expected<void, std::string> insert_entry(sqlite::Database& db, EntryId id, c
     if (auto done = entry->run(); !done) return tl::unexpected(done.error());
     const auto each = [&](std::string_view sql, const auto& values, const auto& bind) {
         auto insert = db.prepare(sql);
-        if (!insert) return tl::expected<void, std::string>(tl::unexpected(insert.error()));
+        if (!insert) return tl::expected<void, LibraryError>(tl::unexpected(insert.error()));
         for (const auto& value : values) {
             insert->reset();
             insert->bind(1, id);
             bind(*insert, value);
             if (auto done = insert->run(); !done) return done;
         }
-        return tl::expected<void, std::string>{};
+        return tl::expected<void, LibraryError>{};
     };
     const auto number_and_text = [](sqlite::Statement& s, const std::pair<std::int64_t, std::string>& v) {
         s.bind(2, v.first).bind(3, v.second);
@@ -888,7 +888,7 @@ tl::expected<void, std::string> insert_entry(sqlite::Database& db, EntryId id, c
 
 } // namespace
 
-tl::expected<Rescued, std::string> copy_readable_entries(LibraryStore& from, LibraryStore& to) {
+tl::expected<Rescued, LibraryError> copy_readable_entries(LibraryStore& from, LibraryStore& to) {
     if (auto ok = writable(to); !ok) return tl::unexpected(ok.error());
     std::vector<EntryId> ids;
     Rescued rescued;
@@ -939,7 +939,7 @@ tl::expected<FileContents, std::string> importable_contents(const std::vector<st
     return contents;
 }
 
-tl::expected<Preset, std::string> load_preset(LibraryStore& store, EntryId id) {
+tl::expected<Preset, LibraryError> load_preset(LibraryStore& store, EntryId id) {
     const auto stored = stored_bytes(store, id);
     if (!stored) return tl::unexpected(stored.error());
     return preset_of(id, *stored);

@@ -23,6 +23,9 @@
 namespace padloom {
 
 using LibraryTime = std::chrono::sys_seconds;
+// Why the library could not do something: SQLite's fault, when it is one the
+// program reacts to (another program's lock, a full disk, damage…), and words.
+using LibraryError = sqlite::Error;
 using EntryId = std::int64_t;
 
 enum class EntryKind { Bank, Preset, History };
@@ -110,43 +113,43 @@ std::string history_title(std::string_view label, LibraryTime at);
 std::string kept_date_text(LibraryTime at, bool with_year);
 
 // The bank's 160 messages; slot names go with the entry.
-tl::expected<Kept, std::string> keep_bank(LibraryStore& store, const NamedBank& bank,
+tl::expected<Kept, LibraryError> keep_bank(LibraryStore& store, const NamedBank& bank,
                                           std::string_view name, LibraryTime at);
 // One preset's ten messages, numbered as preset 1 so that the same preset
 // from any slot is the same bytes.
-tl::expected<Kept, std::string> keep_preset(LibraryStore& store, const Preset& preset,
+tl::expected<Kept, LibraryError> keep_preset(LibraryStore& store, const Preset& preset,
                                             std::string_view name, LibraryTime at);
-tl::expected<Kept, std::string> add_history(LibraryStore& store, const NamedBank& bank,
+tl::expected<Kept, LibraryError> add_history(LibraryStore& store, const NamedBank& bank,
                                             std::string_view label, LibraryTime at);
 
-tl::expected<std::vector<LibraryEntry>, std::string> list_entries(LibraryStore& store,
+tl::expected<std::vector<LibraryEntry>, LibraryError> list_entries(LibraryStore& store,
                                                                   const EntryQuery& query);
-tl::expected<LibraryEntry, std::string> find_entry(LibraryStore& store, EntryId id);
+tl::expected<LibraryEntry, LibraryError> find_entry(LibraryStore& store, EntryId id);
 // Newest first.
-tl::expected<std::vector<KeptDate>, std::string> kept_dates(LibraryStore& store, EntryId id);
+tl::expected<std::vector<KeptDate>, LibraryError> kept_dates(LibraryStore& store, EntryId id);
 
-tl::expected<void, std::string> rename_entry(LibraryStore& store, EntryId id,
+tl::expected<void, LibraryError> rename_entry(LibraryStore& store, EntryId id,
                                              std::string_view name);
 // Replaces the entry's tags; blanks around a tag and repeats are dropped.
-tl::expected<void, std::string> set_tags(LibraryStore& store, EntryId id,
+tl::expected<void, LibraryError> set_tags(LibraryStore& store, EntryId id,
                                          const std::vector<std::string>& tags);
-tl::expected<void, std::string> set_note(LibraryStore& store, EntryId id, std::string_view note);
-tl::expected<void, std::string> set_slot_names(LibraryStore& store, EntryId id,
+tl::expected<void, LibraryError> set_note(LibraryStore& store, EntryId id, std::string_view note);
+tl::expected<void, LibraryError> set_slot_names(LibraryStore& store, EntryId id,
                                                const std::array<std::string, PRESET_COUNT>& names);
 // The editor's slot names as they are now, apart from any entry; none until
 // they were kept once (a library from before they were kept on their own).
-tl::expected<void, std::string>
+tl::expected<void, LibraryError>
 set_editor_slot_names(LibraryStore& store, const std::array<std::string, PRESET_COUNT>& names);
-tl::expected<std::optional<std::array<std::string, PRESET_COUNT>>, std::string>
+tl::expected<std::optional<std::array<std::string, PRESET_COUNT>>, LibraryError>
 editor_slot_names(LibraryStore& store);
 // Deleting only hides the entry, so that it can be restored (undone).
-tl::expected<void, std::string> delete_entry(LibraryStore& store, EntryId id);
-tl::expected<void, std::string> restore_entry(LibraryStore& store, EntryId id);
+tl::expected<void, LibraryError> delete_entry(LibraryStore& store, EntryId id);
+tl::expected<void, LibraryError> restore_entry(LibraryStore& store, EntryId id);
 
 // A bank or a history entry, with its slot names. The bytes are checked
 // against their hash and parsed: a damaged row is an error naming the entry.
-tl::expected<NamedBank, std::string> load_bank(LibraryStore& store, EntryId id);
-tl::expected<Preset, std::string> load_preset(LibraryStore& store, EntryId id);
+tl::expected<NamedBank, LibraryError> load_bank(LibraryStore& store, EntryId id);
+tl::expected<Preset, LibraryError> load_preset(LibraryStore& store, EntryId id);
 
 // What a file holds (contents_from_bytes), as the library can keep it: a
 // whole bank, or presets each kept on its own. A file with anything left out
@@ -164,7 +167,7 @@ struct Rescued {
 // Copies every entry of `from` that can be read whole (its bytes, name,
 // tags, note, dates and slot names), and the editor's slot names, into `to`,
 // a new library: the entries in one transaction, then the names.
-tl::expected<Rescued, std::string> copy_readable_entries(LibraryStore& from, LibraryStore& to);
+tl::expected<Rescued, LibraryError> copy_readable_entries(LibraryStore& from, LibraryStore& to);
 
 // 64-bit FNV-1a of the bytes as kept.
 std::uint64_t content_hash(std::span<const std::uint8_t> bytes);

@@ -8,41 +8,31 @@ namespace padloom::sqlite {
 
 namespace {
 
-// The words for the faults told apart; each is found again by fault_of.
+// The words for the faults told apart, ahead of SQLite's own.
 constexpr std::string_view BUSY_WORDS = "another program holds the file";
 constexpr std::string_view FULL_WORDS = "the disk is full";
 constexpr std::string_view IO_WORDS = "the disk would not take the change";
 constexpr std::string_view READ_ONLY_WORDS = "the file cannot be written";
 constexpr std::string_view DAMAGE_WORDS = "the file is damaged";
 
+Error named(Fault fault, std::string_view words, const std::string& own) {
+    return {fault, std::string(words) + " (" + own + ")"};
+}
+
 Error message_of(sqlite3* db) {
-    if (db == nullptr) return "out of memory";
+    if (db == nullptr) return {Fault::Other, "out of memory"};
     const std::string own = sqlite3_errmsg(db);
     switch (sqlite3_extended_errcode(db) & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return std::string(BUSY_WORDS) + " (" + own + ")";
-    case SQLITE_FULL: return std::string(FULL_WORDS) + " (" + own + ")";
-    case SQLITE_IOERR: return std::string(IO_WORDS) + " (" + own + ")";
-    case SQLITE_READONLY: return std::string(READ_ONLY_WORDS) + " (" + own + ")";
-    case SQLITE_CORRUPT: return std::string(DAMAGE_WORDS) + " (" + own + ")";
-    default: return own;
+    case SQLITE_LOCKED: return named(Fault::Busy, BUSY_WORDS, own);
+    case SQLITE_FULL: return named(Fault::Full, FULL_WORDS, own);
+    case SQLITE_IOERR: return named(Fault::Io, IO_WORDS, own);
+    case SQLITE_READONLY: return named(Fault::ReadOnly, READ_ONLY_WORDS, own);
+    case SQLITE_CORRUPT: return named(Fault::Damaged, DAMAGE_WORDS, own);
+    case SQLITE_NOTADB: return {Fault::NotADatabase, own};
+    default: return {Fault::Other, own};
     }
 }
-
-} // namespace
-
-Fault fault_of(std::string_view error) {
-    const auto has = [&](std::string_view words) { return error.find(words) != std::string_view::npos; };
-    if (has(BUSY_WORDS)) return Fault::Busy;
-    if (has(FULL_WORDS)) return Fault::Full;
-    if (has(IO_WORDS)) return Fault::Io;
-    if (has(READ_ONLY_WORDS)) return Fault::ReadOnly;
-    return Fault::Other;
-}
-
-bool is_damage(std::string_view error) { return error.find(DAMAGE_WORDS) != std::string_view::npos; }
-
-namespace {
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // A thin owner of SQLite's database and statement handles: every call returns
-// a value or SQLite's own words for what failed, and nothing throws.
+// a value or what failed (its fault, and SQLite's own words), and nothing throws.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +25,18 @@ struct FinalizeStatement {
     void operator()(sqlite3_stmt* statement) const;
 };
 
-using Error = std::string;
+// The faults Padloom reacts to, told apart from the rest: another program's
+// lock (busy or locked), a full disk, a disk that fails, a file that cannot be
+// written, a file SQLite finds damaged, and a file that is no SQLite file.
+// Every other failure is Other.
+enum class Fault { Other, Busy, Full, Io, ReadOnly, Damaged, NotADatabase };
 
-// The faults a user can do something about, told apart from the rest; every
-// other failure is Other, in SQLite's own words.
-enum class Fault { Other, Busy, Full, Io, ReadOnly };
-// Which fault an error from this wrapper is.
-Fault fault_of(std::string_view error);
-// Whether an error from this wrapper is SQLite finding its own file damaged.
-bool is_damage(std::string_view error);
+// A failure: which fault, and words for it. For a fault told apart the words
+// name it before SQLite's own: "the disk is full (database or disk is full)".
+struct Error {
+    Fault fault = Fault::Other;
+    std::string text;
+};
 
 // What a bound or read column holds; a blob is its bytes.
 using Blob = std::vector<std::uint8_t>;

@@ -438,7 +438,7 @@ int library_export(const Options& options) {
                            : std::filesystem::path(options.output);
     const auto bytes = entry_file_bytes(*runner->store(), options.entry, named, c3_is_60(options));
     if (!bytes) {
-        say(bytes.error());
+        say(bytes.error().text);
         // An id that is not in the library is the caller's; a damaged entry is not.
         return find_entry(*runner->store(), options.entry) ? EXIT_FAILED : EXIT_USAGE;
     }

@@ -294,7 +294,7 @@ TEST_F(LibrarySession, TypingInTheLibraryFieldsIsKeptWithoutReturn) {
         const LibraryTime now =
             std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         auto kept = keep_bank(*store, NamedBank{known_bank(), {}}, "Studio", now);
-        ASSERT_TRUE(kept) << kept.error();
+        ASSERT_TRUE(kept) << kept.error().text;
         studio = kept->id;
         ASSERT_TRUE(keep_bank(*store, NamedBank{}, "Gig", now));
     }

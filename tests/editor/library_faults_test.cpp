@@ -243,7 +243,7 @@ TEST_F(LibraryFaults, ANewLibraryInPlaceOfADamagedOneHoldsWhatCouldBeRead) {
             EXPECT_FALSE(now);
             continue;
         }
-        ASSERT_TRUE(now) << now.error();
+        ASSERT_TRUE(now) << now.error().text;
         EXPECT_EQ(now->name, old.name);
         EXPECT_EQ(now->tags, old.tags);
         EXPECT_EQ(now->note, old.note);

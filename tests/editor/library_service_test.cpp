@@ -223,7 +223,7 @@ TEST_F(LibraryService, AFileOfFewerPresetsKeepsEachAsAPreset) {
     for (const LibraryEntry& entry : std::get<library_reply::Listed>(listed).entries) {
         names.push_back(entry.name);
         const auto preset = load_preset(*runner.store(), entry.id);
-        ASSERT_TRUE(preset) << preset.error();
+        ASSERT_TRUE(preset) << preset.error().text;
         EXPECT_EQ(*preset, drumkit_preset(entry.name.ends_with("3") ? 40 : 50)) << entry.name;
     }
     std::sort(names.begin(), names.end());

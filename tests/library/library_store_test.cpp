@@ -59,7 +59,7 @@ protected:
     // A second connection that bypasses the store, to change the file behind it.
     sqlite::Database raw() {
         auto db = sqlite::Database::open(path, sqlite::OpenMode::ReadWrite);
-        EXPECT_TRUE(db) << db.error();
+        EXPECT_TRUE(db) << db.error().text;
         return std::move(*db);
     }
 
@@ -93,16 +93,16 @@ TEST_F(Library, KeptBankAndItsSlotNamesSurviveReopening) {
     {
         LibraryStore store = open();
         const auto kept = keep_bank(store, bank, "Live set", DEC_16);
-        ASSERT_TRUE(kept) << kept.error();
+        ASSERT_TRUE(kept) << kept.error().text;
         EXPECT_TRUE(kept->is_new);
         id = kept->id;
     }
     LibraryStore store = open();
     const auto loaded = load_bank(store, id);
-    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_TRUE(loaded) << loaded.error().text;
     EXPECT_EQ(*loaded, bank);
     const auto entry = find_entry(store, id);
-    ASSERT_TRUE(entry) << entry.error();
+    ASSERT_TRUE(entry) << entry.error().text;
     EXPECT_EQ(entry->name, "Live set");
     EXPECT_EQ(entry->kind, EntryKind::Bank);
     EXPECT_EQ(entry->created, DEC_16);
@@ -120,7 +120,7 @@ TEST_F(Library, SlotNamesCanBeChangedAndKeepingAgainFillsOnlyUnnamedSlots) {
     bank.names[3] = "Hats";
     ASSERT_TRUE(keep_bank(store, bank, "Set", DEC_16 + 1h));
     const auto loaded = load_bank(store, id);
-    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_TRUE(loaded) << loaded.error().text;
     EXPECT_EQ(loaded->names[2], "Toms");
     EXPECT_EQ(loaded->names[3], "Hats");
     EXPECT_EQ(loaded->names[4], "");
@@ -144,7 +144,7 @@ TEST_F(Library, IdenticalContentIsKeptOnceAndGainsADate) {
     EXPECT_EQ((*dates)[0].label, "Set again");
     // Each keeping's name finds the entry.
     const auto found = list_entries(store, {std::nullopt, "AGAIN", {}, false});
-    ASSERT_TRUE(found) << found.error();
+    ASSERT_TRUE(found) << found.error().text;
     EXPECT_EQ(names_of(*found), (std::vector<std::string>{"Set"}));
 
     // The same bytes as history are another entry, but not another copy of the bytes.
@@ -163,7 +163,7 @@ TEST_F(Library, IdenticalContentIsKeptOnceAndGainsADate) {
     ASSERT_TRUE(from_7 && from_1);
     EXPECT_EQ(from_1->id, from_7->id);
     const auto loaded = load_preset(store, from_7->id);
-    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_TRUE(loaded) << loaded.error().text;
     EXPECT_EQ(*loaded, preset);
 }
 
@@ -182,7 +182,7 @@ TEST_F(Library, EveryHistoryKeepingKeepsItsOwnLabelAndDate) {
     EntryQuery history;
     history.kind = EntryKind::History;
     const auto listed = list_entries(store, history);
-    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_TRUE(listed) << listed.error().text;
     ASSERT_EQ(listed->size(), 3u);
     EXPECT_EQ(names_of(*listed), (std::vector<std::string>{"Read from the unit",
                                                            "Before writing preset 5",
@@ -244,7 +244,7 @@ TEST_P(LibrarySearch, FindsByNameTagAndNoteInOrder) {
     ASSERT_TRUE(set_note(store, studio, "Recorded with the new snare"));
     const SearchCase& c = GetParam();
     const auto found = list_entries(store, {c.kind, c.search, c.order, false});
-    ASSERT_TRUE(found) << found.error();
+    ASSERT_TRUE(found) << found.error().text;
     EXPECT_EQ(names_of(*found), c.expected);
 }
 
@@ -310,24 +310,24 @@ TEST_F(Library, DeletedEntryIsHiddenUntilRestoredOrKeptAgain) {
 TEST_F(Library, ChangesToAMissingEntrySaySo) {
     LibraryStore store = open();
     const std::string missing = "No library entry 42.";
-    EXPECT_EQ(rename_entry(store, 42, "x").error(), missing);
-    EXPECT_EQ(set_note(store, 42, "x").error(), missing);
-    EXPECT_EQ(set_tags(store, 42, {"x"}).error(), missing);
-    EXPECT_EQ(set_slot_names(store, 42, {}).error(), missing);
-    EXPECT_EQ(delete_entry(store, 42).error(), missing);
-    EXPECT_EQ(restore_entry(store, 42).error(), missing);
-    EXPECT_EQ(load_bank(store, 42).error(), missing);
-    EXPECT_EQ(load_preset(store, 42).error(), missing);
-    EXPECT_EQ(kept_dates(store, 42).error(), missing);
+    EXPECT_EQ(rename_entry(store, 42, "x").error().text, missing);
+    EXPECT_EQ(set_note(store, 42, "x").error().text, missing);
+    EXPECT_EQ(set_tags(store, 42, {"x"}).error().text, missing);
+    EXPECT_EQ(set_slot_names(store, 42, {}).error().text, missing);
+    EXPECT_EQ(delete_entry(store, 42).error().text, missing);
+    EXPECT_EQ(restore_entry(store, 42).error().text, missing);
+    EXPECT_EQ(load_bank(store, 42).error().text, missing);
+    EXPECT_EQ(load_preset(store, 42).error().text, missing);
+    EXPECT_EQ(kept_dates(store, 42).error().text, missing);
 }
 
 TEST_F(Library, LoadingTheOtherKindIsRefused) {
     LibraryStore store = open();
     const EntryId bank = keep_bank(store, bank_with(36), "Set", DEC_16)->id;
     const EntryId preset = keep_preset(store, default_preset(), "Plain", DEC_16)->id;
-    EXPECT_EQ(load_preset(store, bank).error(),
+    EXPECT_EQ(load_preset(store, bank).error().text,
               "Library entry " + std::to_string(bank) + " is a bank, not a preset.");
-    EXPECT_EQ(load_bank(store, preset).error(),
+    EXPECT_EQ(load_bank(store, preset).error().text,
               "Library entry " + std::to_string(preset) + " is a preset, not a bank.");
 }
 
@@ -361,8 +361,8 @@ TEST_P(LibraryDamage, DamagedRowIsAClearErrorNamingTheEntry) {
         if (c.rehash) write->bind(2, static_cast<std::int64_t>(content_hash(bytes)));
         ASSERT_TRUE(write->run());
     }
-    const std::string error = c.preset ? load_preset(store, kept->id).error()
-                                       : load_bank(store, kept->id).error();
+    const std::string error = c.preset ? load_preset(store, kept->id).error().text
+                                       : load_bank(store, kept->id).error().text;
     EXPECT_EQ(error, "Library entry " + std::to_string(kept->id) + " is damaged: " + c.expected);
 }
 
@@ -442,20 +442,20 @@ TEST_P(LibraryDamagedFile, OpensReadOnlyNamingTheEntriesItCannotRead) {
 
     // Every entry is listed, the damaged ones marked; the others load.
     const auto listed = list_entries(store, {});
-    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_TRUE(listed) << listed.error().text;
     for (const LibraryEntry& entry : *listed) {
         const bool damaged = std::find(expected.begin(), expected.end(), entry.id) != expected.end();
         EXPECT_EQ(entry.damaged, damaged) << entry.id;
         const auto loaded = load_bank(store, entry.id);
         EXPECT_EQ(loaded.has_value(), !damaged) << entry.id;
         if (!loaded) {
-            EXPECT_NE(loaded.error().find(" is damaged: "), std::string::npos) << loaded.error();
+            EXPECT_NE(loaded.error().text.find(" is damaged: "), std::string::npos) << loaded.error().text;
         }
     }
     // Nothing is written over it.
     const auto before = file_bytes(path);
-    EXPECT_EQ(keep_bank(store, bank_with(60), "New", DEC_16).error(), *store.read_only);
-    EXPECT_EQ(add_history(store, bank_with(60), read_label(), DEC_16).error(), *store.read_only);
+    EXPECT_EQ(keep_bank(store, bank_with(60), "New", DEC_16).error().text, *store.read_only);
+    EXPECT_EQ(add_history(store, bank_with(60), read_label(), DEC_16).error().text, *store.read_only);
     EXPECT_EQ(file_bytes(path), before);
 }
 
@@ -521,11 +521,11 @@ TEST_F(Library, NewerVersionOpensReadOnlyAndRefusesWritesWithTheSameMessage) {
                            "): it is open read-only.");
     EXPECT_EQ(names_of(*list_entries(store, {})), (std::vector<std::string>{"Set"}));
     EXPECT_TRUE(load_bank(store, id));
-    EXPECT_EQ(keep_bank(store, bank_with(40), "New", DEC_16).error(), message);
-    EXPECT_EQ(add_history(store, bank_with(40), read_label(), DEC_16).error(), message);
-    EXPECT_EQ(rename_entry(store, id, "x").error(), message);
-    EXPECT_EQ(set_tags(store, id, {"x"}).error(), message);
-    EXPECT_EQ(delete_entry(store, id).error(), message);
+    EXPECT_EQ(keep_bank(store, bank_with(40), "New", DEC_16).error().text, message);
+    EXPECT_EQ(add_history(store, bank_with(40), read_label(), DEC_16).error().text, message);
+    EXPECT_EQ(rename_entry(store, id, "x").error().text, message);
+    EXPECT_EQ(set_tags(store, id, {"x"}).error().text, message);
+    EXPECT_EQ(delete_entry(store, id).error().text, message);
     EXPECT_EQ(file_bytes(path), before);
     EXPECT_FALSE(fs::exists(before_migration_path(path, 99)));
 }
@@ -706,7 +706,7 @@ TEST_F(Library, AFirstFormatLibraryIsBroughtUpToDateWithItsTagsAndCounts) {
     LibraryStore store = open();
     EXPECT_TRUE(fs::exists(before_migration_path(path, 2)));
     auto entry = find_entry(store, id);
-    ASSERT_TRUE(entry) << entry.error();
+    ASSERT_TRUE(entry) << entry.error().text;
     EXPECT_EQ(entry->tags, (std::vector<std::string>{"drums", "live"}));
     EXPECT_EQ(entry->times_kept, 2);
     ASSERT_TRUE(set_tags(store, id, {"studio"}));
@@ -753,7 +753,7 @@ TEST_F(Library, AHistoryKeptOncePerBytesIsSplitIntoItsKeepings) {
     EntryQuery query;
     query.kind = EntryKind::History;
     const auto listed = list_entries(store, query);
-    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_TRUE(listed) << listed.error().text;
     ASSERT_EQ(listed->size(), 3u);
     EXPECT_EQ(listed->front().id, history) << "the newest keeping keeps the entry's id";
     EXPECT_EQ(names_of(*listed), (std::vector<std::string>{"Read from the unit",
@@ -769,7 +769,7 @@ TEST_F(Library, AHistoryKeptOncePerBytesIsSplitIntoItsKeepings) {
         EXPECT_EQ(entry.tags, (std::vector<std::string>{"gig"}));
         EXPECT_EQ(entry.note, "the set list");
         const auto loaded = load_bank(store, entry.id);
-        ASSERT_TRUE(loaded) << loaded.error();
+        ASSERT_TRUE(loaded) << loaded.error().text;
         EXPECT_EQ(*loaded, bank);
         const auto kept = kept_dates(store, entry.id);
         ASSERT_EQ(kept->size(), 1u);
@@ -841,7 +841,7 @@ TEST_F(Library, TwoProgramsKeepAtOnceWithoutLockErrorsAndSeeEachOther) {
             NamedBank bank = bank_with(static_cast<std::uint8_t>(i));
             bank.presets[15].channel = static_cast<std::uint8_t>(side);
             const auto kept = add_history(store, bank, read_label(), DEC_16 + std::chrono::seconds(i));
-            if (!kept) errors[side].push_back(kept.error());
+            if (!kept) errors[side].push_back(kept.error().text);
         }
     };
     std::thread other([&] { keep_many(second, 1); });
