@@ -182,6 +182,159 @@ std::string sqlite_words(const std::string& detail) {
     return detail.substr(open + 1, detail.size() - open - 2);
 }
 
+
+// What one request works on: the open store, the moment it runs, the clock
+// for an import's files and where an import's progress goes.
+struct StoreWork {
+    LibraryStore& store;
+    LibraryTime now;
+    LibraryClock clock;
+    const ImportProgressFn& progress;
+
+    // A keep's date: the one asked for, else now.
+    LibraryTime at(const std::optional<LibraryTime>& given) const { return given.value_or(now); }
+    // The entry's name as the library holds it, else the one asked for.
+    std::string name_of(EntryId id, const std::string& asked) {
+        const auto entry = find_entry(store, id);
+        return entry ? entry->name : asked;
+    }
+};
+
+namespace rq = library_request;
+namespace rp = library_reply;
+
+// The runner opens the file itself, before any request reaches the store.
+LibraryResult run_request(StoreWork&, rq::Open&) { return failed("unreachable"); }
+LibraryResult run_request(StoreWork&, rq::StartNew&) { return failed("unreachable"); }
+
+LibraryResult run_request(StoreWork& work, rq::List& r) {
+    auto entries = list_entries(work.store, r.query);
+    if (!entries) return failed(entries.error());
+    return rp::Listed{std::move(r.query), std::move(*entries)};
+}
+
+LibraryResult run_request(StoreWork& work, rq::KeepBank& r) {
+    const auto kept = keep_bank(work.store, r.bank, r.name, work.at(r.at));
+    if (!kept) return failed(kept.error());
+    return rp::Kept{EntryKind::Bank, *kept, work.name_of(kept->id, r.name)};
+}
+
+LibraryResult run_request(StoreWork& work, rq::KeepPreset& r) {
+    const auto kept = keep_preset(work.store, r.preset, r.name, work.at(r.at));
+    if (!kept) return failed(kept.error());
+    return rp::Kept{EntryKind::Preset, *kept, work.name_of(kept->id, r.name)};
+}
+
+LibraryResult run_request(StoreWork& work, rq::AddHistory& r) {
+    const auto kept = add_history(work.store, r.bank, r.label, work.at(r.at));
+    if (!kept) return failed(kept.error());
+    return rp::Kept{EntryKind::History, *kept, r.label};
+}
+
+LibraryResult run_request(StoreWork& work, rq::Rename& r) {
+    return done_or_failed(rename_entry(work.store, r.id, r.name), rp::Changed{r.id});
+}
+
+LibraryResult run_request(StoreWork& work, rq::SetTags& r) {
+    return done_or_failed(set_tags(work.store, r.id, r.tags), rp::Changed{r.id});
+}
+
+LibraryResult run_request(StoreWork& work, rq::SetNote& r) {
+    return done_or_failed(set_note(work.store, r.id, r.note), rp::Changed{r.id});
+}
+
+LibraryResult run_request(StoreWork& work, rq::SetSlotNames& r) {
+    return done_or_failed(set_slot_names(work.store, r.id, r.names), rp::Changed{r.id});
+}
+
+LibraryResult run_request(StoreWork& work, rq::SetEditorNames& r) {
+    return done_or_failed(set_editor_slot_names(work.store, r.names), rp::Changed{0});
+}
+
+LibraryResult run_request(StoreWork& work, rq::LoadEditorNames&) {
+    auto names = editor_slot_names(work.store);
+    if (!names) return failed(names.error());
+    return rp::EditorNames{std::move(*names)};
+}
+
+LibraryResult run_request(StoreWork& work, rq::Delete& r) {
+    return done_or_failed(delete_entry(work.store, r.id), rp::Changed{r.id});
+}
+
+LibraryResult run_request(StoreWork& work, rq::Restore& r) {
+    return done_or_failed(restore_entry(work.store, r.id), rp::Changed{r.id});
+}
+
+LibraryResult run_request(StoreWork& work, rq::LoadBank& r) {
+    auto bank = load_bank(work.store, r.id);
+    if (!bank) return failed(bank.error());
+    const auto entry = find_entry(work.store, r.id);
+    return rp::BankLoaded{r.id, r.target, std::make_shared<const NamedBank>(std::move(*bank)),
+                          entry ? entry->name : std::string()};
+}
+
+LibraryResult run_request(StoreWork& work, rq::LoadPreset& r) {
+    auto preset = load_preset(work.store, r.id);
+    if (!preset) return failed(preset.error());
+    const auto entry = find_entry(work.store, r.id);
+    return rp::PresetLoaded{r.id, r.target, std::make_shared<const Preset>(std::move(*preset)),
+                            entry ? entry->name : std::string()};
+}
+
+LibraryResult run_request(StoreWork& work, rq::Dates& r) {
+    auto dates = kept_dates(work.store, r.id);
+    if (!dates) return failed(dates.error());
+    return rp::Dates{r.id, std::move(*dates)};
+}
+
+LibraryResult run_request(StoreWork& work, rq::Import& request) {
+    if (work.store.read_only) return failed(*work.store.read_only);
+    const ImportProgressFn& progress = work.progress;
+    library_reply::Imported imported;
+    const std::vector<fs::path> files = import_files(request.paths, imported.files);
+    // Once another Padloom's lock has been waited out, the rest are not
+    // waited for file by file: they are not kept, for the same reason.
+    std::optional<std::string> held;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (progress && !progress({k, files.size()})) break;
+        ImportedFile file{files[k], ImportOutcome::Added, 0, {}};
+        const auto contents = contents_in_file(files[k]);
+        if (contents && held) {
+            file.outcome = ImportOutcome::NotKept;
+            file.why = *held;
+        } else if (!contents) {
+            file.outcome = ImportOutcome::NotABank;
+            file.why = contents.error();
+        } else {
+            const std::string stem = files[k].stem().string();
+            const auto* some = std::get_if<SomePresets>(&*contents);
+            const auto kept = some ? keep_presets(work.store, *some, stem, work.clock())
+                                   : keep_bank(work.store, bank_of(*contents), stem, work.clock());
+            if (some) file.presets = some->slots.size();
+            if (!kept) {
+                file.outcome = ImportOutcome::NotKept;
+                const sqlite::Fault fault = outside_fault(kept.error().fault);
+                file.why = fault_text(fault, kept.error().text, "This bank", false);
+                if (fault == sqlite::Fault::Busy) held = file.why;
+            } else {
+                file.id = kept->id;
+                file.outcome = kept->is_new ? ImportOutcome::Added : ImportOutcome::AlreadyKept;
+            }
+        }
+        imported.files.push_back(std::move(file));
+    }
+    if (progress) progress({files.size(), files.size()});
+    return imported;
+}
+
+LibraryResult run_request(StoreWork& work, rq::Export& r) {
+    const auto bytes = entry_file_bytes(work.store, r.id, r.to, r.c3_is_60);
+    if (!bytes) return failed(bytes.error());
+    const auto written = replace_file(r.to, *bytes);
+    if (!written) return failed("Could not save " + r.to.string() + ": " + written.error());
+    return rp::Exported{r.to};
+}
+
 } // namespace
 
 std::string fault_text(sqlite::Fault fault, const std::string& detail, const std::string& undone,
@@ -303,45 +456,6 @@ LibraryResult LibraryRunner::start_new() {
     return reply;
 }
 
-LibraryResult LibraryRunner::import(const library_request::Import& request,
-                                    const ImportProgressFn& progress) {
-    library_reply::Imported imported;
-    const std::vector<fs::path> files = import_files(request.paths, imported.files);
-    // Once another Padloom's lock has been waited out, the rest are not
-    // waited for file by file: they are not kept, for the same reason.
-    std::optional<std::string> held;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        if (progress && !progress({k, files.size()})) break;
-        ImportedFile file{files[k], ImportOutcome::Added, 0, {}};
-        const auto contents = contents_in_file(files[k]);
-        if (contents && held) {
-            file.outcome = ImportOutcome::NotKept;
-            file.why = *held;
-        } else if (!contents) {
-            file.outcome = ImportOutcome::NotABank;
-            file.why = contents.error();
-        } else {
-            const std::string stem = files[k].stem().string();
-            const auto* some = std::get_if<SomePresets>(&*contents);
-            const auto kept = some ? keep_presets(*store_, *some, stem, clock_())
-                                   : keep_bank(*store_, bank_of(*contents), stem, clock_());
-            if (some) file.presets = some->slots.size();
-            if (!kept) {
-                file.outcome = ImportOutcome::NotKept;
-                const sqlite::Fault fault = outside_fault(kept.error().fault);
-                file.why = fault_text(fault, kept.error().text, "This bank", false);
-                if (fault == sqlite::Fault::Busy) held = file.why;
-            } else {
-                file.id = kept->id;
-                file.outcome = kept->is_new ? ImportOutcome::Added : ImportOutcome::AlreadyKept;
-            }
-        }
-        imported.files.push_back(std::move(file));
-    }
-    if (progress) progress({files.size(), files.size()});
-    return imported;
-}
-
 LibraryResult LibraryRunner::run(LibraryAction action, const ImportProgressFn& progress) {
     namespace rq = library_request;
     namespace rp = library_reply;
@@ -365,85 +479,8 @@ LibraryResult LibraryRunner::run(LibraryAction action, const ImportProgressFn& p
 
 LibraryResult LibraryRunner::run_on_store(LibraryAction& action, const ImportProgressFn& progress,
                                           LibraryTime now) {
-    namespace rq = library_request;
-    namespace rp = library_reply;
-    LibraryStore& store = *store_;
-    const auto at = [&](const std::optional<LibraryTime>& given) { return given.value_or(now); };
-    const auto name_of = [&](EntryId id, const std::string& asked) {
-        const auto entry = find_entry(store, id);
-        return entry ? entry->name : asked;
-    };
-    return std::visit(
-        [&](auto& r) -> LibraryResult {
-            using R = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<R, rq::Open> || std::is_same_v<R, rq::StartNew>) {
-                return failed("unreachable");
-            } else if constexpr (std::is_same_v<R, rq::List>) {
-                auto entries = list_entries(store, r.query);
-                if (!entries) return failed(entries.error());
-                return rp::Listed{std::move(r.query), std::move(*entries)};
-            } else if constexpr (std::is_same_v<R, rq::KeepBank>) {
-                const auto kept = keep_bank(store, r.bank, r.name, at(r.at));
-                if (!kept) return failed(kept.error());
-                return rp::Kept{EntryKind::Bank, *kept, name_of(kept->id, r.name)};
-            } else if constexpr (std::is_same_v<R, rq::KeepPreset>) {
-                const auto kept = keep_preset(store, r.preset, r.name, at(r.at));
-                if (!kept) return failed(kept.error());
-                return rp::Kept{EntryKind::Preset, *kept, name_of(kept->id, r.name)};
-            } else if constexpr (std::is_same_v<R, rq::AddHistory>) {
-                const auto kept = add_history(store, r.bank, r.label, at(r.at));
-                if (!kept) return failed(kept.error());
-                return rp::Kept{EntryKind::History, *kept, r.label};
-            } else if constexpr (std::is_same_v<R, rq::Rename>) {
-                return done_or_failed(rename_entry(store, r.id, r.name), rp::Changed{r.id});
-            } else if constexpr (std::is_same_v<R, rq::SetTags>) {
-                return done_or_failed(set_tags(store, r.id, r.tags), rp::Changed{r.id});
-            } else if constexpr (std::is_same_v<R, rq::SetNote>) {
-                return done_or_failed(set_note(store, r.id, r.note), rp::Changed{r.id});
-            } else if constexpr (std::is_same_v<R, rq::SetSlotNames>) {
-                return done_or_failed(set_slot_names(store, r.id, r.names), rp::Changed{r.id});
-            } else if constexpr (std::is_same_v<R, rq::SetEditorNames>) {
-                return done_or_failed(set_editor_slot_names(store, r.names), rp::Changed{0});
-            } else if constexpr (std::is_same_v<R, rq::LoadEditorNames>) {
-                auto names = editor_slot_names(store);
-                if (!names) return failed(names.error());
-                return rp::EditorNames{std::move(*names)};
-            } else if constexpr (std::is_same_v<R, rq::Delete>) {
-                return done_or_failed(delete_entry(store, r.id), rp::Changed{r.id});
-            } else if constexpr (std::is_same_v<R, rq::Restore>) {
-                return done_or_failed(restore_entry(store, r.id), rp::Changed{r.id});
-            } else if constexpr (std::is_same_v<R, rq::LoadBank>) {
-                auto bank = load_bank(store, r.id);
-                if (!bank) return failed(bank.error());
-                const auto entry = find_entry(store, r.id);
-                return rp::BankLoaded{r.id, r.target,
-                                      std::make_shared<const NamedBank>(std::move(*bank)),
-                                      entry ? entry->name : std::string()};
-            } else if constexpr (std::is_same_v<R, rq::LoadPreset>) {
-                auto preset = load_preset(store, r.id);
-                if (!preset) return failed(preset.error());
-                const auto entry = find_entry(store, r.id);
-                return rp::PresetLoaded{r.id, r.target,
-                                        std::make_shared<const Preset>(std::move(*preset)),
-                                        entry ? entry->name : std::string()};
-            } else if constexpr (std::is_same_v<R, rq::Dates>) {
-                auto dates = kept_dates(store, r.id);
-                if (!dates) return failed(dates.error());
-                return rp::Dates{r.id, std::move(*dates)};
-            } else if constexpr (std::is_same_v<R, rq::Import>) {
-                if (store.read_only) return failed(*store.read_only);
-                return import(r, progress);
-            } else {
-                static_assert(std::is_same_v<R, rq::Export>);
-                const auto bytes = entry_file_bytes(store, r.id, r.to, r.c3_is_60);
-                if (!bytes) return failed(bytes.error());
-                const auto written = replace_file(r.to, *bytes);
-                if (!written)
-                    return failed("Could not save " + r.to.string() + ": " + written.error());
-                return rp::Exported{r.to};
-            }
-        },
-        action);
+    StoreWork work{*store_, now, clock_, progress};
+    return std::visit([&](auto& request) { return run_request(work, request); }, action);
 }
 
 tl::expected<std::vector<std::uint8_t>, LibraryError>

@@ -273,7 +273,7 @@ class LibraryRunner {
   private:
     void open();
     LibraryResult start_new();
-    LibraryResult import(const library_request::Import& request, const ImportProgressFn& progress);
+    // Each kind of request by a function of its own on the open store.
     LibraryResult run_on_store(LibraryAction& action, const ImportProgressFn& progress,
                                LibraryTime now);
     std::filesystem::path path_;
