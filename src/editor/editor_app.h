@@ -50,10 +50,7 @@ struct SlotNamesInLibrary {
     SlotNames sent{};               // as last sent to it
     SlotNames kept{};               // as last kept as the editor's own
     bool own_known = false;         // the library holds the editor's own names
-    LibraryRequestId own = 0;       // at start: the editor's own names…
-    LibraryRequestId lookup = 0;    // …else the newest history entry…
-    LibraryRequestId load = 0;      // …and its names
-    bool asked = false;
+    bool asked = false;             // the names kept at the last run were asked for
 };
 
 // A slot's name being typed in place, over its row or over the header.

@@ -79,13 +79,14 @@ TEST_F(LibraryService, OpensOnItsOwnThreadAndAnswersInOrder) {
 
 TEST_F(LibraryService, AnAnswerToAnOlderSearchIsDropped) {
     start();
-    app->library.listing_request = 7;
+    const LibraryRequestId older = list_library(*app, {});
+    const LibraryRequestId newer = list_library(*app, {});
     LibraryEntry old_entry;
     old_entry.name = "old search";
     LibraryEntry new_entry;
     new_entry.name = "new search";
-    apply_library_reply(*app, {7, library_reply::Listed{{}, {new_entry}}});
-    apply_library_reply(*app, {6, library_reply::Listed{{}, {old_entry}}});
+    apply_library_reply(*app, {newer, library_reply::Listed{{}, {new_entry}}});
+    apply_library_reply(*app, {older, library_reply::Listed{{}, {old_entry}}});
     ASSERT_EQ(app->library.listing.size(), 1u);
     EXPECT_EQ(app->library.listing[0].name, "new search");
 }
