@@ -103,8 +103,11 @@ void show_library(EditorApp& app, std::size_t entries) {
         entry.tags = {"drums"};
         listed.entries.push_back(entry);
     }
-    // As the library's answer arrives: the rows' titles are made once, here.
-    apply_library_reply(app, LibraryReply{app.library.listing_request, std::move(listed)});
+    // As the library's answer to the listing asked for arrives: the rows'
+    // titles are made once, here.
+    constexpr LibraryRequestId ASKED = 1;
+    app.library.awaiting.emplace(ASKED, reply_use::Listing{});
+    apply_library_reply(app, LibraryReply{ASKED, std::move(listed)});
     app.library_view.tab = RightTab::Library;
     select_entry(app, app.library.listing[1]);
 }

@@ -4,7 +4,7 @@
 // empty library, and beside a read by the worker against the in-process
 // unit, which answers at once (the real unit takes about 400 ms).
 #include "all_presets.h"
-#include "editor/library_store.h"
+#include "library/library_store.h"
 #include "midi/in_process_unit.h"
 #include "midi/midi_worker.h"
 #include "protocol/drumkit.h"
@@ -195,7 +195,7 @@ void BM_SearchKeystroke(benchmark::State& state, const fs::path& (*library)(),
         key = key % typed.size() + 1;
         const auto entries =
             list_entries(*store, {std::nullopt, typed.substr(0, key), {}, false, limit});
-        if (!entries) return state.SkipWithError(entries.error().c_str());
+        if (!entries) return state.SkipWithError(entries.error().text.c_str());
         found = entries->size();
     }
     state.counters["last_found"] = static_cast<double>(found);
@@ -211,7 +211,7 @@ void BM_ListAll(benchmark::State& state, const fs::path& (*library)()) {
     if (!store) return state.SkipWithError(store.error().c_str());
     for (auto _ : state) {
         const auto entries = list_entries(*store, {});
-        if (!entries) return state.SkipWithError(entries.error().c_str());
+        if (!entries) return state.SkipWithError(entries.error().text.c_str());
         benchmark::DoNotOptimize(entries->data());
     }
 }
@@ -231,7 +231,7 @@ void BM_KeepRead(benchmark::State& state, const fs::path& (*library)(), bool new
         const NamedBank bank = new_bank ? bank_number(next++) : same;
         state.ResumeTiming();
         const auto kept = add_history(*store, bank, read_label(), now);
-        if (!kept) return state.SkipWithError(kept.error().c_str());
+        if (!kept) return state.SkipWithError(kept.error().text.c_str());
     }
 }
 BENCHMARK_CAPTURE(BM_KeepRead, empty_new_bank, empty_library, true)->Unit(benchmark::kMillisecond);

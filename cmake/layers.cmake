@@ -4,9 +4,11 @@
 # (cmake/layer_targets.cmake) and CTest's layer_includes names an include that
 # points up; both read this list, so a new layer is one more line in it.
 set(PADLOOM_LAYERS
+  base     # what every layer shares: the queues between threads
   protocol # the preset image, the controller's messages and files; pure
   midi     # ports, the worker thread and its transactions
-  editor   # the editor's state and rules, and the library
+  library  # the library's SQLite file and its thread, and the bank files
+  editor   # the editor's state and rules
   ui       # the window's drawing
   print    # the printed sheet and the note maps: the protocol and ui's geometry, no toolkit
   platform # the desktop, the entry points and the command line

@@ -12,8 +12,8 @@
 // arguments do not name.
 #pragma once
 
-#include "editor/atomic_file.h"
-#include "editor/bank_files.h"
+#include "library/atomic_file.h"
+#include "library/bank_files.h"
 #include "library_image.h"
 #include "platform/command_tool.h"
 

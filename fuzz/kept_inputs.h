@@ -2,7 +2,7 @@
 // that replay them through the target's checks.
 #pragma once
 
-#include "editor/atomic_file.h"
+#include "library/atomic_file.h"
 
 #include <cstdint>
 #include <filesystem>

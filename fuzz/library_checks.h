@@ -4,8 +4,8 @@
 // The import's own reading of a file is what is checked.
 #pragma once
 
-#include "editor/bank_files.h"
-#include "editor/library_store.h"
+#include "library/bank_files.h"
+#include "library/library_store.h"
 #include "protocol/syx_file.h"
 
 #include <cstdint>
@@ -24,9 +24,9 @@ inline std::string check_presets_import(const SomePresets& some) {
     for (const std::size_t slot : some.slots) {
         const Preset& preset = some.bank.presets[slot];
         const auto kept = keep_preset(*store, preset, "imported", at);
-        if (!kept) return "a preset was not kept: " + kept.error();
+        if (!kept) return "a preset was not kept: " + kept.error().text;
         const auto loaded = load_preset(*store, kept->id);
-        if (!loaded) return "a kept preset did not load: " + loaded.error();
+        if (!loaded) return "a kept preset did not load: " + loaded.error().text;
         if (!(*loaded == preset)) return "a kept preset came back changed";
     }
     return "";
@@ -42,12 +42,12 @@ inline std::string check_library_import(std::span<const std::uint8_t> bytes) {
     if (!store) return "no library to import into: " + store.error();
     const LibraryTime at{std::chrono::seconds{1800000000}};
     const auto kept = keep_bank(*store, bank, "imported", at);
-    if (!kept) return "a bank was not kept: " + kept.error();
+    if (!kept) return "a bank was not kept: " + kept.error().text;
     const auto again = keep_bank(*store, bank, "imported again", at);
-    if (!again) return "the same bank was not kept again: " + again.error();
+    if (!again) return "the same bank was not kept again: " + again.error().text;
     if (again->id != kept->id || again->is_new) return "the same bank was kept twice";
     const auto loaded = load_bank(*store, kept->id);
-    if (!loaded) return "a kept bank did not load: " + loaded.error();
+    if (!loaded) return "a kept bank did not load: " + loaded.error().text;
     if (!(*loaded == bank)) return "a kept bank came back changed";
     if (bank_to_syx(loaded->presets) != bank_to_syx(bank.presets))
         return "a kept bank's bytes came back changed";

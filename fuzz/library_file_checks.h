@@ -11,7 +11,7 @@
 // bank kept afterwards loads back as it was kept, or keeping it says why.
 #pragma once
 
-#include "editor/library_service.h"
+#include "library/library_service.h"
 #include "fuzz_input.h"
 #include "library_image.h"
 
@@ -199,17 +199,17 @@ inline std::string check_exports(LibraryStore& store, const LibraryEntry& entry)
     for (const char* file : {"entry.syx", "entry.json"}) {
         const auto bytes = entry_file_bytes(store, entry.id, file, true);
         if (!bytes) {
-            if (auto fault = refused_silently("an export", bytes.error()); !fault.empty())
+            if (auto fault = refused_silently("an export", bytes.error().text); !fault.empty())
                 return fault;
             continue;
         }
         if (entry.kind == EntryKind::Preset) {
             const auto preset = load_preset(store, entry.id);
-            if (!preset) return "a preset exported that does not load: " + preset.error();
+            if (!preset) return "a preset exported that does not load: " + preset.error().text;
             continue;
         }
         const auto bank = load_bank(store, entry.id);
-        if (!bank) return "an entry exported that does not load: " + bank.error();
+        if (!bank) return "an entry exported that does not load: " + bank.error().text;
         const auto format = bank_format_of(file);
         const auto again = bank_from_bytes(*bytes, *format);
         if (!again) return std::string("an exported ") + file + " does not read: " + again.error();
@@ -244,30 +244,30 @@ inline std::string check_library_file(std::span<const std::uint8_t> input) {
         query.deleted = deleted;
         const auto entries = list_entries(store, query);
         if (!entries) {
-            if (auto fault = refused_silently("listing", entries.error()); !fault.empty())
+            if (auto fault = refused_silently("listing", entries.error().text); !fault.empty())
                 return fault;
             continue;
         }
         for (const LibraryEntry& entry : *entries) {
             const auto found = find_entry(store, entry.id);
-            if (!found && found.error().empty())
+            if (!found && found.error().text.empty())
                 return "a listed entry is not found, without a reason";
             const auto dates = kept_dates(store, entry.id);
-            if (!dates && dates.error().empty()) return "an entry's dates failed without a reason";
+            if (!dates && dates.error().text.empty()) return "an entry's dates failed without a reason";
             if (auto fault = check_exports(store, entry); !fault.empty()) return fault;
         }
     }
     const auto names = editor_slot_names(store);
-    if (!names && names.error().empty()) return "the editor's slot names failed without a reason";
+    if (!names && names.error().text.empty()) return "the editor's slot names failed without a reason";
 
     // A change: refused with a reason, or kept as given.
     NamedBank fresh = valid_unit_bank();
     fresh.presets[0].channel = 3;
     fresh.names[1] = "New";
     const auto kept = keep_bank(store, fresh, "New", LibraryTime{std::chrono::seconds{1900000000}});
-    if (!kept) return refused_silently("keeping a bank", kept.error());
+    if (!kept) return refused_silently("keeping a bank", kept.error().text);
     const auto loaded = load_bank(store, kept->id);
-    if (!loaded) return "a bank it kept does not load: " + loaded.error();
+    if (!loaded) return "a bank it kept does not load: " + loaded.error().text;
     if (!(*loaded == fresh)) return "a bank it kept loads changed";
     return "";
 }

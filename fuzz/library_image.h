@@ -4,8 +4,8 @@
 // the fuzz targets that damage it or run commands on it.
 #pragma once
 
-#include "editor/atomic_file.h"
-#include "editor/library_store.h"
+#include "library/atomic_file.h"
+#include "library/library_store.h"
 #include "json_patch_checks.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #if defined(PADLOOM_HAVE_JACK)
 #include "midi/jack_backend.h"
 #endif
-#include "midi/queue.h"
+#include "base/queue.h"
 #include "midi/virtual_unit.h"
 #include "protocol/syx_file.h"
 #include "version.h"

@@ -8,7 +8,7 @@
 // With PADLOOM_BASELINE set to another build of padloom, every command runs
 // with both programs in turn, so that both meet the same load; the counters
 // give the medians of each (baseline_*) in milliseconds.
-#include "editor/bank_files.h"
+#include "library/bank_files.h"
 #include "editor/difference_text.h"
 #include "midi/worker.h"
 #include "protocol/syx_file.h"

@@ -11,7 +11,7 @@
 #include "editor/unit_copy.h"
 #include "midi/commands.h"
 #include "midi/events.h"
-#include "midi/queue.h"
+#include "base/queue.h"
 #include "midi/worker.h"
 #include "protocol/preset.h"
 
@@ -51,10 +51,7 @@ struct SlotNamesInLibrary {
     SlotNames sent{};               // as last sent to it
     SlotNames kept{};               // as last kept as the editor's own
     bool own_known = false;         // the library holds the editor's own names
-    LibraryRequestId own = 0;       // at start: the editor's own names…
-    LibraryRequestId lookup = 0;    // …else the newest history entry…
-    LibraryRequestId load = 0;      // …and its names
-    bool asked = false;
+    bool asked = false;             // the names kept at the last run were asked for
 };
 
 // A slot's name being typed in place, over its row or over the header.

@@ -211,9 +211,8 @@ bool put_entry_into_slot(EditorApp& app, EntryId id, std::size_t slot) {
 
 void restore_history(EditorApp& app, const LibraryEntry& entry) {
     if (!can_take_from_library(app)) return;
-    app.library_view.restore_request =
-        send_library(app, library_request::LoadBank{entry.id, load_into::Editor{}});
-    app.library_view.restore_title = entry_title(entry);
+    send_library(app, library_request::LoadBank{entry.id, load_into::Editor{}},
+                 reply_use::Restore{entry_title(entry)});
 }
 
 void keep_typed_details(EditorApp& app) {
@@ -306,17 +305,16 @@ void compare_slots(EditorApp& app, std::size_t left, std::size_t right) {
 }
 
 void compare_entry(EditorApp& app, const LibraryEntry& entry) {
-    LibraryView& view = app.library_view;
-    view.compare_request =
-        entry.kind == EntryKind::Preset
-            ? send_library(app, library_request::LoadPreset{entry.id, load_into::Nowhere{}})
-            : send_library(app, library_request::LoadBank{entry.id, load_into::Nowhere{}});
+    if (entry.kind == EntryKind::Preset)
+        send_library(app, library_request::LoadPreset{entry.id, load_into::Nowhere{}},
+                     reply_use::Compare{});
+    else
+        send_library(app, library_request::LoadBank{entry.id, load_into::Nowhere{}},
+                     reply_use::Compare{});
 }
 
 bool take_compare_reply(EditorApp& app, const LibraryReply& reply) {
     LibraryView& view = app.library_view;
-    if (reply.id == 0 || reply.id != view.compare_request) return false;
-    view.compare_request = 0;
     const LibraryEntry* entry = nullptr;
     for (const LibraryEntry& e : app.library.listing)
         if (const auto* bank = std::get_if<library_reply::BankLoaded>(&reply.result);

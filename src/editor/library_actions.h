@@ -90,7 +90,8 @@ void compare_slots(EditorApp& app, std::size_t left, std::size_t right);
 // A preset entry against the target slot; a bank or history entry against the
 // editor's bank now. Shown once the library's answer arrives.
 void compare_entry(EditorApp& app, const LibraryEntry& entry);
-// Takes the library's answer to a comparison asked for; true when it was one.
+// Takes the library's answer to a comparison asked for; false for a failure,
+// which is reported as any other.
 bool take_compare_reply(EditorApp& app, const LibraryReply& reply);
 
 // The library panel's words for the library's health: empty when open.

@@ -7,7 +7,6 @@
 #include "editor/worker_events.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <utility>
 
 namespace padloom {
@@ -72,7 +71,7 @@ bool bank_may_change(EditorApp& app) {
     return false;
 }
 
-void start_library(EditorApp& app, std::filesystem::path path, RepaintFn wake) {
+void start_library(EditorApp& app, std::filesystem::path path, LibraryWakeFn wake) {
     app.library.path = path;
     app.library.health = LibraryHealth::Opening;
     app.library.ends = spawn_library(std::move(path), std::move(wake));
@@ -83,123 +82,173 @@ bool library_can_keep(const EditorApp& app) {
            (app.library.health == LibraryHealth::Opening || app.library.health == LibraryHealth::Open);
 }
 
-LibraryRequestId send_library(EditorApp& app, LibraryAction action) {
+LibraryRequestId send_library(EditorApp& app, LibraryAction action, ReplyUse use) {
     const LibraryRequestId id = app.library.next_id++;
     if (!app.library.ends.requests.send({id, std::move(action)})) return 0;
+    if (!std::holds_alternative<reply_use::Show>(use)) app.library.awaiting.emplace(id, std::move(use));
     return id;
 }
 
 LibraryRequestId list_library(EditorApp& app, EntryQuery query) {
     app.library.query = query;
     app.library.listing_wanted = true;
-    const LibraryRequestId id = send_library(app, library_request::List{std::move(query)});
-    if (id != 0) app.library.listing_request = id;
-    return id;
+    // Only the newest search's answer is shown.
+    for (auto& [id, use] : app.library.awaiting)
+        if (std::holds_alternative<reply_use::Listing>(use)) use = reply_use::OlderListing{};
+    return send_library(app, library_request::List{std::move(query)}, reply_use::Listing{});
 }
+
+namespace {
+
+namespace rp = library_reply;
+
+// The replies whose use takes them whatever their kind; true when it did.
+bool take_for_use(EditorApp&, const reply_use::Show&, LibraryReply&) { return false; }
+bool take_for_use(EditorApp&, const reply_use::Listing&, LibraryReply&) { return false; }
+bool take_for_use(EditorApp&, const reply_use::OlderListing&, LibraryReply&) { return false; }
+bool take_for_use(EditorApp&, const reply_use::Restore&, LibraryReply&) { return false; }
+bool take_for_use(EditorApp& app, const reply_use::Compare&, LibraryReply& reply) {
+    return take_compare_reply(app, reply);
+}
+bool take_for_use(EditorApp& app, const reply_use::OwnSlotNames&, LibraryReply& reply) {
+    take_own_slot_names(app, reply);
+    return true;
+}
+bool take_for_use(EditorApp& app, const reply_use::NewestHistory&, LibraryReply& reply) {
+    take_newest_history(app, reply);
+    return true;
+}
+bool take_for_use(EditorApp& app, const reply_use::HistorySlotNames&, LibraryReply& reply) {
+    take_history_slot_names(app, reply);
+    return true;
+}
+
+// One handler for each kind of reply.
+void take_reply(EditorApp& app, rp::Opened& r, const ReplyUse&) {
+    LibraryState& library = app.library;
+    // A new library in place of a damaged one: what came along, or why nothing did.
+    if (r.health == LibraryHealth::Open && !r.problem.empty()) {
+        push_log(app, "Library: " + r.problem);
+        library.last_error = std::exchange(r.problem, {});
+    } else if (r.rescued) {
+        report(app, rescued_text(*r.rescued), StatusTone::Success);
+    }
+    library.health = r.health;
+    library.path = std::move(r.path);
+    library.problem = std::move(r.problem);
+    if (r.kept_old_as) library.kept_old_as = std::move(r.kept_old_as);
+    if (r.health == LibraryHealth::Failed) {
+        library.listing.clear();
+        library.listing_titles.clear();
+        ++library.listing_version;
+    }
+    refresh_listing(app);
+}
+
+void take_reply(EditorApp& app, rp::Listed& r, const ReplyUse& use) {
+    if (!std::holds_alternative<reply_use::Listing>(use)) return; // an older search
+    LibraryState& library = app.library;
+    library.listing = std::move(r.entries);
+    ++library.listing_version;
+    library.listing_titles.clear();
+    library.listing_titles.reserve(library.listing.size());
+    for (const LibraryEntry& entry : library.listing)
+        library.listing_titles.push_back(entry_title(entry));
+    refill_untyped_details(app);
+}
+
+void take_reply(EditorApp& app, rp::Kept& r, const ReplyUse&) {
+    if (r.kind == EntryKind::History) {
+        names_follow_history(app, r);
+    } else {
+        // The unit's history is kept without a word; a keep asked for is answered.
+        const std::string what = r.kind == EntryKind::Bank ? "bank" : "preset";
+        report(app,
+               r.kept.is_new ? "Kept the " + what + " in the library as \"" + r.name + "\"."
+                             : "The " + what + " is in the library already, as \"" + r.name +
+                                   "\": it was kept again.",
+               StatusTone::Success);
+    }
+    refresh_listing(app);
+}
+
+void take_reply(EditorApp& app, rp::Changed&, const ReplyUse&) { refresh_listing(app); }
+
+void take_reply(EditorApp& app, rp::BankLoaded& r, const ReplyUse& use) {
+    if (const auto* restore = std::get_if<reply_use::Restore>(&use))
+        restore_bank_in_editor(app, r, restore->title);
+    else if (std::holds_alternative<load_into::Editor>(r.target))
+        open_bank_in_editor(app, r);
+    app.library.loaded_bank = std::move(r);
+}
+
+void take_reply(EditorApp& app, rp::PresetLoaded& r, const ReplyUse&) {
+    if (std::holds_alternative<load_into::Editor>(r.target))
+        put_preset_in_slot(app, r, app.selected_preset);
+    else if (const auto* slot = std::get_if<load_into::Slot>(&r.target))
+        put_preset_in_slot(app, r, slot->index);
+    app.library.loaded_preset = std::move(r);
+}
+
+void take_reply(EditorApp& app, rp::Dates& r, const ReplyUse&) { app.library.dates = std::move(r); }
+
+// Only asked for by the slot names, which take their answer first.
+void take_reply(EditorApp&, rp::EditorNames&, const ReplyUse&) {}
+
+void take_reply(EditorApp& app, rp::ImportProgress& r, const ReplyUse&) {
+    app.library.import_progress = r;
+}
+
+void take_reply(EditorApp& app, rp::Imported& r, const ReplyUse&) {
+    LibraryState& library = app.library;
+    library.import_progress.reset();
+    report(app, import_summary(r), StatusTone::Success);
+    for (const ImportedFile& file : r.files)
+        if (!file.why.empty()) push_log(app, file.path.string() + ": " + file.why);
+    library.imported = std::move(r);
+    refresh_listing(app);
+}
+
+void take_reply(EditorApp& app, rp::Exported& r, const ReplyUse&) {
+    report(app, "Exported to " + r.to.string(), StatusTone::Success);
+    app.library.exported = std::move(r.to);
+}
+
+void take_reply(EditorApp& app, rp::Failed& r, const ReplyUse&) {
+    push_log(app, "Library: " + r.text);
+    app.library.last_error = std::move(r.text);
+}
+
+void take_reply(EditorApp& app, rp::Waiting& r, const ReplyUse&) {
+    LibraryState& library = app.library;
+    if (r.count > 0) {
+        library.waiting = r.count;
+        library.last_error = r.text;
+        report(app, std::move(r.text), StatusTone::Failure);
+    } else if (library.waiting > 0) {
+        library.waiting = 0;
+        library.last_error.clear();
+        report(app, std::move(r.text), StatusTone::Success);
+        refresh_listing(app);
+    }
+}
+
+} // namespace
 
 void apply_library_reply(EditorApp& app, LibraryReply reply) {
     LibraryState& library = app.library;
-    if (take_names_reply(app, reply) || take_compare_reply(app, reply)) {
-        library.answered = std::max(library.answered, reply.id);
-        return;
-    }
     // An import's progress is not its answer, nor is a change's waiting.
-    if (!std::holds_alternative<library_reply::ImportProgress>(reply.result) &&
-        !std::holds_alternative<library_reply::Waiting>(reply.result))
+    ReplyUse use = reply_use::Show{};
+    if (!std::holds_alternative<rp::ImportProgress>(reply.result) &&
+        !std::holds_alternative<rp::Waiting>(reply.result)) {
         library.answered = std::max(library.answered, reply.id);
-    std::visit(
-        [&](auto& r) {
-            using R = std::decay_t<decltype(r)>;
-            namespace rp = library_reply;
-            if constexpr (std::is_same_v<R, rp::Opened>) {
-                // A new library in place of a damaged one: what came along, or why nothing did.
-                if (r.health == LibraryHealth::Open && !r.problem.empty()) {
-                    push_log(app, "Library: " + r.problem);
-                    library.last_error = std::exchange(r.problem, {});
-                } else if (r.rescued) {
-                    report(app, rescued_text(*r.rescued), StatusTone::Success);
-                }
-                library.health = r.health;
-                library.path = std::move(r.path);
-                library.problem = std::move(r.problem);
-                if (r.kept_old_as) library.kept_old_as = std::move(r.kept_old_as);
-                if (r.health == LibraryHealth::Failed) {
-                    library.listing.clear();
-                    library.listing_titles.clear();
-                    ++library.listing_version;
-                }
-                refresh_listing(app);
-            } else if constexpr (std::is_same_v<R, rp::Listed>) {
-                if (reply.id != library.listing_request) return; // an older search
-                library.listing = std::move(r.entries);
-                ++library.listing_version;
-                library.listing_titles.clear();
-                library.listing_titles.reserve(library.listing.size());
-                for (const LibraryEntry& entry : library.listing)
-                    library.listing_titles.push_back(entry_title(entry));
-                refill_untyped_details(app);
-            } else if constexpr (std::is_same_v<R, rp::Kept>) {
-                // The unit's history is kept without a word; a keep asked for is answered.
-                if (r.kind != EntryKind::History) {
-                    const std::string what = r.kind == EntryKind::Bank ? "bank" : "preset";
-                    report(app,
-                           r.kept.is_new ? "Kept the " + what + " in the library as \"" + r.name + "\"."
-                                         : "The " + what + " is in the library already, as \"" +
-                                               r.name + "\": it was kept again.",
-                           StatusTone::Success);
-                }
-                refresh_listing(app);
-            } else if constexpr (std::is_same_v<R, rp::Changed>) {
-                refresh_listing(app);
-            } else if constexpr (std::is_same_v<R, rp::BankLoaded>) {
-                LibraryView& view = app.library_view;
-                if (reply.id != 0 && reply.id == view.restore_request) {
-                    view.restore_request = 0;
-                    restore_bank_in_editor(app, r, view.restore_title);
-                } else if (std::holds_alternative<load_into::Editor>(r.target)) {
-                    open_bank_in_editor(app, r);
-                }
-                library.loaded_bank = std::move(r);
-            } else if constexpr (std::is_same_v<R, rp::PresetLoaded>) {
-                if (std::holds_alternative<load_into::Editor>(r.target))
-                    put_preset_in_slot(app, r, app.selected_preset);
-                else if (const auto* slot = std::get_if<load_into::Slot>(&r.target))
-                    put_preset_in_slot(app, r, slot->index);
-                library.loaded_preset = std::move(r);
-            } else if constexpr (std::is_same_v<R, rp::Dates>) {
-                library.dates = std::move(r);
-            } else if constexpr (std::is_same_v<R, rp::ImportProgress>) {
-                library.import_progress = r;
-            } else if constexpr (std::is_same_v<R, rp::Imported>) {
-                library.import_progress.reset();
-                report(app, import_summary(r), StatusTone::Success);
-                for (const ImportedFile& file : r.files)
-                    if (!file.why.empty()) push_log(app, file.path.string() + ": " + file.why);
-                library.imported = std::move(r);
-                refresh_listing(app);
-            } else if constexpr (std::is_same_v<R, rp::EditorNames>) {
-                // Only asked for by the slot names, which take their answer first.
-            } else if constexpr (std::is_same_v<R, rp::Exported>) {
-                report(app, "Exported to " + r.to.string(), StatusTone::Success);
-                library.exported = std::move(r.to);
-            } else if constexpr (std::is_same_v<R, rp::Waiting>) {
-                if (r.count > 0) {
-                    library.waiting = r.count;
-                    library.last_error = r.text;
-                    report(app, std::move(r.text), StatusTone::Failure);
-                } else if (library.waiting > 0) {
-                    library.waiting = 0;
-                    library.last_error.clear();
-                    report(app, std::move(r.text), StatusTone::Success);
-                    refresh_listing(app);
-                }
-            } else {
-                static_assert(std::is_same_v<R, rp::Failed>);
-                push_log(app, "Library: " + r.text);
-                library.last_error = std::move(r.text);
-            }
-        },
-        reply.result);
+        if (const auto asked = library.awaiting.find(reply.id); asked != library.awaiting.end()) {
+            use = std::move(asked->second);
+            library.awaiting.erase(asked);
+        }
+    }
+    if (std::visit([&](const auto& u) { return take_for_use(app, u, reply); }, use)) return;
+    std::visit([&](auto& r) { take_reply(app, r, use); }, reply.result);
 }
 
 void apply_library_replies(EditorApp& app) {

@@ -4,17 +4,38 @@
 // worker's events.
 #pragma once
 
-#include "editor/library_service.h"
+#include "library/library_service.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace padloom {
 
 struct EditorApp;
+
+// What the window does with a request's reply, given when the request is sent.
+namespace reply_use {
+struct Show {};         // applied as any reply of its kind
+struct Listing {};      // the listing the panel shows
+struct OlderListing {}; // a search a newer one replaced: its answer is dropped
+struct Compare {};      // a loaded entry, compared with the editor's slot or bank
+struct Restore {        // a history entry put back into the editor
+    std::string title;  // its row's title, for the undo step and the status line
+};
+struct OwnSlotNames {};     // at start: the editor's own slot names…
+struct NewestHistory {};    // …else the unit's newest history entry…
+struct HistorySlotNames {}; // …and its slot names
+} // namespace reply_use
+using ReplyUse =
+    std::variant<reply_use::Show, reply_use::Listing, reply_use::OlderListing, reply_use::Compare,
+                 reply_use::Restore, reply_use::OwnSlotNames, reply_use::NewestHistory,
+                 reply_use::HistorySlotNames>;
 
 struct LibraryState {
     // Absent in tests that run without a library: requests are then dropped.
@@ -34,7 +55,6 @@ struct LibraryState {
     std::vector<std::string> listing_titles;
     // Counts the listings taken, so that what is made from one is made again.
     std::uint64_t listing_version = 0;
-    LibraryRequestId listing_request = 0;
     // A listing was asked for: changes to the library refresh it.
     bool listing_wanted = false;
 
@@ -46,6 +66,8 @@ struct LibraryState {
     // The newest request answered: requests are answered in order, so every
     // request up to it is done.
     LibraryRequestId answered = 0;
+    // The requests sent with a use other than Show, until they are answered.
+    std::map<LibraryRequestId, ReplyUse> awaiting;
 
     // Answers kept for the panels; a load into the editor or a slot is applied instead.
     std::optional<library_reply::BankLoaded> loaded_bank;
@@ -59,7 +81,7 @@ struct LibraryState {
 };
 
 // Starts the library's thread on the file at `path`; opening happens there.
-void start_library(EditorApp& app, std::filesystem::path path, RepaintFn wake = nullptr);
+void start_library(EditorApp& app, std::filesystem::path path, LibraryWakeFn wake = nullptr);
 
 // The library's thread runs and the file is (or is being) opened for writing:
 // what is sent to be kept will be kept.
@@ -69,10 +91,18 @@ bool library_can_keep(const EditorApp& app);
 // be taken for the new bank's. When it may not, says so.
 bool bank_may_change(EditorApp& app);
 
-// Sends a request; its id, or 0 when there is no library thread.
-LibraryRequestId send_library(EditorApp& app, LibraryAction action);
+// Sends a request, and what is done with its reply; its id, or 0 when there
+// is no library thread.
+LibraryRequestId send_library(EditorApp& app, LibraryAction action,
+                              ReplyUse use = reply_use::Show{});
 // Shows the entries matching `query`: the listing follows once the answer comes.
 LibraryRequestId list_library(EditorApp& app, EntryQuery query);
+
+// A request sent with this use waits for its answer.
+template <class Use> bool library_awaits(const LibraryState& library) {
+    return std::any_of(library.awaiting.begin(), library.awaiting.end(),
+                       [](const auto& asked) { return std::holds_alternative<Use>(asked.second); });
+}
 
 void apply_library_reply(EditorApp& app, LibraryReply reply);
 // Between frames: every reply that has arrived.

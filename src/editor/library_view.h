@@ -2,7 +2,7 @@
 // panel draws and the library's actions change.
 #pragma once
 
-#include "editor/library_store.h"
+#include "library/library_store.h"
 #include "editor/preset_compare.h"
 #include "editor/undo_history.h"
 
@@ -57,12 +57,8 @@ struct LibraryView {
     std::string kept_note;
     // The entry deleted last, which "Undo delete" brings back.
     std::optional<EntryId> deleted;
-    // The comparison shown, and a library load asked for one.
+    // The comparison shown.
     std::optional<Comparison> comparison;
-    LibraryRequestId compare_request = 0;
-    // A history entry being put back into the editor, and its row's title.
-    LibraryRequestId restore_request = 0;
-    std::string restore_title;
     // The slot a library preset is compared with or put into.
     std::size_t target_slot = 0;
     // A keep waiting for its name.

@@ -1,7 +1,7 @@
 #include "editor/off_screen.h"
 
 #include "editor/app_state.h"
-#include "editor/atomic_file.h"
+#include "library/atomic_file.h"
 #include "editor/reports.h"
 #include "editor/syx_io.h"
 

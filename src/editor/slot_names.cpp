@@ -65,57 +65,58 @@ void cancel_slot_rename(EditorApp& app) {
     app.slot_rename.reset();
 }
 
-bool take_names_reply(EditorApp& app, const LibraryReply& reply) {
+void take_own_slot_names(EditorApp& app, const LibraryReply& reply) {
     SlotNamesInLibrary& kept = app.names_kept;
-    if (reply.id != 0 && reply.id == kept.own) {
-        kept.own = 0;
-        const auto* own = std::get_if<library_reply::EditorNames>(&reply.result);
-        if (own && own->names) {
-            kept.own_known = true;
-            kept.kept = *own->names;
-            // Names given meanwhile win; they are kept at the next change.
-            if (app.slot_names == SlotNames{})
-                for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-                    app.slot_names[i] = clean_slot_name((*own->names)[i]);
-        }
-        // The newest history entry is still looked up: later changes go to it too.
-        EntryQuery newest;
-        newest.kind = EntryKind::History;
-        newest.order = EntryOrder::NewestFirst;
-        kept.lookup = send_library(app, library_request::List{newest});
-        return true;
-    }
-    if (reply.id != 0 && reply.id == kept.lookup) {
-        kept.lookup = 0;
-        const auto* listed = std::get_if<library_reply::Listed>(&reply.result);
-        if (listed && !listed->entries.empty())
-            kept.load = send_library(app, library_request::LoadBank{listed->entries.front().id,
-                                                                     load_into::Nowhere{}});
-        return true;
-    }
-    if (reply.id != 0 && reply.id == kept.load) {
-        kept.load = 0;
-        const auto* loaded = std::get_if<library_reply::BankLoaded>(&reply.result);
-        if (!loaded || !loaded->bank) return true;
-        kept.entry = loaded->id;
-        // Names given meanwhile win; they go to the entry at the next change.
-        kept.sent = loaded->bank->names;
-        if (app.slot_names == SlotNames{} && !kept.own_known)
+    const auto* own = std::get_if<library_reply::EditorNames>(&reply.result);
+    if (own && own->names) {
+        kept.own_known = true;
+        kept.kept = *own->names;
+        // Names given meanwhile win; they are kept at the next change.
+        if (app.slot_names == SlotNames{})
             for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-                app.slot_names[i] = clean_slot_name(loaded->bank->names[i]);
-        return true;
+                app.slot_names[i] = clean_slot_name((*own->names)[i]);
     }
-    if (const auto* k = std::get_if<library_reply::Kept>(&reply.result);
-        k && k->kind == EntryKind::History) {
-        // The unit's newest history entry takes the names as they are now.
-        kept.entry = k->kept.id;
-        kept.sent = {};
-        if (app.slot_names != SlotNames{}) {
-            send_library(app, library_request::SetSlotNames{k->kept.id, app.slot_names});
-            kept.sent = app.slot_names;
-        }
+    // The newest history entry is still looked up: later changes go to it too.
+    EntryQuery newest;
+    newest.kind = EntryKind::History;
+    newest.order = EntryOrder::NewestFirst;
+    send_library(app, library_request::List{newest}, reply_use::NewestHistory{});
+}
+
+void take_newest_history(EditorApp& app, const LibraryReply& reply) {
+    const auto* listed = std::get_if<library_reply::Listed>(&reply.result);
+    if (listed && !listed->entries.empty())
+        send_library(app, library_request::LoadBank{listed->entries.front().id, load_into::Nowhere{}},
+                     reply_use::HistorySlotNames{});
+}
+
+void take_history_slot_names(EditorApp& app, const LibraryReply& reply) {
+    SlotNamesInLibrary& kept = app.names_kept;
+    const auto* loaded = std::get_if<library_reply::BankLoaded>(&reply.result);
+    if (!loaded || !loaded->bank) return;
+    kept.entry = loaded->id;
+    // Names given meanwhile win; they go to the entry at the next change.
+    kept.sent = loaded->bank->names;
+    if (app.slot_names == SlotNames{} && !kept.own_known)
+        for (std::size_t i = 0; i < PRESET_COUNT; ++i)
+            app.slot_names[i] = clean_slot_name(loaded->bank->names[i]);
+}
+
+void names_follow_history(EditorApp& app, const library_reply::Kept& history) {
+    SlotNamesInLibrary& kept = app.names_kept;
+    // The unit's newest history entry takes the names as they are now.
+    kept.entry = history.kept.id;
+    kept.sent = {};
+    if (app.slot_names != SlotNames{}) {
+        send_library(app, library_request::SetSlotNames{history.kept.id, app.slot_names});
+        kept.sent = app.slot_names;
     }
-    return false;
+}
+
+bool slot_names_looked_up(const EditorApp& app) {
+    return app.names_kept.asked && !library_awaits<reply_use::OwnSlotNames>(app.library) &&
+           !library_awaits<reply_use::NewestHistory>(app.library) &&
+           !library_awaits<reply_use::HistorySlotNames>(app.library);
 }
 
 void keep_slot_names(EditorApp& app) {
@@ -125,13 +126,15 @@ void keep_slot_names(EditorApp& app) {
                       app.library.health == LibraryHealth::Damaged;
     if (!kept.asked && open) {
         kept.asked = true;
-        kept.own = send_library(app, library_request::LoadEditorNames{});
+        send_library(app, library_request::LoadEditorNames{}, reply_use::OwnSlotNames{});
         return;
     }
     // Until the names kept at the last run are in, nothing is kept over them.
-    if (!kept.asked || kept.own != 0 || !library_can_keep(app)) return;
+    if (!kept.asked || library_awaits<reply_use::OwnSlotNames>(app.library) || !library_can_keep(app))
+        return;
     // A library without the editor's own names may still give a history entry's.
-    const bool history_pending = kept.lookup != 0 || kept.load != 0;
+    const bool history_pending = library_awaits<reply_use::NewestHistory>(app.library) ||
+                                 library_awaits<reply_use::HistorySlotNames>(app.library);
     if ((kept.own_known || !history_pending) && (!kept.own_known || kept.kept != app.slot_names)) {
         kept.own_known = true;
         kept.kept = app.slot_names;

@@ -34,9 +34,15 @@ void cancel_slot_rename(EditorApp& app);
 // change of name is sent to it. A library from before the editor kept its
 // own names gives those of its latest history entry.
 
-// Takes a library reply that concerns the names; true when it was one of the
-// requests asked for them alone (the caller then ignores it).
-bool take_names_reply(EditorApp& app, const LibraryReply& reply);
+// The replies to the requests asked for the names alone, at start: the
+// editor's own names, else the newest history entry, and then its names.
+void take_own_slot_names(EditorApp& app, const LibraryReply& reply);
+void take_newest_history(EditorApp& app, const LibraryReply& reply);
+void take_history_slot_names(EditorApp& app, const LibraryReply& reply);
+// A new history entry of the unit's: it takes the names as they are now.
+void names_follow_history(EditorApp& app, const library_reply::Kept& history);
+// The names kept at the last run were asked for and are in (or there were none).
+bool slot_names_looked_up(const EditorApp& app);
 // Between frames: once the library is open, asks for the names kept at the
 // last run; after a change of name, sends the names to their entry.
 void keep_slot_names(EditorApp& app);

@@ -1,7 +1,7 @@
 #include "editor/syx_io.h"
 
-#include "editor/atomic_file.h"
-#include "editor/bank_files.h"
+#include "library/atomic_file.h"
+#include "library/bank_files.h"
 #include "editor/file_chooser.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"

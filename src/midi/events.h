@@ -2,7 +2,7 @@
 #pragma once
 
 #include "midi/commands.h"
-#include "midi/queue.h"
+#include "base/queue.h"
 #include "protocol/preset.h"
 
 #include <array>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "midi_backend.h"
-#include "queue.h"
+#include "base/queue.h"
 #include "virtual_unit.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 
 #include "commands.h"
 #include "events.h"
-#include "queue.h"
+#include "base/queue.h"
 
 #include <functional>
 #include <thread>

@@ -1,10 +1,10 @@
 #include "platform/command_tool.h"
 
 #include "editor/app_state.h"
-#include "editor/atomic_file.h"
-#include "editor/bank_files.h"
+#include "library/atomic_file.h"
+#include "library/bank_files.h"
 #include "editor/difference_text.h"
-#include "editor/library_service.h"
+#include "library/library_service.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
 #include "editor/slot_names.h"
@@ -408,7 +408,7 @@ int library_export(const Options& options) {
                            : std::filesystem::path(options.output);
     const auto bytes = entry_file_bytes(*runner->store(), options.entry, named, c3_is_60(options));
     if (!bytes) {
-        say(bytes.error());
+        say(bytes.error().text);
         // An id that is not in the library is the caller's; a damaged entry is not.
         return find_entry(*runner->store(), options.entry) ? EXIT_FAILED : EXIT_USAGE;
     }

@@ -1,4 +1,4 @@
-#include "editor/atomic_file.h"
+#include "library/atomic_file.h"
 #include "platform/settings.h"
 
 #include <array>

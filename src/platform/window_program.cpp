@@ -1,6 +1,6 @@
 // padloom-window, the window's program: opens the window, builds the editor
 // and runs the frame loop until the window is closed.
-#include "editor/atomic_file.h"
+#include "library/atomic_file.h"
 #include "editor/quit_guard.h"
 #include "platform/file_dialogs.h"
 #include "platform/fonts.h"

@@ -1,6 +1,6 @@
 #include "ui/accessibility.h"
 
-#include "editor/atomic_file.h"
+#include "library/atomic_file.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

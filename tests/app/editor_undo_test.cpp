@@ -1,7 +1,7 @@
 // Undo and redo on the application state, without a window: each kind of
 // change is one step that gives back the bank, the marks and the selection.
 #include "editor/actions.h"
-#include "editor/bank_files.h"
+#include "library/bank_files.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
 #include "editor/syx_io.h"

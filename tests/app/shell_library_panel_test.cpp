@@ -252,7 +252,7 @@ class LibraryTyping
             return {};
         }
         auto entry = find_entry(*store, studio_id);
-        if (!entry) ADD_FAILURE() << entry.error();
+        if (!entry) ADD_FAILURE() << entry.error().text;
         return entry.value_or(LibraryEntry{});
     }
 

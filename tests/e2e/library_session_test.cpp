@@ -3,7 +3,7 @@
 #include "session_fixture.h"
 
 #include "editor/library_actions.h"
-#include "editor/library_store.h"
+#include "library/library_store.h"
 #include "protocol/preset.h"
 #include "protocol/syx_file.h"
 #include "ui/surface_geometry.h"
@@ -294,7 +294,7 @@ TEST_F(LibrarySession, TypingInTheLibraryFieldsIsKeptWithoutReturn) {
         const LibraryTime now =
             std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         auto kept = keep_bank(*store, NamedBank{known_bank(), {}}, "Studio", now);
-        ASSERT_TRUE(kept) << kept.error();
+        ASSERT_TRUE(kept) << kept.error().text;
         studio = kept->id;
         ASSERT_TRUE(keep_bank(*store, NamedBank{}, "Gig", now));
     }

@@ -4,7 +4,7 @@
 // processes share the library, and one killed while keeping loses at most
 // that entry.
 #include "../support/damaged_library.h"
-#include "editor/atomic_file.h"
+#include "library/atomic_file.h"
 #include "editor/library_actions.h"
 #include "protocol/syx_file.h"
 #include "editor_with_library.h"
@@ -243,7 +243,7 @@ TEST_F(LibraryFaults, ANewLibraryInPlaceOfADamagedOneHoldsWhatCouldBeRead) {
             EXPECT_FALSE(now);
             continue;
         }
-        ASSERT_TRUE(now) << now.error();
+        ASSERT_TRUE(now) << now.error().text;
         EXPECT_EQ(now->name, old.name);
         EXPECT_EQ(now->tags, old.tags);
         EXPECT_EQ(now->note, old.note);

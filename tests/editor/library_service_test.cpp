@@ -7,7 +7,7 @@
 #include "editor/slot_names.h"
 #include "editor/undo_history.h"
 #include "editor/worker_events.h"
-#include "editor/atomic_file.h"
+#include "library/atomic_file.h"
 #include "protocol/drumkit.h"
 #include "protocol/sysex.h"
 #include "protocol/syx_file.h"
@@ -79,13 +79,14 @@ TEST_F(LibraryService, OpensOnItsOwnThreadAndAnswersInOrder) {
 
 TEST_F(LibraryService, AnAnswerToAnOlderSearchIsDropped) {
     start();
-    app->library.listing_request = 7;
+    const LibraryRequestId older = list_library(*app, {});
+    const LibraryRequestId newer = list_library(*app, {});
     LibraryEntry old_entry;
     old_entry.name = "old search";
     LibraryEntry new_entry;
     new_entry.name = "new search";
-    apply_library_reply(*app, {7, library_reply::Listed{{}, {new_entry}}});
-    apply_library_reply(*app, {6, library_reply::Listed{{}, {old_entry}}});
+    apply_library_reply(*app, {newer, library_reply::Listed{{}, {new_entry}}});
+    apply_library_reply(*app, {older, library_reply::Listed{{}, {old_entry}}});
     ASSERT_EQ(app->library.listing.size(), 1u);
     EXPECT_EQ(app->library.listing[0].name, "new search");
 }
@@ -223,7 +224,7 @@ TEST_F(LibraryService, AFileOfFewerPresetsKeepsEachAsAPreset) {
     for (const LibraryEntry& entry : std::get<library_reply::Listed>(listed).entries) {
         names.push_back(entry.name);
         const auto preset = load_preset(*runner.store(), entry.id);
-        ASSERT_TRUE(preset) << preset.error();
+        ASSERT_TRUE(preset) << preset.error().text;
         EXPECT_EQ(*preset, drumkit_preset(entry.name.ends_with("3") ? 40 : 50)) << entry.name;
     }
     std::sort(names.begin(), names.end());

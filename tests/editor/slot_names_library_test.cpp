@@ -101,10 +101,7 @@ TEST_F(NamesInLibrary, ANameGivenAfterAReadComesBackAtTheNextStart) {
 // library keeps them on their own.
 TEST_F(NamesInLibrary, ANameGivenBeforeAnyReadComesBackAtTheNextStart) {
     start();
-    const auto names_settled = [&] {
-        const SlotNamesInLibrary& kept = app->names_kept;
-        return kept.asked && kept.own == 0 && kept.lookup == 0 && kept.load == 0;
-    };
+    const auto names_settled = [&] { return slot_names_looked_up(*app); };
     ASSERT_TRUE(settle_until(names_settled));
     rename_slot(*app, 0, "Intro");
     rename_slot(*app, 15, "Encore");

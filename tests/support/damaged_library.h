@@ -3,7 +3,7 @@
 // and an entry row that fails its own check.
 #pragma once
 
-#include "editor/sqlite_db.h"
+#include "library/sqlite_db.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,11 +24,11 @@ inline tl::expected<void, std::string> garble_content_leaf(const std::filesystem
     std::int64_t page_size = 0;
     {
         auto db = sqlite::Database::open(path, sqlite::OpenMode::ReadWrite);
-        if (!db) return tl::unexpected(db.error());
+        if (!db) return tl::unexpected(db.error().text);
         if (auto folded = db->execute("PRAGMA wal_checkpoint(TRUNCATE)"); !folded)
-            return tl::unexpected(folded.error());
+            return tl::unexpected(folded.error().text);
         const auto size = db->integer("PRAGMA page_size");
-        if (!size) return tl::unexpected(size.error());
+        if (!size) return tl::unexpected(size.error().text);
         page_size = *size;
         const auto leaves = db->integer(
             "SELECT count(*) FROM dbstat WHERE name = 'contents' AND pagetype = 'leaf'");
@@ -37,7 +37,7 @@ inline tl::expected<void, std::string> garble_content_leaf(const std::filesystem
             return tl::unexpected(std::string("the kept bytes do not have a leaf each"));
         auto leaf = db->prepare("SELECT pageno FROM dbstat WHERE name = 'contents' AND "
                                 "pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET ?1");
-        if (!leaf) return tl::unexpected(leaf.error());
+        if (!leaf) return tl::unexpected(leaf.error().text);
         leaf->bind(1, std::int64_t{index});
         const auto found = leaf->step();
         if (!found || !*found) return tl::unexpected(std::string("no such leaf"));
@@ -57,10 +57,13 @@ inline tl::expected<void, std::string> garble_content_leaf(const std::filesystem
 inline tl::expected<void, std::string> break_entry_check(const std::filesystem::path& path,
                                                          std::int64_t id) {
     auto db = sqlite::Database::open(path, sqlite::OpenMode::ReadWrite);
-    if (!db) return tl::unexpected(db.error());
-    return db->execute("PRAGMA ignore_check_constraints = ON; UPDATE entries SET kind = 'lost' "
-                       "WHERE id = " +
-                       std::to_string(id));
+    if (!db) return tl::unexpected(db.error().text);
+    if (auto done = db->execute("PRAGMA ignore_check_constraints = ON; UPDATE entries SET kind = 'lost' "
+                                "WHERE id = " +
+                                std::to_string(id));
+        !done)
+        return tl::unexpected(done.error().text);
+    return {};
 }
 
 } // namespace padloom::testing

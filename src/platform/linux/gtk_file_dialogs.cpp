@@ -1,7 +1,7 @@
 // The file dialogs of GTK 3, on a thread of their own.
 #include "platform/file_dialogs.h"
 
-#include "midi/queue.h"
+#include "base/queue.h"
 
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
