@@ -2,7 +2,7 @@
 // real client: libjack can block on its metadata database's lock, so that is
 // left to the system tests and their private servers.
 #if defined(PADLOOM_HAVE_JACK)
-#include "midi/jack_backend.h"
+#include "midi/backends/jack/jack_backend.h"
 
 #include <jack/types.h>
 

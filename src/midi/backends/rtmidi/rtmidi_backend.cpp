@@ -2,13 +2,13 @@
 // JACK through jack_backend.cpp. Every RtMidi object gets an error callback, so
 // RtMidi neither prints nor throws past this file; a reported error turns the
 // call that caused it into a failure.
-#include "midi_backend.h"
+#include "midi/midi_backend.h"
 
-#include "input_stream.h"
-#include "prepared_answers.h"
-#include "service_watch.h"
+#include "midi/input_stream.h"
+#include "midi/prepared_answers.h"
+#include "midi/backends/service_watch.h"
 #if defined(PADLOOM_HAVE_JACK)
-#include "jack_backend.h"
+#include "midi/backends/jack/jack_backend.h"
 #endif
 
 #include <rtmidi/RtMidi.h>

@@ -16,7 +16,7 @@
 // writes outgoing messages into the other ring.
 #include "jack_backend.h"
 
-#include "input_stream.h"
+#include "midi/input_stream.h"
 #include "jack_clients.h"
 #include "jack_rings.h"
 #include "jack_watch.h"

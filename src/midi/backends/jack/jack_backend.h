@@ -3,7 +3,7 @@
 // thread and ours, and a teardown that never frees what that thread may read.
 #pragma once
 
-#include "midi_backend.h"
+#include "midi/midi_backend.h"
 
 #include <array>
 #include <chrono>

@@ -7,7 +7,7 @@
 
 #include "jack_backend.h"
 #include "jack_clients.h"
-#include "service_watch.h"
+#include "midi/backends/service_watch.h"
 
 #include <jack/jack.h>
 #include <poll.h>
