@@ -5,7 +5,7 @@
 // unit, which answers at once (the real unit takes about 400 ms).
 #include "all_presets.h"
 #include "editor/library_store.h"
-#include "midi/in_process_unit.h"
+#include "doubles/in_process_unit.h"
 #include "midi/midi_worker.h"
 #include "protocol/drumkit.h"
 

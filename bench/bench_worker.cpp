@@ -2,7 +2,7 @@
 // in-process virtual unit, which answers at once: what is measured is the
 // program, not the unit.
 #include "all_presets.h"
-#include "midi/in_process_unit.h"
+#include "doubles/in_process_unit.h"
 #include "midi/midi_worker.h"
 
 #include "../tests/support/thread_wakeups.h"

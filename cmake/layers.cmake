@@ -9,4 +9,6 @@ set(PADLOOM_LAYERS
   editor   # the editor's state and rules, and the library
   ui       # the window's drawing
   platform # the desktop, the entry points and the command line
+  doubles  # the simulated unit for tests, benchmarks and tools/: above all, so
+           # nothing of the program can include it
 )

@@ -7,7 +7,7 @@
 #include "midi/backends/jack/jack_backend.h"
 #endif
 #include "midi/queue.h"
-#include "midi/virtual_unit.h"
+#include "doubles/virtual_unit.h"
 #include "protocol/syx_file.h"
 #include "version.h"
 

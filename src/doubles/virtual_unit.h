@@ -3,7 +3,7 @@
 // (one received message in, the unit's answers out), with faults on demand.
 #pragma once
 
-#include "midi_backend.h"
+#include "midi/midi_backend.h"
 #include "protocol/preset.h"
 #include "protocol/sysex.h"
 

@@ -5,8 +5,8 @@
 // stores are reported on a queue.
 #pragma once
 
-#include "midi_backend.h"
-#include "queue.h"
+#include "midi/midi_backend.h"
+#include "midi/queue.h"
 #include "virtual_unit.h"
 
 #include <atomic>
