@@ -6,7 +6,7 @@
 #include "all_presets.h"
 #include "editor/library_store.h"
 #include "doubles/in_process_unit.h"
-#include "midi/midi_worker.h"
+#include "midi/worker_inside.h"
 #include "protocol/drumkit.h"
 
 #include <benchmark/benchmark.h>

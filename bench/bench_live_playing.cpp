@@ -7,7 +7,7 @@
 #include "../tests/app/headless_gui.h"
 #include "editor/app_state.h"
 #include "doubles/in_process_unit.h"
-#include "midi/midi_worker.h"
+#include "midi/worker_inside.h"
 #include "platform/frame_pacer.h"
 #include "protocol/drumkit.h"
 #include "ui/style.h"

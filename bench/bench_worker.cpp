@@ -3,7 +3,7 @@
 // program, not the unit.
 #include "all_presets.h"
 #include "doubles/in_process_unit.h"
-#include "midi/midi_worker.h"
+#include "midi/worker_inside.h"
 
 #include "../tests/support/thread_wakeups.h"
 

@@ -11,7 +11,7 @@
 #include "midi/commands.h"
 #include "midi/events.h"
 #include "midi/queue.h"
-#include "midi/worker.h"
+#include "midi/worker_thread.h"
 #include "protocol/preset.h"
 
 #include <array>

@@ -6,7 +6,7 @@
 
 #include "editor/library_store.h"
 #include "midi/queue.h"
-#include "midi/worker.h"
+#include "midi/worker_thread.h"
 
 #include <cstdint>
 #include <functional>

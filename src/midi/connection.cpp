@@ -1,6 +1,6 @@
 // Finding the unit among the system's ports, connecting to it, and turning
 // pad, knob and identity messages into events.
-#include "midi_worker.h"
+#include "worker_inside.h"
 
 #include "protocol/midi_wire.h"
 #include "protocol/sysex.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "doubles/in_process_unit.h"
-#include "midi/midi_worker.h"
+#include "midi/worker_inside.h"
 
 #include <gtest/gtest.h>
 
