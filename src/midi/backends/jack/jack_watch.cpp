@@ -5,7 +5,7 @@
 // (inotify on its folder), then the client opens anew.
 #include "jack_watch.h"
 
-#include "jack_backend.h"
+#include "jack_service.h"
 #include "jack_clients.h"
 #include "midi/backends/service_watch.h"
 
