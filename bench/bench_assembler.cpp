@@ -2,7 +2,7 @@
 // dump (160 SysEx blocks, 7232 bytes) and a stream of notes and knob moves.
 // A unit sends at most about 3 KB/s over USB MIDI; the figures are in MB/s.
 #include "midi/midi_assembler.h"
-#include "midi/virtual_unit.h"
+#include "doubles/virtual_unit.h"
 #include "protocol/syx_file.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 // unit, which answers at once (the real unit takes about 400 ms).
 #include "all_presets.h"
 #include "library/library_store.h"
-#include "midi/in_process_unit.h"
-#include "midi/midi_worker.h"
+#include "doubles/in_process_unit.h"
+#include "midi/worker_inside.h"
 #include "protocol/drumkit.h"
 
 #include <benchmark/benchmark.h>

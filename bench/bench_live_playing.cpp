@@ -6,8 +6,8 @@
 // the same run.
 #include "../tests/app/headless_gui.h"
 #include "editor/app_state.h"
-#include "midi/in_process_unit.h"
-#include "midi/midi_worker.h"
+#include "doubles/in_process_unit.h"
+#include "midi/worker_inside.h"
 #include "platform/frame_pacer.h"
 #include "protocol/drumkit.h"
 #include "ui/style.h"

@@ -14,7 +14,7 @@
 #include "all_presets.h"
 #include "worker_runs.h"
 
-#include "midi/midi_worker.h"
+#include "midi/worker_inside.h"
 #include "protocol/preset.h"
 #include "protocol/sysex.h"
 

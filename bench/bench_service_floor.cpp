@@ -12,7 +12,7 @@
 // usage: bench_service_floor [ROUNDS]   (default 3; the median of the rounds is shown)
 #include "all_presets.h"
 #include "worker_runs.h"
-#include "midi/midi_worker.h"
+#include "midi/worker_inside.h"
 #include "protocol/preset.h"
 #include "protocol/sysex.h"
 

@@ -2,8 +2,8 @@
 // in-process virtual unit, which answers at once: what is measured is the
 // program, not the unit.
 #include "all_presets.h"
-#include "midi/in_process_unit.h"
-#include "midi/midi_worker.h"
+#include "doubles/in_process_unit.h"
+#include "midi/worker_inside.h"
 
 #include "../tests/support/thread_wakeups.h"
 

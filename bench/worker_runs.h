@@ -2,7 +2,7 @@
 // it beside their minimal clients.
 #pragma once
 
-#include "midi/midi_worker.h"
+#include "midi/worker_inside.h"
 
 #include <algorithm>
 #include <chrono>

@@ -12,4 +12,6 @@ set(PADLOOM_LAYERS
   ui       # the window's drawing
   print    # the printed sheet and the note maps: the protocol and ui's geometry, no toolkit
   platform # the desktop, the entry points and the command line
+  doubles  # the simulated unit for tests, benchmarks and tools/: above all, so
+           # nothing of the program can include it
 )

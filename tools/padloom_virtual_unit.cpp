@@ -4,10 +4,10 @@
 // "Trigger Finger", answers like the unit, and stops cleanly on SIGTERM/SIGINT.
 #include "midi/midi_assembler.h"
 #if defined(PADLOOM_HAVE_JACK)
-#include "midi/jack_backend.h"
+#include "midi/backends/jack/jack_backend.h"
 #endif
 #include "base/queue.h"
-#include "midi/virtual_unit.h"
+#include "doubles/virtual_unit.h"
 #include "protocol/syx_file.h"
 #include "version.h"
 

@@ -10,7 +10,7 @@
 // give the medians of each (baseline_*) in milliseconds.
 #include "library/bank_files.h"
 #include "editor/difference_text.h"
-#include "midi/worker.h"
+#include "midi/worker_thread.h"
 #include "protocol/syx_file.h"
 
 #include <benchmark/benchmark.h>

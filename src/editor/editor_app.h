@@ -12,7 +12,7 @@
 #include "midi/commands.h"
 #include "midi/events.h"
 #include "base/queue.h"
-#include "midi/worker.h"
+#include "midi/worker_thread.h"
 #include "protocol/preset.h"
 
 #include <array>

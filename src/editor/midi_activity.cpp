@@ -1,6 +1,7 @@
 #include "editor/midi_activity.h"
 
 #include "protocol/labels.h"
+#include "protocol/midi_wire.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,7 +49,7 @@ std::string_view describe_message(std::span<char> buffer, const event::Incoming&
     const auto& b = message.bytes;
     const int kind = b[0] >> 4;
     const int channel = (b[0] & 0x0F) + 1;
-    const bool complete = message.length >= (kind == 0xC || kind == 0xD ? 2u : 3u);
+    const bool complete = message.length >= (kind == PROGRAM_CHANGE_KIND || kind == CHANNEL_PRESSURE_KIND ? 2u : 3u);
     char note[8] = "";
     if (b[1] < 128) {
         // Note names are short and fit the string's own storage: no allocation.
@@ -57,25 +58,25 @@ std::string_view describe_message(std::span<char> buffer, const event::Incoming&
     }
     int n = 0;
     if (b[0] >= 0xF0 || b[0] < 0x80 || !complete) {
-        n = b[0] == 0xF0
+        n = b[0] == SYSEX_START
                 ? std::snprintf(buffer.data(), buffer.size(), "SysEx, %zu bytes", message.length)
                 : std::snprintf(buffer.data(), buffer.size(), "Message %02X, %zu bytes", b[0],
                                 message.length);
-    } else if (kind == 0x9 && b[2] != 0) {
+    } else if (kind == NOTE_ON_KIND && b[2] != 0) {
         n = std::snprintf(buffer.data(), buffer.size(), "Note on %d (%s) vel %d \u00B7 ch %d", b[1],
                           note, b[2], channel);
-    } else if (kind == 0x8 || kind == 0x9) {
+    } else if (kind == NOTE_OFF_KIND || kind == NOTE_ON_KIND) {
         n = std::snprintf(buffer.data(), buffer.size(), "Note off %d (%s) \u00B7 ch %d", b[1], note,
                           channel);
-    } else if (kind == 0xA) {
+    } else if (kind == KEY_PRESSURE_KIND) {
         n = std::snprintf(buffer.data(), buffer.size(), "Pressure %d (%s) = %d \u00B7 ch %d", b[1],
                           note, b[2], channel);
-    } else if (kind == 0xB) {
+    } else if (kind == CONTROL_CHANGE_KIND) {
         n = std::snprintf(buffer.data(), buffer.size(), "CC %d = %d \u00B7 ch %d", b[1], b[2],
                           channel);
-    } else if (kind == 0xC) {
+    } else if (kind == PROGRAM_CHANGE_KIND) {
         n = std::snprintf(buffer.data(), buffer.size(), "Program %d \u00B7 ch %d", b[1], channel);
-    } else if (kind == 0xD) {
+    } else if (kind == CHANNEL_PRESSURE_KIND) {
         n = std::snprintf(buffer.data(), buffer.size(), "Channel pressure %d \u00B7 ch %d", b[1],
                           channel);
     } else {

@@ -3,7 +3,7 @@
 // reads and writes through this; nothing here draws.
 #pragma once
 
-#include "midi/worker.h"
+#include "midi/worker_thread.h"
 #include "protocol/preset.h"
 
 #include <chrono>

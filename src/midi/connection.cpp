@@ -1,7 +1,8 @@
 // Finding the unit among the system's ports, connecting to it, and turning
 // pad, knob and identity messages into events.
-#include "midi_worker.h"
+#include "worker_inside.h"
 
+#include "protocol/midi_wire.h"
 #include "protocol/sysex.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 namespace padloom {
 namespace {
 
-constexpr std::array<std::uint8_t, 6> IDENTITY_REQUEST{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
-constexpr std::array<std::uint8_t, 5> IDENTITY_REPLY_START{0xF0, 0x7E, 0x7F, 0x06, 0x02};
 // A server under load may carry a connection only some cycles after it was
 // made, and a message sent before is lost; the unit answers within milliseconds.
 constexpr std::chrono::milliseconds IDENTITY_REPLY_LIMIT{1000};
@@ -42,7 +41,7 @@ void append_latin1_as_utf8(std::string& text, std::uint8_t c) {
 
 // Every message but the timing ones (clock, active sensing), for the activity view.
 void report_activity(MidiWorker& worker, std::span<const std::uint8_t> message) {
-    if (message.empty() || message[0] >= 0xF8) return;
+    if (message.empty() || message[0] >= REAL_TIME_FIRST) return;
     event::Incoming incoming;
     incoming.length = message.size();
     std::copy_n(message.begin(), std::min(message.size(), incoming.bytes.size()),
@@ -146,11 +145,12 @@ void ask_identity_again(MidiWorker& worker) {
 }
 
 std::optional<std::string> firmware_version(std::span<const std::uint8_t> message) {
-    if (message.size() < 16 ||
+    constexpr std::size_t end = IDENTITY_REVISION_AT + IDENTITY_REVISION_BYTES;
+    if (message.size() < end ||
         !std::equal(IDENTITY_REPLY_START.begin(), IDENTITY_REPLY_START.end(), message.begin()))
         return std::nullopt;
-    auto first = message.begin() + 12;
-    auto last = message.begin() + 16;
+    auto first = message.begin() + IDENTITY_REVISION_AT;
+    auto last = message.begin() + end;
     while (first != last && is_white_space(*first)) ++first;
     while (last != first && is_white_space(*(last - 1))) --last;
     std::string version;
@@ -166,9 +166,9 @@ void handle_incoming(MidiWorker& worker, std::span<const std::uint8_t> message) 
     if (message.size() < 3) return;
     const std::uint8_t status = message[0] >> 4;
     const auto channel = static_cast<std::uint8_t>((message[0] & 0x0F) + 1);
-    if (status == 0xB) {
+    if (status == CONTROL_CHANGE_KIND) {
         emit(worker, event::ControlChange{message[1], message[2], channel});
-    } else if (status == 0x9) {
+    } else if (status == NOTE_ON_KIND) {
         if (message[2] != 0) emit(worker, event::NoteOn{message[1], channel});
     } else if (auto version = firmware_version(message)) {
         worker.ask_identity_again_at.reset();

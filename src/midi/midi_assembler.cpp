@@ -1,16 +1,15 @@
 #include "midi_assembler.h"
 
+#include "protocol/midi_wire.h"
+
 namespace padloom {
 namespace {
-
-constexpr std::uint8_t SYSEX_START = 0xF0;
-constexpr std::uint8_t SYSEX_END = 0xF7;
 
 bool is_status(std::uint8_t byte) {
     return byte >= 0x80;
 }
 bool is_realtime(std::uint8_t byte) {
-    return byte >= 0xF8;
+    return byte >= REAL_TIME_FIRST;
 }
 
 // The open SysEx ends without its F7. The buffer keeps its capacity (at most
@@ -96,8 +95,8 @@ std::span<const std::uint8_t> data_byte(MidiAssembler& a, std::uint8_t byte) {
 std::size_t message_length(std::uint8_t status) {
     if (!is_status(status)) return 0;
     if (status < 0xF0) {
-        const std::uint8_t kind = status & 0xF0;
-        return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+        const std::uint8_t kind = status >> 4;
+        return kind == PROGRAM_CHANGE_KIND || kind == CHANNEL_PRESSURE_KIND ? 2 : 3;
     }
     switch (status) {
     case 0xF1: // time code quarter frame

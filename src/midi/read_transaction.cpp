@@ -1,7 +1,7 @@
 // Reading all 16 presets: one dump request, then every block the unit sends is
 // stored and answered until each of the 160 blocks has been accepted, the unit
 // falls silent, or no new block has come for too long.
-#include "midi_worker.h"
+#include "worker_inside.h"
 
 #include "protocol/sysex.h"
 

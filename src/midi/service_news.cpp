@@ -1,7 +1,7 @@
 // Noticing the unit go and come back from the MIDI service's own news, not
 // from a command timing out: the watch's thread hands each announcement to
 // the worker through a queue that rings its doorbell.
-#include "midi_worker.h"
+#include "worker_inside.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 // How long the worker has waited for the unit, in the time that matters: the
 // service's own where it keeps one, as a server that does not run carries no
 // answer either.
-#include "midi_worker.h"
+#include "worker_inside.h"
 
 namespace padloom {
 namespace {

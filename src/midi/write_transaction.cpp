@@ -1,6 +1,6 @@
 // Writing presets message by message, each confirmed by the unit before the
 // next goes out, then reading everything back and comparing.
-#include "midi_worker.h"
+#include "worker_inside.h"
 
 #include "protocol/preset_diff.h"
 #include "protocol/sysex.h"

@@ -11,7 +11,7 @@
 #include "editor/unit_session.h"
 #include "editor/worker_events.h"
 #include "midi/midi_backend.h"
-#include "midi/midi_worker.h"
+#include "midi/worker_inside.h"
 #include "platform/font_files.h"
 #include "platform/local_time.h"
 #include "platform/midi_services.h"

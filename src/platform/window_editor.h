@@ -3,7 +3,7 @@
 #pragma once
 
 #include "editor/app_state.h"
-#include "midi/worker.h"
+#include "midi/worker_thread.h"
 
 #include <optional>
 #include <string>

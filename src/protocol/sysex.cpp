@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::size_t SHORT_MESSAGE_SIZE = 9;
 constexpr std::size_t FRAME_OVERHEAD = 11; // header, command, preset, length, checksum, F7
-constexpr std::uint8_t SYSEX_END = 0xF7;
 
 // Indexed by RecordField, which numbers the fields in record order.
 constexpr std::array<std::uint8_t ControlRecord::*, 5> FIELD_MEMBERS{

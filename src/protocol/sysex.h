@@ -2,6 +2,7 @@
 // into its ten messages, and checking and storing received messages.
 #pragma once
 
+#include "midi_wire.h"
 #include "preset.h"
 
 #include <array>
@@ -16,9 +17,13 @@ namespace padloom {
 // One complete message, F0 through F7.
 using SysexMessage = std::vector<std::uint8_t>;
 
-inline constexpr std::array<std::uint8_t, 6> DEVICE_HEADER{0xF0, 0x00, 0x20, 0x08, 0x10, 0x7F};
-inline constexpr std::array<std::uint8_t, 9> DUMP_REQUEST{0xF0, 0x00, 0x20, 0x08, 0x10,
-                                                          0x7F, 0x00, 0x01, 0xF7};
+// The controller's maker, as its own messages and its identity reply name it.
+inline constexpr std::array<std::uint8_t, 3> MANUFACTURER_ID{0x00, 0x20, 0x08};
+inline constexpr std::array<std::uint8_t, 6> DEVICE_HEADER =
+    joined(std::array{SYSEX_START}, MANUFACTURER_ID, std::array<std::uint8_t, 2>{0x10, 0x7F});
+inline constexpr std::uint8_t DUMP_COMMAND = 0x00;
+inline constexpr std::array<std::uint8_t, 9> DUMP_REQUEST =
+    joined(DEVICE_HEADER, std::array<std::uint8_t, 3>{DUMP_COMMAND, 0x01, SYSEX_END});
 
 inline constexpr std::uint8_t SETTINGS_COMMAND = 11;
 inline constexpr std::uint8_t REPLY_GAVE_UP = 0x7D;

@@ -9,8 +9,6 @@ namespace padloom {
 
 namespace {
 
-constexpr std::uint8_t SYSEX_START = 0xF0;
-constexpr std::uint8_t SYSEX_END = 0xF7;
 constexpr std::size_t PRESET_BYTES = 452; // ten messages
 
 constexpr std::size_t SETTINGS_DATA = 10; // five settings, packed

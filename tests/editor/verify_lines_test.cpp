@@ -1,7 +1,7 @@
 // A verification that fails says which field differs and both values: the
 // worker's verdict and the lines that explain it follow one rule.
 #include "editor/difference_text.h"
-#include "midi/midi_worker.h"
+#include "midi/worker_inside.h"
 
 #include <gtest/gtest.h>
 

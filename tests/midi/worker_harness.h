@@ -2,8 +2,8 @@
 // its events, with short time limits so that fault cases finish quickly.
 #pragma once
 
-#include "midi/in_process_unit.h"
-#include "midi/midi_worker.h"
+#include "doubles/in_process_unit.h"
+#include "midi/worker_inside.h"
 
 #include <gtest/gtest.h>
 

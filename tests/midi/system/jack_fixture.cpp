@@ -1,7 +1,7 @@
 #include "jack_fixture.h"
 
 #include "jack_server.h"
-#include "midi/jack_backend.h"
+#include "midi/backends/jack/jack_service.h"
 
 #include <gmock/gmock.h>
 

@@ -3,7 +3,7 @@
 // Padloom connecting again by itself when they are back.
 #include "jack_fixture.h"
 
-#include "midi/jack_clients.h"
+#include "midi/backends/jack/jack_clients.h"
 
 #include <gmock/gmock.h>
 

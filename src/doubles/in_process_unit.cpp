@@ -2,7 +2,7 @@
 // the test side sees only the report queue.
 #include "in_process_unit.h"
 
-#include "prepared_answers.h"
+#include "midi/prepared_answers.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,10 +1,13 @@
-// The MIDI worker's parts: the worker record, its time limits, connecting and
-// interpreting stray messages, and the read and write transactions.
+// The inside of the MIDI worker, shared by the files that run on its thread
+// (worker_loop.cpp, connection.cpp, service_news.cpp, unit_wait.cpp and the
+// read and write transactions) and by the tests: the worker record, its time
+// limits, and what each of those files does with it. The window and the
+// commands hold only the worker's ends (worker_thread.h).
 #pragma once
 
 #include "midi_backend.h"
 #include "prepared_answers.h"
-#include "worker.h"
+#include "worker_thread.h"
 
 #include <bitset>
 #include <chrono>

@@ -5,9 +5,9 @@
 // (inotify on its folder), then the client opens anew.
 #include "jack_watch.h"
 
-#include "jack_backend.h"
+#include "jack_service.h"
 #include "jack_clients.h"
-#include "service_watch.h"
+#include "midi/backends/service_watch.h"
 
 #include <jack/jack.h>
 #include <poll.h>

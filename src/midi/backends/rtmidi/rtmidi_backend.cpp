@@ -1,21 +1,14 @@
-// The system's MIDI layer: the ALSA sequencer (and CoreMIDI) through RtMidi,
-// JACK through jack_backend.cpp. Every RtMidi object gets an error callback, so
+// The MIDI layer on RtMidi: the ALSA sequencer, CoreMIDI, and JACK where
+// libjack is not built in. Every RtMidi object gets an error callback, so
 // RtMidi neither prints nor throws past this file; a reported error turns the
 // call that caused it into a failure.
-#include "midi_backend.h"
+#include "rtmidi_backend.h"
 
-#include "input_stream.h"
-#include "prepared_answers.h"
-#include "service_watch.h"
-#if defined(PADLOOM_HAVE_JACK)
-#include "jack_backend.h"
-#endif
+#include "midi/input_stream.h"
+#include "midi/prepared_answers.h"
 
 #include <rtmidi/RtMidi.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -45,28 +38,6 @@ template <class Port> struct RtPort {
     std::unique_ptr<ErrorSink> sink = std::make_unique<ErrorSink>();
     std::unique_ptr<Port> port;
 };
-
-// Linux: the ALSA sequencer, or JACK where the sequencer cannot be opened;
-// PADLOOM_MIDI_API=alsa or =jack allows only that one.
-std::vector<RtMidi::Api> candidate_apis() {
-#if defined(__APPLE__)
-    return {RtMidi::MACOSX_CORE};
-#elif defined(__linux__)
-    const char* forced = std::getenv("PADLOOM_MIDI_API");
-    const std::string_view choice = forced ? forced : "";
-    if (choice == "alsa") return {RtMidi::LINUX_ALSA};
-    if (choice == "jack") return {RtMidi::UNIX_JACK};
-    return {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK};
-#else
-    return {RtMidi::UNSPECIFIED};
-#endif
-}
-
-bool service_available(RtMidi::Api api) {
-    // Without the sequencer device RtMidi and ALSA would only print complaints.
-    if (api == RtMidi::LINUX_ALSA) return access("/dev/snd/seq", R_OK | W_OK) == 0;
-    return true;
-}
 
 // The port count is asked for at once to learn whether the client is usable.
 template <class Port> std::optional<RtPort<Port>> open_client(RtMidi::Api api) {
@@ -271,69 +242,23 @@ class RtClients final : public MidiClients {
     std::shared_ptr<PreparedAnswers> answers_ = std::make_shared<PreparedAnswers>();
 };
 
-class RtBackend final : public MidiBackend {
-  public:
-    tl::expected<std::unique_ptr<MidiClients>, std::string> create_clients() override {
-        for (RtMidi::Api api : candidate_apis()) {
-            if (!service_available(api)) continue;
-#if defined(PADLOOM_HAVE_JACK)
-            if (api == RtMidi::UNIX_JACK) return open_jack_clients(on_notice_, on_news_);
-#endif
-            auto input_side = open_client<RtMidiIn>(api);
-            if (!input_side) continue;
-            auto output_side = open_client<RtMidiOut>(api);
-            if (!output_side) continue;
-            return std::make_unique<RtClients>(std::move(*input_side), std::move(*output_side));
-        }
-        return tl::unexpected(std::string(CLIENT_FAILED));
-    }
-    void set_notice_callback(NoticeCallback on_notice) override {
-        on_notice_ = std::move(on_notice);
-    }
-
-    // JACK's client hears of ports and of the server's end by itself; the
-    // sequencer's announcements need a client of their own.
-    bool news_from_clients(NewsCallback on_news) override {
-#if defined(PADLOOM_HAVE_JACK)
-        for (RtMidi::Api api : candidate_apis()) {
-            if (!service_available(api)) continue;
-            if (api != RtMidi::UNIX_JACK) return false;
-            on_news_ = std::move(on_news);
-            return true;
-        }
-#endif
-        (void)on_news;
-        return false;
-    }
-
-    // The service create_clients would use, watched even while it is not running.
-    std::unique_ptr<ServiceWatch> watch(NewsCallback on_news) override {
-        for (RtMidi::Api api : candidate_apis()) {
-            if (!service_available(api)) continue;
-#if defined(PADLOOM_HAVE_ALSA)
-            if (api == RtMidi::LINUX_ALSA) {
-                if (auto watch = watch_alsa_sequencer(on_news)) return watch;
-                continue;
-            }
-#endif
-#if defined(PADLOOM_HAVE_JACK)
-            if (api == RtMidi::UNIX_JACK) return watch_jack(std::move(on_news));
-#endif
-            return nullptr;
-        }
-        (void)on_news; // watched only on the sequencer and JACK
-        return nullptr;
-    }
-
-  private:
-    NoticeCallback on_notice_;
-    NewsCallback on_news_;
-};
-
 } // namespace
 
-std::shared_ptr<MidiBackend> make_system_backend() {
-    return std::make_shared<RtBackend>();
+tl::expected<std::unique_ptr<MidiClients>, std::string> open_rtmidi_clients(RtMidiService service) {
+    const RtMidi::Api api = [service] {
+        switch (service) {
+        case RtMidiService::AlsaSequencer: return RtMidi::LINUX_ALSA;
+        case RtMidiService::Jack: return RtMidi::UNIX_JACK;
+        case RtMidiService::CoreMidi: return RtMidi::MACOSX_CORE;
+        case RtMidiService::SystemDefault: break;
+        }
+        return RtMidi::UNSPECIFIED;
+    }();
+    auto input_side = open_client<RtMidiIn>(api);
+    if (!input_side) return tl::unexpected(std::string(CLIENT_FAILED));
+    auto output_side = open_client<RtMidiOut>(api);
+    if (!output_side) return tl::unexpected(std::string(CLIENT_FAILED));
+    return std::make_unique<RtClients>(std::move(*input_side), std::move(*output_side));
 }
 
 } // namespace padloom

@@ -1,6 +1,6 @@
 #include "jack_clients.h"
 
-#include "jack_backend.h"
+#include "jack_service.h"
 
 #include <pthread.h>
 #include <signal.h>

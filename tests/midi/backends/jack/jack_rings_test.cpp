@@ -1,7 +1,7 @@
 // The rings between JACK's process thread and ours, without a server: what a
 // full ring and a message too large for a cycle cost, and that each is told.
 #if defined(PADLOOM_HAVE_JACK)
-#include "midi/jack_rings.h"
+#include "midi/backends/jack/jack_rings.h"
 
 #include <gmock/gmock.h>
 

@@ -5,7 +5,7 @@
 // stores are reported on a queue.
 #pragma once
 
-#include "midi_backend.h"
+#include "midi/midi_backend.h"
 #include "base/queue.h"
 #include "virtual_unit.h"
 

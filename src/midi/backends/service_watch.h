@@ -2,7 +2,7 @@
 // sleeps in poll() on the service's own notifications and a stop signal.
 #pragma once
 
-#include "midi_backend.h"
+#include "midi/midi_backend.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // the connection's, as libjack does them) is not worth its time.
 #pragma once
 
-#include "midi_backend.h"
+#include "midi/midi_backend.h"
 
 #include <jack/jack.h>
 

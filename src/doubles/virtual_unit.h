@@ -3,7 +3,7 @@
 // (one received message in, the unit's answers out), with faults on demand.
 #pragma once
 
-#include "midi_backend.h"
+#include "midi/midi_backend.h"
 #include "protocol/preset.h"
 #include "protocol/sysex.h"
 
@@ -80,15 +80,15 @@ bool is_identity_request(std::span<const std::uint8_t> message);
 // Four revision characters, space-padded or cut: "1004" reads as 1.0.0.4.
 std::array<std::uint8_t, 4> firmware_bytes(std::string_view text);
 
-inline constexpr std::array<std::uint8_t, 3> CHATTER_NOTE{0x90, 36, 100};
-inline constexpr std::array<std::uint8_t, 3> CHATTER_CONTROL{0xB0, 1, 64};
+inline constexpr std::array<std::uint8_t, 3> CHATTER_NOTE{NOTE_ON_KIND << 4, 36, 100};
+inline constexpr std::array<std::uint8_t, 3> CHATTER_CONTROL{CONTROL_CHANGE_KIND << 4, 1, 64};
 
 // --- Stream faults -----------------------------------------------------------
 
 // A parameter-block header that stops before its data and has no F7.
-inline constexpr std::array<std::uint8_t, 8> CUT_SYSEX{0xF0, 0x00, 0x20, 0x08,
-                                                       0x10, 0x7F, 0x02, 0x01};
-inline constexpr std::array<std::uint8_t, 3> CUT_SYSEX_NOTE{0x90, 38, 90};
+inline constexpr std::array<std::uint8_t, 8> CUT_SYSEX =
+    joined(DEVICE_HEADER, std::array<std::uint8_t, 2>{PARAMETER_BLOCKS[0].command, 0x01});
+inline constexpr std::array<std::uint8_t, 3> CUT_SYSEX_NOTE{NOTE_ON_KIND << 4, 38, 90};
 
 // The n-th message (from 0) of the unit's note stream while it is played:
 // Note Ons on pads' notes 36..51 alternating with knob Control Changes.

@@ -8,18 +8,19 @@
 namespace padloom {
 namespace {
 
-constexpr std::array<std::uint8_t, 6> IDENTITY_REQUEST{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
-constexpr std::uint8_t DUMP_COMMAND = 0x00;
 
 bool fault_hits(std::size_t setting, std::size_t count) {
     return setting != 0 && count == setting;
 }
 
 MidiBytes identity_reply(const std::array<std::uint8_t, 4>& firmware) {
-    // Manufacturer 00 20 08, then family and model (two bytes each), then the revision.
-    MidiBytes reply{0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x00, 0x20, 0x08, 0x0B, 0x00, 0x01, 0x00};
+    // The maker, then the family and the model (two bytes each), then the revision.
+    constexpr auto head = joined(IDENTITY_REPLY_START, MANUFACTURER_ID,
+                                 std::array<std::uint8_t, 4>{0x0B, 0x00, 0x01, 0x00});
+    static_assert(head.size() == IDENTITY_REVISION_AT);
+    MidiBytes reply(head.begin(), head.end());
     reply.insert(reply.end(), firmware.begin(), firmware.end());
-    reply.push_back(0xF7);
+    reply.push_back(SYSEX_END);
     return reply;
 }
 
@@ -38,10 +39,10 @@ void answer(VirtualUnit& unit, UnitAnswer& out, MidiBytes message) {
         out.messages.emplace_back(CHATTER_NOTE.begin(), CHATTER_NOTE.end());
         out.messages.emplace_back(CHATTER_CONTROL.begin(), CHATTER_CONTROL.end());
     }
-    if (unit.faults.clock_in_sysex && message.size() > 2 && message.front() == 0xF0) {
+    if (unit.faults.clock_in_sysex && message.size() > 2 && message.front() == SYSEX_START) {
         const auto half = message.begin() + static_cast<std::ptrdiff_t>(message.size() / 2);
         out.messages.emplace_back(message.begin(), half);
-        out.messages.push_back({0xF8});
+        out.messages.push_back({TIMING_CLOCK});
         out.messages.emplace_back(half, message.end());
         return;
     }
@@ -102,7 +103,7 @@ void take_block(VirtualUnit& unit, UnitAnswer& out, std::span<const std::uint8_t
     const std::uint8_t number = block[7];
     if (fault_hits(unit.faults.give_up_at_block, unit.blocks_received)) {
         answer(unit, out, MidiBytes{DEVICE_HEADER.begin(), DEVICE_HEADER.end()});
-        out.messages.back().insert(out.messages.back().end(), {REPLY_GAVE_UP, number, 0xF7});
+        out.messages.back().insert(out.messages.back().end(), {REPLY_GAVE_UP, number, SYSEX_END});
         return;
     }
     if (unit.rejected < unit.faults.reject_blocks) {
@@ -187,8 +188,8 @@ UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message
 
 MidiBytes stream_message(std::size_t n) {
     const auto step = static_cast<std::uint8_t>(n / 2);
-    if (n % 2 == 0) return {0x90, static_cast<std::uint8_t>(36 + step % 16), 100};
-    return {0xB0, static_cast<std::uint8_t>(1 + step % 8), static_cast<std::uint8_t>(step % 128)};
+    if (n % 2 == 0) return {NOTE_ON_KIND << 4, static_cast<std::uint8_t>(36 + step % 16), 100};
+    return {CONTROL_CHANGE_KIND << 4, static_cast<std::uint8_t>(1 + step % 8), static_cast<std::uint8_t>(step % 128)};
 }
 
 std::array<std::uint8_t, 4> firmware_bytes(std::string_view text) {

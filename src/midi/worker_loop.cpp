@@ -8,7 +8,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-#include "midi_worker.h"
+#include "worker_inside.h"
 
 #include <pthread.h>
 

@@ -2,9 +2,10 @@
 // real client: libjack can block on its metadata database's lock, so that is
 // left to the system tests and their private servers.
 #if defined(PADLOOM_HAVE_JACK)
-#include "midi/jack_backend.h"
+#include "midi/backends/jack/jack_service.h"
 
 #include <jack/types.h>
+#include <tl/expected.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
-// The "tf-midi" worker thread: owns the MIDI connection and runs one command at a time.
+// The "tf-midi" worker thread, as the window and the commands hold it: starting
+// it, its command and event queues' ends, and its thread. It owns the MIDI
+// connection and runs one command at a time (worker_inside.h for how).
 #pragma once
 
 #include "commands.h"

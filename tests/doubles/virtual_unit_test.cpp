@@ -1,4 +1,4 @@
-#include "midi/virtual_unit.h"
+#include "doubles/virtual_unit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // sleeps in poll() on the sequencer's descriptors and a stop eventfd. After
 // each announcement of a client or port starting or ending, it lists the
 // ports as RtMidi would name them.
-#include "service_watch.h"
+#include "midi/backends/service_watch.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
