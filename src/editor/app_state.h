@@ -1,7 +1,7 @@
 // Building the editor's state around the worker's queues, and ending it.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 #include <chrono>
 #include <optional>

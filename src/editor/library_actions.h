@@ -3,7 +3,7 @@
 // arrives); deleting an entry can be taken back with "Undo delete".
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,6 @@
 #include "editor/library_state.h"
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 #include "editor/library_actions.h"
 #include "editor/preset_replacement.h"
 #include "editor/slot_names.h"

@@ -2,7 +2,7 @@
 // Both report their result (editor/reports.h); neither touches busy or the selection.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 #include "editor/file_chooser.h"
 
 #include <string_view>

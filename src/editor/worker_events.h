@@ -2,7 +2,7 @@
 // marks, busy, the status line, the log and the live values.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 #include "editor/reports.h"
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "editor/app_state.h"
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 #include <filesystem>
 #include <optional>

@@ -2,7 +2,7 @@
 // renderer, driven by synthetic pointer input, for tests and benchmarks.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 #include "editor/worker_events.h"
 #include "ui/accessibility.h"
 #include "ui/frame.h"
