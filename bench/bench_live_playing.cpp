@@ -5,7 +5,7 @@
 // per refresh (60 a second) as the program runs, and unpaced as the baseline of
 // the same run.
 #include "../tests/app/headless_gui.h"
-#include "editor/app_state.h"
+#include "editor/editor_threads.h"
 #include "midi/in_process_unit.h"
 #include "midi/midi_worker.h"
 #include "platform/frame_pacer.h"

@@ -1,7 +1,7 @@
 #include "editor/unit_session.h"
 
-#include "editor/app_state.h"
 #include "editor/difference_text.h"
+#include "editor/editor_threads.h"
 #include "editor/worker_events.h"
 
 #include <algorithm>

@@ -1,6 +1,5 @@
 #include "platform/command_tool.h"
 
-#include "editor/app_state.h"
 #include "editor/atomic_file.h"
 #include "editor/bank_files.h"
 #include "editor/difference_text.h"
@@ -8,6 +7,7 @@
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
 #include "editor/slot_names.h"
+#include "editor/stored_choices.h"
 #include "editor/unit_session.h"
 #include "editor/worker_events.h"
 #include "midi/midi_backend.h"

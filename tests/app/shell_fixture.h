@@ -2,7 +2,7 @@
 // context, and file dialogs that answer from a script.
 #pragma once
 
-#include "editor/app_state.h"
+#include "editor/editor_threads.h"
 #include "editor/file_chooser.h"
 #include "headless_gui.h"
 #include "protocol/syx_file.h"
