@@ -1,8 +1,8 @@
 #include "editor/library_actions.h"
 
+#include "editor/file_questions.h"
 #include "editor/library_state.h"
 #include "editor/slot_names.h"
-#include "editor/syx_io.h"
 #include "editor/worker_events.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "editor/worker_events.h"
 
 #include "editor/difference_text.h"
+#include "editor/file_questions.h"
 #include "editor/library_state.h"
 #include "editor/preset_replacement.h"
 #include "editor/slot_names.h"
-#include "editor/syx_io.h"
 #include "editor/unplugged.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "ui/shortcuts.h"
 
 #include "editor/actions.h"
-#include "editor/syx_io.h"
+#include "editor/file_questions.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -2,9 +2,9 @@
 // change is one step that gives back the bank, the marks and the selection.
 #include "editor/actions.h"
 #include "editor/bank_files.h"
+#include "editor/file_questions.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
-#include "editor/syx_io.h"
 #include "editor/worker_events.h"
 #include "protocol/drumkit.h"
 #include "shell_fixture.h"

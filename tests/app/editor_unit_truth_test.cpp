@@ -3,8 +3,8 @@
 // that is unknown, when it was changed here. Writes that differ, fail or race
 // an undo; new connections; files equal to the unit.
 #include "editor/actions.h"
+#include "editor/file_questions.h"
 #include "editor/quit_guard.h"
-#include "editor/syx_io.h"
 #include "editor/worker_events.h"
 #include "shell_fixture.h"
 #include "ui/frame.h"

@@ -1,6 +1,6 @@
 // Naming slots in the window: typed in place over a row or the header, shown in
 // the list and the header, kept by JSON files.
-#include "editor/syx_io.h"
+#include "editor/file_questions.h"
 #include "editor/undo_history.h"
 #include "shell_fixture.h"
 

@@ -3,7 +3,7 @@
 // played meanwhile; hints about the unit's playing have a place of their own;
 // the log keeps every result with its time.
 #include "editor/actions.h"
-#include "editor/syx_io.h"
+#include "editor/file_questions.h"
 #include "editor/worker_events.h"
 #include "protocol/drumkit.h"
 #include "shell_fixture.h"

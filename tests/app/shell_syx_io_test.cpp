@@ -1,7 +1,7 @@
 // Saving and loading .syx files through the toolbar's operations, with the
 // file dialog answered by the test.
 #include "editor/atomic_file.h"
-#include "editor/syx_io.h"
+#include "editor/file_questions.h"
 #include "protocol/sysex.h"
 #include "protocol/syx_file.h"
 #include "shell_fixture.h"

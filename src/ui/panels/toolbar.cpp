@@ -1,6 +1,6 @@
 #include "editor/actions.h"
 #include "editor/field_help.h"
-#include "editor/syx_io.h"
+#include "editor/file_questions.h"
 #include "protocol/labels.h"
 #include "ui/accessibility.h"
 #include "ui/editor_colours.h"

@@ -1,5 +1,6 @@
-// Saving all 16 presets to a .syx file and loading presets back, from the toolbar.
-// Both report their result (editor/reports.h); neither touches busy or the selection.
+// The window's file dialog: saving the bank, loading presets, the library's
+// import and export each ask a question of it, one at a time, and a later frame
+// takes its answer to where it goes (editor/save_load.h, editor/import_export.h).
 #pragma once
 
 #include "editor/editor_state.h"
@@ -12,12 +13,8 @@ namespace padloom {
 inline constexpr const char* SUGGESTED_SYX_NAME = "triggerfinger.syx";
 
 // Both open a dialog (none while one is open) and finish when its answer is taken.
-// Saving: the old file is replaced only by a complete new one.
 void save_syx(EditorApp& app);
-// Loading (.syx or JSON): a whole bank replaces all 16 presets; a file of
-// fewer presets replaces only those, one preset into the selected slot, several
-// into their own; each load is one undo step named for what it replaced.
-// Presets the file holds only in part are left out and said so.
+// .syx or JSON.
 void load_syx(EditorApp& app);
 // Opens the dialog for `question` unless one is open.
 void ask_file(EditorApp& app, FileQuestion question, std::string_view suggested_name);
