@@ -13,11 +13,11 @@ void ask_file(EditorApp& app, FileQuestion question, std::string_view suggested_
     take_file_answer(app);
 }
 
-void save_syx(EditorApp& app) {
+void ask_save_bank(EditorApp& app) {
     ask_file(app, FileQuestion::Save, SUGGESTED_SYX_NAME);
 }
 
-void load_syx(EditorApp& app) {
+void ask_load_presets(EditorApp& app) {
     ask_file(app, FileQuestion::Open, SUGGESTED_SYX_NAME);
 }
 

@@ -13,9 +13,9 @@ namespace padloom {
 inline constexpr const char* SUGGESTED_SYX_NAME = "triggerfinger.syx";
 
 // Both open a dialog (none while one is open) and finish when its answer is taken.
-void save_syx(EditorApp& app);
+void ask_save_bank(EditorApp& app);
 // .syx or JSON.
-void load_syx(EditorApp& app);
+void ask_load_presets(EditorApp& app);
 // Opens the dialog for `question` unless one is open.
 void ask_file(EditorApp& app, FileQuestion question, std::string_view suggested_name);
 // Between frames: finishes the save, load, import or export whose dialog has answered.

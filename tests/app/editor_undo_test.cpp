@@ -76,14 +76,14 @@ class Undo : public ::testing::Test {
     void load(const std::filesystem::path& path) {
         if (chooser_later) return load_answered_later(path);
         shell.chooser->answers.push_back(path);
-        in_frame([](EditorApp& a) { load_syx(a); });
+        in_frame([](EditorApp& a) { ask_load_presets(a); });
     }
     // Load… clicked in one frame; the desktop's dialog answers `path` a few
     // frames later, as a person takes their time.
     void load_answered_later(const std::filesystem::path& path) {
         shell.chooser->hold = true;
         shell.chooser->answers.push_back(path);
-        in_frame([](EditorApp& a) { load_syx(a); });
+        in_frame([](EditorApp& a) { ask_load_presets(a); });
         for (int frame = 0; frame < 3; ++frame) shell.checked_frame();
         ASSERT_TRUE(app.file_question) << "the dialog is still open";
         shell.chooser->answer();
@@ -251,7 +251,7 @@ TEST_P(EachChange, IsOneStepThatUndoAndRedoTakeBackAndForth) {
     if (save_dialog_open) { // answered once the change is made
         shell.chooser->hold = true;
         shell.chooser->answers.push_back(scratch.path / "saved.syx");
-        in_frame([](EditorApp& a) { save_syx(a); });
+        in_frame([](EditorApp& a) { ask_save_bank(a); });
     }
     const EditorSnapshot before = snapshot(app);
     const std::size_t steps = app.history.undo.size();
@@ -302,7 +302,7 @@ TEST_F(Undo, AnEditInTheFrameOfALoadIsAStepOfItsOwn) {
     in_frame([](EditorApp& a) {
         a.bank[2].transpose = 4;
         a.unwritten[2] = true;
-        load_syx(a);
+        ask_load_presets(a);
     });
     EXPECT_EQ(undo_label(app), "Load bank.syx");
     ASSERT_TRUE(undo(app));
@@ -421,7 +421,7 @@ TEST_F(Undo, WithoutAKnownUnitTheStepsOwnMarksComeBack) {
     EditorApp& a = fresh.app;
     fresh.chooser->answers.push_back(file_with(other_bank(), "first.syx"));
     begin_frame_edits(a);
-    load_syx(a);
+    ask_load_presets(a);
     end_frame_edits(a, NO_ITEM);
     begin_frame_edits(a);
     a.bank[0].pressure = 3;

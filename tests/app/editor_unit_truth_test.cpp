@@ -143,7 +143,7 @@ TEST_F(UnitTruth, AfterAnotherUnitIsPluggedInNothingIsClaimedUntilItIsRead) {
     file[2].transpose = 5;
     file[9].channel = 3;
     shell.chooser->answers.push_back(file_with(file, "set.syx"));
-    edit([](EditorApp& a) { load_syx(a); });
+    edit([](EditorApp& a) { ask_load_presets(a); });
     ASSERT_EQ(marked(), (std::vector<std::size_t>{2, 9}));
 
     apply_event(app, event::Unplugged{"The unit was unplugged"});
@@ -176,13 +176,13 @@ TEST_F(UnitTruth, AfterAnotherUnitIsPluggedInNothingIsClaimedUntilItIsRead) {
 
 TEST_F(UnitTruth, AFileEqualToTheUnitMarksNothing) {
     shell.chooser->answers.push_back(file_with(unit_bank(), "same.syx"));
-    edit([](EditorApp& a) { load_syx(a); });
+    edit([](EditorApp& a) { ask_load_presets(a); });
     EXPECT_TRUE(marked().empty());
 
     PresetBank other = unit_bank();
     other[6].transpose = 2;
     shell.chooser->answers.push_back(file_with(other, "other.syx"));
-    edit([](EditorApp& a) { load_syx(a); });
+    edit([](EditorApp& a) { ask_load_presets(a); });
     EXPECT_EQ(marked(), std::vector<std::size_t>{6});
 }
 
@@ -191,7 +191,7 @@ TEST_F(UnitTruth, WithoutAKnownUnitALoadedFileIsMarked) {
     shell.chooser->answers.clear();
     fresh.chooser->answers.push_back(file_with(unit_bank(), "bank.syx"));
     begin_frame_edits(fresh.app);
-    load_syx(fresh.app);
+    ask_load_presets(fresh.app);
     end_frame_edits(fresh.app, NO_ITEM);
     for (bool mark : fresh.app.unwritten) EXPECT_TRUE(mark);
 }

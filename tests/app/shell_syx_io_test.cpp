@@ -78,10 +78,10 @@ TEST_F(SyxIoTest, TheWindowGoesOnWhileTheDialogIsOpen) {
     shell.chooser->hold = true;
     answer(path);
     shell.checked_frame();
-    load_syx(app);
+    ask_load_presets(app);
     ASSERT_TRUE(app.file_question);
-    load_syx(app);
-    save_syx(app);
+    ask_load_presets(app);
+    ask_save_bank(app);
     EXPECT_EQ(shell.chooser->open_calls, 1) << "one dialog at a time";
     EXPECT_TRUE(shell.chooser->save_suggestions.empty());
 
@@ -109,7 +109,7 @@ TEST_F(SyxIoTest, SavedFileLoadsBackEqual) {
     app.unwritten[2] = true;
     const fs::path path = dir / "kit.syx";
     answer(path);
-    save_syx(app);
+    ask_save_bank(app);
     EXPECT_EQ(shell.chooser->save_suggestions, std::vector<std::string>{"triggerfinger.syx"});
     EXPECT_EQ(app.status_text, "Saved " + path.string());
     EXPECT_EQ(app.status_tone, StatusTone::Success);
@@ -120,7 +120,7 @@ TEST_F(SyxIoTest, SavedFileLoadsBackEqual) {
     app.bank = default_bank();
     app.unwritten = {};
     answer(path);
-    load_syx(app);
+    ask_load_presets(app);
     EXPECT_EQ(app.status_text, "Loaded 160 messages. Write all to send them to the unit.");
     EXPECT_EQ(app.status_tone, StatusTone::Success);
     EXPECT_TRUE(app.bank_loaded);
@@ -180,7 +180,7 @@ TEST_F(SyxIoTest, LoadReportsEveryKindOfContent) {
         const fs::path path = dir / "in.syx";
         write(path, c.content);
         answer(path);
-        load_syx(app);
+        ask_load_presets(app);
         EXPECT_EQ(app.status_text, c.status);
         EXPECT_EQ(app.status_tone, c.tone);
         if (c.replaced) {
@@ -256,7 +256,7 @@ TEST_F(SyxIoTest, AFileOfFewerPresetsReplacesOnlyThose) {
             write(dir / "p.syx", c.content);
             shell.chooser->hold = later;
             answer(dir / "p.syx");
-            load_syx(app);
+            ask_load_presets(app);
             shell.checked_frame();
             if (later) {
                 shell.checked_frame();
@@ -291,7 +291,7 @@ TEST_F(SyxIoTest, UnreadablePathsLeaveTheBank) {
         SCOPED_TRACE(path.string());
         mark_state();
         answer(path);
-        load_syx(app);
+        ask_load_presets(app);
         EXPECT_EQ(app.status_text.rfind("Could not read the file: ", 0), 0u) << app.status_text;
         EXPECT_GT(app.status_text.size(), std::string("Could not read the file: ").size());
         EXPECT_EQ(app.status_tone, StatusTone::Failure);
@@ -309,7 +309,7 @@ TEST_F(SyxIoTest, EndlessOrHugeFilesAreRefused) {
         SCOPED_TRACE(path.string());
         mark_state();
         answer(path);
-        load_syx(app);
+        ask_load_presets(app);
         EXPECT_EQ(app.status_text, "Could not read the file: " + std::string(std::strerror(EFBIG)));
         EXPECT_EQ(app.status_tone, StatusTone::Failure);
         expect_state_unchanged();
@@ -328,7 +328,7 @@ TEST_F(SyxIoTest, PipeWithoutWriterReadsAsEmpty) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::alarm(20);
-        load_syx(app);
+        ask_load_presets(app);
         const bool unchanged = app.bank[4].transpose == 9 && app.unwritten[4] && !app.bank_loaded;
         ::_exit(app.status_text == "No Trigger Finger presets in that file." && unchanged ? 0 : 1);
     }
@@ -341,8 +341,8 @@ TEST_F(SyxIoTest, PipeWithoutWriterReadsAsEmpty) {
 TEST_F(SyxIoTest, CancelledDialogsDoNothing) {
     app.status_text = "before";
     mark_state();
-    save_syx(app); // no answer queued: cancelled
-    load_syx(app);
+    ask_save_bank(app); // no answer queued: cancelled
+    ask_load_presets(app);
     EXPECT_EQ(app.status_text, "before");
     expect_state_unchanged();
 }
@@ -350,16 +350,16 @@ TEST_F(SyxIoTest, CancelledDialogsDoNothing) {
 TEST_F(SyxIoTest, DialogThatCannotOpenIsReported) {
     shell.chooser->answers.push_back(tl::unexpected(std::string("no display")));
     shell.chooser->answers.push_back(tl::unexpected(std::string("no display")));
-    save_syx(app);
+    ask_save_bank(app);
     EXPECT_EQ(app.status_text, "Could not save: no display");
     EXPECT_EQ(app.status_tone, StatusTone::Failure);
-    load_syx(app);
+    ask_load_presets(app);
     EXPECT_EQ(app.status_text, "Could not read the file: no display");
 }
 
 TEST_F(SyxIoTest, SaveIntoAMissingFolderFails) {
     answer(dir / "no-such-folder" / "x.syx");
-    save_syx(app);
+    ask_save_bank(app);
     EXPECT_EQ(app.status_text.rfind("Could not save: ", 0), 0u) << app.status_text;
     EXPECT_EQ(app.status_tone, StatusTone::Failure);
     EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
@@ -379,7 +379,7 @@ TEST_F(SyxIoTest, FailedSaveLeavesTheOldFileIntact) {
     small.rlim_cur = 4096; // below the 7232 bytes of a bank
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     answer(path);
-    save_syx(app);
+    ask_save_bank(app);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
@@ -406,7 +406,7 @@ TEST_F(SyxIoTest, SaveRefusesAWriteProtectedFile) {
     if (child == 0) {
         constexpr uid_t NOBODY = 65534;
         if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) ::_exit(2);
-        save_syx(app);
+        ask_save_bank(app);
         ::_exit(app.status_text == refused && app.status_tone == StatusTone::Failure ? 0 : 1);
     }
     int status = 0;
@@ -427,7 +427,7 @@ TEST_F(SyxIoTest, SaveWritesIntoAPipeInsteadOfReplacingIt) {
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     answer(pipe);
-    save_syx(app);
+    ask_save_bank(app);
     EXPECT_EQ(app.status_text, "Saved " + pipe.string());
     EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
     Bytes got(8192);
@@ -443,7 +443,7 @@ TEST_F(SyxIoTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
     write(path, Bytes(100, 0x55));
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     answer(path);
-    save_syx(app);
+    ask_save_bank(app);
     EXPECT_EQ(read(path), bank_to_syx(app.bank));
     EXPECT_EQ(fs::status(path).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

@@ -166,8 +166,8 @@ void toolbar(EditorApp& app) {
         app.confirm = Confirmation::DrumkitPresets;
 
     vertical_separator(row);
-    if (tool_button(row, "Save .syx\u2026", app.bank_loaded)) save_syx(app);
-    if (tool_button(row, "Load .syx\u2026", true)) load_syx(app);
+    if (tool_button(row, "Save .syx\u2026", app.bank_loaded)) ask_save_bank(app);
+    if (tool_button(row, "Load .syx\u2026", true)) ask_load_presets(app);
 
     vertical_separator(row);
     history_button(row, app, "Undo", false);
