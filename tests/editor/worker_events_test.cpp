@@ -1,19 +1,12 @@
 // Worker events applied to the application state, without a window.
 #include "editor/actions.h"
 #include "editor/worker_events.h"
-#include "editor_fixture.h"
+#include "event_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace padloom {
 namespace {
-
-// A bank that differs from the defaults in preset `index`, so replacements show.
-PresetBank bank_marked(std::uint8_t marker) {
-    PresetBank bank = default_bank();
-    for (Preset& preset : bank) preset.transpose = static_cast<std::int8_t>(marker);
-    return bank;
-}
 
 Preset edited(std::int8_t transpose) {
     Preset preset = default_preset();
@@ -21,11 +14,7 @@ Preset edited(std::int8_t transpose) {
     return preset;
 }
 
-class EventTest : public ::testing::Test {
-  protected:
-    EditorHarness editor;
-    EditorApp& app = editor.app;
-};
+using EventTest = EventFixture<EditorHarness>;
 
 TEST_F(EventTest, StartsAsTheProgramOpens) {
     EXPECT_EQ(app.status_text, "Looking for the Trigger Finger\u2026");
@@ -33,7 +22,7 @@ TEST_F(EventTest, StartsAsTheProgramOpens) {
     EXPECT_EQ(app.bank, default_bank());
     EXPECT_FALSE(app.bank_loaded);
     EXPECT_TRUE(app.c3_is_60);
-    EXPECT_TRUE(editor.sent().empty()) << "no command at start-up";
+    EXPECT_TRUE(harness.sent().empty()) << "no command at start-up";
 }
 
 TEST_F(EventTest, ConnectionEventsSetStatusLogAndPort) {
@@ -269,7 +258,7 @@ TEST_F(EventTest, SendWriteRefusesWhileBusy) {
     app.busy = true;
     app.awaiting = {PendingCommand::Read};
     EXPECT_FALSE(send_write(app, {3}));
-    EXPECT_TRUE(editor.sent().empty());
+    EXPECT_TRUE(harness.sent().empty());
     EXPECT_TRUE(app.pending_write.empty());
     EXPECT_EQ(app.awaiting, std::deque<PendingCommand>{PendingCommand::Read});
 }
