@@ -2,8 +2,8 @@
 
 #include "editor/file_questions.h"
 #include "editor/library_state.h"
+#include "editor/reports.h"
 #include "editor/slot_names.h"
-#include "editor/worker_events.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,8 @@
 #include "editor/atomic_file.h"
 #include "editor/bank_files.h"
 #include "editor/preset_replacement.h"
-#include "editor/worker_events.h"
+#include "editor/preset_words.h"
+#include "editor/reports.h"
 #include "protocol/syx_file.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "editor/difference_text.h"
 #include "editor/editor_threads.h"
-#include "editor/worker_events.h"
+#include "editor/preset_words.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,6 @@
 // Worker events applied to the application state, without a window.
 #include "editor/actions.h"
+#include "editor/preset_words.h"
 #include "editor/worker_events.h"
 #include "event_fixture.h"
 
