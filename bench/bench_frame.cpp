@@ -6,7 +6,7 @@
 // the global operator new and the toolkit's allocator.
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
-#include "../tests/app/headless_gui.h"
+#include "../tests/ui/headless_gui.h"
 #include "protocol/drumkit.h"
 #include "ui/accessibility.h"
 

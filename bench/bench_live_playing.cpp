@@ -4,8 +4,8 @@
 // a renderer. Reported: frames drawn and the GUI thread's CPU, paced to one frame
 // per refresh (60 a second) as the program runs, and unpaced as the baseline of
 // the same run.
-#include "../tests/app/headless_gui.h"
-#include "editor/app_state.h"
+#include "../tests/ui/headless_gui.h"
+#include "editor/editor_threads.h"
 #include "doubles/in_process_unit.h"
 #include "midi/worker_inside.h"
 #include "platform/frame_pacer.h"

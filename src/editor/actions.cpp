@@ -1,7 +1,7 @@
 #include "editor/actions.h"
 
 #include "editor/preset_replacement.h"
-#include "editor/worker_events.h"
+#include "editor/reports.h"
 #include "protocol/drumkit.h"
 #include "protocol/labels.h"
 #include "protocol/note_names.h"

@@ -4,7 +4,7 @@
 // and busy consistent, and names its undo step where it changes the bank.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 #include <cstddef>
 #include <cstdint>

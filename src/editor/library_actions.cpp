@@ -1,9 +1,9 @@
 #include "editor/library_actions.h"
 
+#include "editor/file_questions.h"
 #include "editor/library_state.h"
+#include "editor/reports.h"
 #include "editor/slot_names.h"
-#include "editor/syx_io.h"
-#include "editor/worker_events.h"
 
 #include <algorithm>
 #include <cstring>

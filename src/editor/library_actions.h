@@ -3,7 +3,7 @@
 // arrives); deleting an entry can be taken back with "Undo delete".
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 #include <filesystem>
 #include <string>
@@ -75,7 +75,7 @@ void undo_delete(EditorApp& app);
 void start_new_library(EditorApp& app);
 
 // ---- Files -------------------------------------------------------------------
-// Both ask for a file first (see syx_io.h); the library does the work on its
+// Both ask for a file first (see file_questions.h); the library does the work on its
 // thread, and the panel shows the progress and what became of each file.
 void ask_import_folder(EditorApp& app);
 void ask_export_selected(EditorApp& app);

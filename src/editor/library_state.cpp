@@ -1,10 +1,11 @@
 #include "editor/library_state.h"
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 #include "editor/library_actions.h"
 #include "editor/preset_replacement.h"
+#include "editor/preset_words.h"
+#include "editor/reports.h"
 #include "editor/slot_names.h"
-#include "editor/worker_events.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,9 +1,9 @@
 #include "editor/off_screen.h"
 
-#include "editor/app_state.h"
+#include "editor/editor_threads.h"
 #include "library/atomic_file.h"
 #include "editor/reports.h"
-#include "editor/syx_io.h"
+#include "editor/file_questions.h"
 
 namespace padloom {
 

@@ -6,7 +6,7 @@
 // follow the one rule of the unit's copy.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 #include <cstddef>
 #include <optional>

@@ -2,7 +2,7 @@
 // unit nor in a file asks first, and so does closing while a write runs.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 #include <cstddef>
 #include <string>

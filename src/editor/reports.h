@@ -6,7 +6,7 @@
 // (MidiActivity::said); other news goes to the log alone.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "editor/slot_names.h"
 
 #include "editor/library_state.h"
-#include "editor/worker_events.h"
+#include "editor/reports.h"
 
 #include <algorithm>
 #include <cstring>

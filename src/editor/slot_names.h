@@ -3,7 +3,7 @@
 // the header; the change is one undo step and marks nothing "not written".
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 #include <cstddef>
 #include <string>

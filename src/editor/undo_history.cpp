@@ -1,6 +1,6 @@
 #include "editor/undo_history.h"
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 #include "editor/reports.h"
 #include "protocol/preset_diff.h"
 

@@ -1,6 +1,6 @@
 #include "editor/unit_copy.h"
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 namespace padloom {
 

@@ -1,8 +1,8 @@
 #include "editor/unit_session.h"
 
-#include "editor/app_state.h"
 #include "editor/difference_text.h"
-#include "editor/worker_events.h"
+#include "editor/editor_threads.h"
+#include "editor/preset_words.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
+#include "editor/reports.h"
 #include "editor/unplugged.h"
 
-#include "editor/worker_events.h"
 
 #include <utility>
 

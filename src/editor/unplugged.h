@@ -2,7 +2,7 @@
 // service stopped): the window stops offering what needs the unit.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 namespace padloom {
 

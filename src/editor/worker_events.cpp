@@ -1,10 +1,11 @@
 #include "editor/worker_events.h"
 
 #include "editor/difference_text.h"
+#include "editor/file_questions.h"
 #include "editor/library_state.h"
+#include "editor/preset_words.h"
 #include "editor/preset_replacement.h"
 #include "editor/slot_names.h"
-#include "editor/syx_io.h"
 #include "editor/unplugged.h"
 
 #include <algorithm>
@@ -193,123 +194,111 @@ void retire_stale_hint(EditorApp& app) {
     if (!true_still) withdraw_hint(app);
 }
 
+// One handler per kind of event the worker sends.
+
+void on(EditorApp& app, event::Connected& e) {
+    take_named(app, e.closes);
+    // The unit at the other end may be another one: until it is read, no
+    // preset shown is known to be on it.
+    forget_unit(app.unit);
+    settle_marks(app);
+    report(app,
+           "Connected to " + e.port_name +
+               (app.bank_loaded ? ". Its presets are not known until it is read." : ""),
+           StatusTone::Success, "Connected: " + e.port_name);
+    app.connected_port = std::move(e.port_name);
+}
+
+void on(EditorApp& app, event::NotFound& e) {
+    take_named(app, e.closes);
+    app.connected_port.reset();
+    report(app, "Trigger Finger not found. Plug it in, then press Connect.", StatusTone::Failure);
+}
+
+void on(EditorApp& app, event::Firmware& e) {
+    push_log(app, "Firmware " + e.version);
+    app.firmware_version = std::move(e.version);
+}
+
+void on(EditorApp& app, event::Status& e) {
+    show_progress(app, std::move(e.text));
+}
+
+void on(EditorApp& app, event::PresetsRead& e) {
+    // A bank nobody asked for would overwrite the user's edits.
+    if (!take_awaited(app, PendingCommand::Read)) {
+        push_log(app, "Ignored presets from the unit that no read asked for");
+        return;
+    }
+    update_busy(app);
+    // The unit's copy first: by the rule of the marks, nothing read is unwritten.
+    remember_unit_bank(app.unit, e.presets);
+    replace_presets(app, whole_bank(*e.presets), "Read from unit");
+    report(app, "Read all 16 presets.", StatusTone::Success, "Read all presets");
+    keep_read_in_history(app, *e.presets);
+}
+
+void on(EditorApp& app, event::ReadBeforeWrite& e) {
+    // The write asked for it: the unit's copy was not known.
+    if (app.awaiting.empty() || app.awaiting.front() != PendingCommand::Write) return;
+    remember_unit_bank(app.unit, *e.presets);
+    settle_marks(app);
+    keep_before_write(app, *e.presets, app.pending_write);
+}
+
+void on(EditorApp& app, event::VerifyResult& e) {
+    if (!take_awaited(app, PendingCommand::Write)) {
+        push_log(app, "Ignored a write result that no write asked for");
+        return;
+    }
+    update_busy(app);
+    apply_verify(app, e);
+}
+
+void on(EditorApp& app, event::Error& e) {
+    // Every command can end in an error, which names it; one of a connect
+    // nobody asked for (the unit came back) closes none, and a read or write
+    // under way still gets its own result.
+    const bool write_ended = take_named(app, e.closes) && e.closes == CommandKind::Write;
+    update_busy(app);
+    // A write that stopped may have changed some of its presets on the unit.
+    if (write_ended) {
+        forget_unit_presets(app.unit, sent_presets(app));
+        settle_marks(app);
+    }
+    report(app, std::move(e.text), StatusTone::Failure);
+}
+
+void on(EditorApp& app, event::NoteOn& e) {
+    apply_note_on(app, e);
+    explain_unmatched(app, e);
+}
+
+void on(EditorApp& app, event::ControlChange& e) {
+    apply_control_change(app, e);
+    explain_unmatched(app, e);
+}
+
+void on(EditorApp& app, event::Incoming& e) {
+    record_activity(app.activity, e, std::chrono::steady_clock::now());
+}
+
+void on(EditorApp& app, event::Progress& e) {
+    if (app.busy) app.progress = e;
+}
+
+void on(EditorApp& app, event::Unplugged& e) {
+    apply_unplugged(app, std::move(e));
+}
+
+void on(EditorApp& app, event::Log& e) {
+    push_log(app, std::move(e.text));
+}
+
 } // namespace
 
-// "preset 3" or "presets 1–16", "presets 2, 5, 9–12": short enough for the status line.
-std::string presets_in_few_words(std::vector<std::size_t> indices) {
-    std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    if (indices.size() == 1) return "preset " + std::to_string(indices.front() + 1);
-    std::string text = "presets ";
-    for (std::size_t k = 0; k < indices.size();) {
-        std::size_t run = k;
-        while (run + 1 < indices.size() && indices[run + 1] == indices[run] + 1) ++run;
-        if (k > 0) text += ", ";
-        text += std::to_string(indices[k] + 1);
-        if (run - k >= 2) {
-            text += "\u2013" + std::to_string(indices[run] + 1);
-            k = run + 1;
-        } else {
-            ++k;
-        }
-    }
-    return text;
-}
-
-// The unit plays a written preset once it is selected on the unit again.
-std::string reselect_advice(std::size_t written) {
-    return written == 1 ? "Reselect it on the unit." : "Reselect the one in use on the unit.";
-}
-
-std::string preset_list_text(const std::vector<std::size_t>& indices) {
-    std::string text;
-    for (std::size_t index : indices) {
-        if (!text.empty()) text += ", ";
-        text += "preset " + std::to_string(index + 1);
-    }
-    return text;
-}
-
 void apply_event(EditorApp& app, WorkerEvent event) {
-    std::visit(
-        [&](auto& e) {
-            using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, event::Connected>) {
-                take_named(app, e.closes);
-                // The unit at the other end may be another one: until it is
-                // read, no preset shown is known to be on it.
-                forget_unit(app.unit);
-                settle_marks(app);
-                report(app,
-                       "Connected to " + e.port_name +
-                           (app.bank_loaded ? ". Its presets are not known until it is read." : ""),
-                       StatusTone::Success, "Connected: " + e.port_name);
-                app.connected_port = std::move(e.port_name);
-            } else if constexpr (std::is_same_v<E, event::NotFound>) {
-                take_named(app, e.closes);
-                app.connected_port.reset();
-                report(app, "Trigger Finger not found. Plug it in, then press Connect.",
-                       StatusTone::Failure);
-            } else if constexpr (std::is_same_v<E, event::Firmware>) {
-                push_log(app, "Firmware " + e.version);
-                app.firmware_version = std::move(e.version);
-            } else if constexpr (std::is_same_v<E, event::Status>) {
-                show_progress(app, std::move(e.text));
-            } else if constexpr (std::is_same_v<E, event::PresetsRead>) {
-                // A bank nobody asked for would overwrite the user's edits.
-                if (!take_awaited(app, PendingCommand::Read)) {
-                    push_log(app, "Ignored presets from the unit that no read asked for");
-                    return;
-                }
-                update_busy(app);
-                // The unit's copy first: by the rule of the marks, nothing read is unwritten.
-                remember_unit_bank(app.unit, e.presets);
-                replace_presets(app, whole_bank(*e.presets), "Read from unit");
-                report(app, "Read all 16 presets.", StatusTone::Success, "Read all presets");
-                keep_read_in_history(app, *e.presets);
-            } else if constexpr (std::is_same_v<E, event::ReadBeforeWrite>) {
-                // The write asked for it: the unit's copy was not known.
-                if (app.awaiting.empty() || app.awaiting.front() != PendingCommand::Write) return;
-                remember_unit_bank(app.unit, *e.presets);
-                settle_marks(app);
-                keep_before_write(app, *e.presets, app.pending_write);
-            } else if constexpr (std::is_same_v<E, event::VerifyResult>) {
-                if (!take_awaited(app, PendingCommand::Write)) {
-                    push_log(app, "Ignored a write result that no write asked for");
-                    return;
-                }
-                update_busy(app);
-                apply_verify(app, e);
-            } else if constexpr (std::is_same_v<E, event::Error>) {
-                // Every command can end in an error, which names it; one of a
-                // connect nobody asked for (the unit came back) closes none, and
-                // a read or write under way still gets its own result.
-                const bool write_ended = take_named(app, e.closes) && e.closes == CommandKind::Write;
-                update_busy(app);
-                // A write that stopped may have changed some of its presets on the unit.
-                if (write_ended) {
-                    forget_unit_presets(app.unit, sent_presets(app));
-                    settle_marks(app);
-                }
-                report(app, std::move(e.text), StatusTone::Failure);
-            } else if constexpr (std::is_same_v<E, event::NoteOn>) {
-                apply_note_on(app, e);
-                explain_unmatched(app, e);
-            } else if constexpr (std::is_same_v<E, event::ControlChange>) {
-                apply_control_change(app, e);
-                explain_unmatched(app, e);
-            } else if constexpr (std::is_same_v<E, event::Incoming>) {
-                record_activity(app.activity, e, std::chrono::steady_clock::now());
-            } else if constexpr (std::is_same_v<E, event::Progress>) {
-                if (app.busy) app.progress = e;
-            } else if constexpr (std::is_same_v<E, event::Unplugged>) {
-                apply_unplugged(app, std::move(e));
-            } else {
-                static_assert(std::is_same_v<E, event::Log>);
-                push_log(app, std::move(e.text));
-            }
-        },
-        event);
+    std::visit([&](auto& e) { on(app, e); }, event);
     if (!app.busy) app.progress.reset(); // the closing event of a transfer
 }
 

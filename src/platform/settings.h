@@ -4,8 +4,8 @@
 // never reads or writes it.
 #pragma once
 
-#include "editor/app_state.h"
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
+#include "editor/stored_choices.h"
 #include "platform/paths.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // desktop's file dialogs around the editor's state.
 #pragma once
 
-#include "editor/app_state.h"
+#include "editor/editor_threads.h"
 #include "midi/worker_thread.h"
 
 #include <optional>

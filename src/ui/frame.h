@@ -1,7 +1,7 @@
 // The per-frame update: apply every waiting worker event, then lay out the window.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 namespace padloom {
 

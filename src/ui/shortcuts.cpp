@@ -1,7 +1,7 @@
 #include "ui/shortcuts.h"
 
 #include "editor/actions.h"
-#include "editor/syx_io.h"
+#include "editor/file_questions.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -55,8 +55,8 @@ void keyboard_shortcuts(EditorApp& app) {
     }
     if (ImGui::IsKeyPressed(KEY_Y, true)) request_redo(app);
     if (io.KeyShift) return;
-    if (ImGui::IsKeyPressed(KEY_S, false) && app.bank_loaded) save_syx(app);
-    if (ImGui::IsKeyPressed(KEY_O, false)) load_syx(app);
+    if (ImGui::IsKeyPressed(KEY_S, false) && app.bank_loaded) ask_save_bank(app);
+    if (ImGui::IsKeyPressed(KEY_O, false)) ask_load_presets(app);
     if (ImGui::IsKeyPressed(KEY_R, false) && can_read(app)) start_read(app);
 }
 

@@ -4,7 +4,7 @@
 // A text field being typed in keeps these keys (its own undo and Escape among them).
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 namespace padloom {
 

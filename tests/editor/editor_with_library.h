@@ -2,7 +2,7 @@
 // folder: the library's replies are applied as the GUI loop applies them.
 #pragma once
 
-#include "editor/app_state.h"
+#include "editor/editor_threads.h"
 #include "editor/library_state.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "editor_with_library.h"
 
 #include "editor/file_chooser.h"
+#include "editor/file_questions.h"
 #include "editor/library_actions.h"
-#include "editor/syx_io.h"
 #include "protocol/drumkit.h"
 #include "protocol/syx_file.h"
 

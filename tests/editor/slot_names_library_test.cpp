@@ -1,6 +1,6 @@
 // The slots' names kept in the library, on their own and with the unit's
 // latest history entry, and given back at the next start.
-#include "editor/app_state.h"
+#include "editor/editor_threads.h"
 #include "editor/library_state.h"
 #include "editor/slot_names.h"
 #include "editor/worker_events.h"

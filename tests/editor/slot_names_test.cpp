@@ -1,5 +1,5 @@
 // Naming the preset slots, without the window.
-#include "editor/app_state.h"
+#include "editor/editor_threads.h"
 #include "editor/slot_names.h"
 #include "editor/undo_history.h"
 

@@ -1,7 +1,7 @@
 // Closing waits for the worker's thread, but not for ever: a MIDI service that
 // stops answering must not keep the program from ending. And what the library
 // was given to keep is kept before the program ends, whatever the worker does.
-#include "editor/app_state.h"
+#include "editor/editor_threads.h"
 #include "editor/library_state.h"
 
 #include "editor_with_library.h"

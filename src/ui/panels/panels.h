@@ -1,7 +1,7 @@
 // The window's areas, each drawn by a free function into the current ImGui window.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 #include <optional>
 

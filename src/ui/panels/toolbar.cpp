@@ -1,7 +1,7 @@
 #include "editor/actions.h"
 #include "editor/field_help.h"
+#include "editor/file_questions.h"
 #include "editor/off_screen.h"
-#include "editor/syx_io.h"
 #include "protocol/labels.h"
 #include "ui/accessibility.h"
 #include "ui/editor_colours.h"
@@ -167,8 +167,8 @@ void toolbar(EditorApp& app) {
         app.confirm = Confirmation::DrumkitPresets;
 
     vertical_separator(row);
-    if (tool_button(row, "Save .syx\u2026", app.bank_loaded)) save_syx(app);
-    if (tool_button(row, "Load .syx\u2026", true)) load_syx(app);
+    if (tool_button(row, "Save .syx\u2026", app.bank_loaded)) ask_save_bank(app);
+    if (tool_button(row, "Load .syx\u2026", true)) ask_load_presets(app);
     if (tool_button(row, "Print sheet\u2026", can_make_off_screen(app))) print_sheet(app);
     if (tool_button(row, "Export note names\u2026", can_make_off_screen(app)))
         export_note_names(app);

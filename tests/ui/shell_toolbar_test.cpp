@@ -135,16 +135,6 @@ TEST_F(ToolbarTest, WritePresetDisablesTheLaterDeviceButtonsInTheSameFrame) {
     EXPECT_TRUE(shell.enabled("Save .syx\u2026"));
 }
 
-TEST(SendWrite, DroppedSilentlyWhenTheWorkerIsGone) {
-    ShellHarness shell;
-    shell.commands = Receiver<WorkerCommand>(); // the worker is gone
-    shell.app.status_text = "unchanged";
-    send_write(shell.app, {0, 1});
-    EXPECT_TRUE(shell.app.busy) << "busy stays set";
-    EXPECT_EQ(shell.app.pending_write, (std::vector<std::size_t>{0, 1}));
-    EXPECT_EQ(shell.app.status_text, "unchanged");
-}
-
 TEST_F(ToolbarTest, DrumkitHoverTextOnlyWhileEnabled) {
     const char* hover =
         "Presets 1-6 play Drumkit banks A-F on channel 10, with the knobs and faders on the "

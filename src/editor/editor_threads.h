@@ -1,7 +1,8 @@
-// Building the editor's state around the worker's queues, and ending it.
+// The editor's state around the worker's queues, and the ending of the
+// worker's and the library's threads within a time limit.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 
 #include <chrono>
 #include <optional>
@@ -40,11 +41,5 @@ struct ThreadsEnded {
 };
 ThreadsEnded end_threads(EditorApp& app, std::chrono::milliseconds worker_limit = STOP_WORKER_LIMIT,
                          std::chrono::milliseconds library_limit = STOP_LIBRARY_LIMIT);
-
-// The stored settings' texts: true without a stored value; otherwise true
-// exactly when the text is "1".
-bool c3_is_60_from(const std::optional<std::string>& stored);
-// False without a stored value; otherwise true exactly when the text is "1".
-bool select_by_touch_from(const std::optional<std::string>& stored);
 
 } // namespace padloom

@@ -1,8 +1,10 @@
-// The arrow keys on the surface: a table of moves, and the keys in a frame.
+// The arrow keys on the surface: a table of moves from each control.
 #include "editor/surface_navigation.h"
-#include "shell_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace padloom {
 namespace {
@@ -54,30 +56,6 @@ TEST_P(ArrowMove, FollowsTheSurface) {
 
 INSTANTIATE_TEST_SUITE_P(Surface, ArrowMove, ::testing::ValuesIn(MOVES),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SurfaceKeys, ArrowsMoveTheSelectionOnceTheSurfaceHasFocus) {
-    ShellHarness shell;
-    EditorApp& app = shell.app;
-    ImGuiIO& io = ImGui::GetIO();
-    constexpr int RIGHT = 262, UP = 265; // the window backend's codes for the arrows
-    io.KeyMap[ImGuiKey_RightArrow] = RIGHT;
-    io.KeyMap[ImGuiKey_UpArrow] = UP;
-    const auto press = [&](int key) {
-        io.KeysDown[key] = true;
-        shell.checked_frame();
-        io.KeysDown[key] = false;
-        shell.checked_frame();
-    };
-    shell.checked_frame();
-    press(RIGHT);
-    EXPECT_FALSE(app.selected_control) << "the surface has no focus yet";
-
-    ASSERT_TRUE(shell.gui.click(app, "Pad 1"));
-    press(RIGHT);
-    EXPECT_EQ(app.selected_control, P(2));
-    press(UP);
-    EXPECT_EQ(app.selected_control, P(6));
-}
 
 } // namespace
 } // namespace padloom

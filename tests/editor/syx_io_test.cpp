@@ -1,10 +1,10 @@
-// Saving and loading .syx files through the toolbar's operations, with the
+// Saving and loading bank files through the editor's operations, with the
 // file dialog answered by the test.
 #include "library/atomic_file.h"
-#include "editor/syx_io.h"
+#include "editor/file_questions.h"
 #include "protocol/sysex.h"
 #include "protocol/syx_file.h"
-#include "shell_fixture.h"
+#include "syx_io_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,84 +24,7 @@
 namespace padloom {
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-class SyxIoTest : public ::testing::Test {
-  protected:
-    void write(const fs::path& path, const Bytes& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    void answer(const fs::path& path) { shell.chooser->answers.push_back(path); }
-
-    // A bank the user might have: a few fields changed in a few presets.
-    static PresetBank sample_bank() {
-        PresetBank bank = default_bank();
-        bank[0].controls[note_slot(0)] = ControlRecord{GLOBAL_CHANNEL, KIND_NOTE, 127, 0, 36};
-        bank[2].transpose = -12;
-        bank[15].controls[knob_slot(7)] = ControlRecord{3, 74, 100, 20, 0};
-        return bank;
-    }
-
-    // Marks that tell whether the state changed.
-    void mark_state() {
-        app.bank[4].transpose = 9;
-        app.unwritten = {};
-        app.unwritten[4] = true;
-        app.bank_loaded = false;
-    }
-    void expect_state_unchanged() {
-        EXPECT_EQ(app.bank[4].transpose, 9);
-        EXPECT_TRUE(app.unwritten[4]);
-        EXPECT_FALSE(app.unwritten[0]);
-        EXPECT_FALSE(app.bank_loaded);
-    }
-
-    ScratchDir scratch{"padloom-syx-"};
-    const fs::path& dir = scratch.path;
-    ShellHarness shell;
-    EditorApp& app = shell.app;
-};
-
-// While the user takes their time in the dialog, the window goes on drawing and
-// taking the worker's events (a unit that plays fills no memory meanwhile); the
-// file is loaded in the frame after the answer. A second Load asks nothing.
-TEST_F(SyxIoTest, TheWindowGoesOnWhileTheDialogIsOpen) {
-    const fs::path path = dir / "kit.syx";
-    write(path, bank_to_syx(sample_bank()));
-    shell.chooser->hold = true;
-    answer(path);
-    shell.checked_frame();
-    load_syx(app);
-    ASSERT_TRUE(app.file_question);
-    load_syx(app);
-    save_syx(app);
-    EXPECT_EQ(shell.chooser->open_calls, 1) << "one dialog at a time";
-    EXPECT_TRUE(shell.chooser->save_suggestions.empty());
-
-    for (int frame = 0; frame < 50; ++frame) {
-        for (int note = 0; note < 200; ++note)
-            shell.events.send(event::NoteOn{static_cast<std::uint8_t>(36 + note % 16), 10});
-        shell.events.send(event::Status{"Frame " + std::to_string(frame)});
-        shell.checked_frame();
-        EXPECT_EQ(app.status_text, "Frame " + std::to_string(frame)) << "events are taken";
-        EXPECT_TRUE(shell.events.is_open());
-    }
-    EXPECT_FALSE(app.bank_loaded) << "nothing loaded before the answer";
-
-    shell.chooser->answer();
-    shell.checked_frame();
-    EXPECT_FALSE(app.file_question);
-    EXPECT_TRUE(app.bank_loaded);
-    EXPECT_EQ(app.bank[2].transpose, -12);
-    EXPECT_EQ(app.status_text, "Loaded 160 messages. Write all to send them to the unit.");
-}
+using SyxIoTest = SyxIoFixture<EditorHarness>;
 
 TEST_F(SyxIoTest, SavedFileLoadsBackEqual) {
     app.bank = sample_bank();
@@ -109,8 +32,8 @@ TEST_F(SyxIoTest, SavedFileLoadsBackEqual) {
     app.unwritten[2] = true;
     const fs::path path = dir / "kit.syx";
     answer(path);
-    save_syx(app);
-    EXPECT_EQ(shell.chooser->save_suggestions, std::vector<std::string>{"triggerfinger.syx"});
+    ask_save_bank(app);
+    EXPECT_EQ(harness.chooser->save_suggestions, std::vector<std::string>{"triggerfinger.syx"});
     EXPECT_EQ(app.status_text, "Saved " + path.string());
     EXPECT_EQ(app.status_tone, StatusTone::Success);
     EXPECT_EQ(read(path).size(), 7232u);
@@ -120,7 +43,7 @@ TEST_F(SyxIoTest, SavedFileLoadsBackEqual) {
     app.bank = default_bank();
     app.unwritten = {};
     answer(path);
-    load_syx(app);
+    ask_load_presets(app);
     EXPECT_EQ(app.status_text, "Loaded 160 messages. Write all to send them to the unit.");
     EXPECT_EQ(app.status_tone, StatusTone::Success);
     EXPECT_TRUE(app.bank_loaded);
@@ -180,7 +103,7 @@ TEST_F(SyxIoTest, LoadReportsEveryKindOfContent) {
         const fs::path path = dir / "in.syx";
         write(path, c.content);
         answer(path);
-        load_syx(app);
+        ask_load_presets(app);
         EXPECT_EQ(app.status_text, c.status);
         EXPECT_EQ(app.status_tone, c.tone);
         if (c.replaced) {
@@ -193,97 +116,7 @@ TEST_F(SyxIoTest, LoadReportsEveryKindOfContent) {
             expect_state_unchanged();
         }
     }
-    EXPECT_EQ(shell.chooser->open_calls, 5);
-}
-
-// A file of fewer presets replaces only those: one preset (as the library
-// exports it, numbered 1) goes into the selected slot, several into their own.
-// Each load is one undo step named for what it replaced, whether the dialog
-// answers in the frame it was opened or frames later.
-TEST_F(SyxIoTest, AFileOfFewerPresetsReplacesOnlyThose) {
-    Bytes lone;
-    append_preset(lone, sample_bank()[2], 1);
-    Bytes two;
-    append_preset(two, sample_bank()[0], 3);
-    append_preset(two, sample_bank()[15], 10);
-    // A bank whose preset 16 has one message twice and its settings missing.
-    Bytes spoiled = bank_to_syx(sample_bank());
-    spoiled.resize(spoiled.size() - 21); // its settings, the last message
-    const auto preset_16 = spoiled.begin() + 15 * 452;
-    const Bytes first_message(preset_16, preset_16 + 39);
-    spoiled.insert(spoiled.end(), first_message.begin(), first_message.end());
-    struct Case {
-        const char* name;
-        Bytes content;
-        std::vector<std::size_t> replaced;
-        std::vector<Preset> presets;
-        std::string status;
-        std::string undo;
-    };
-    const std::vector<std::size_t> first_15{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-    const PresetBank sample = sample_bank();
-    const std::vector<Preset> bank_15(sample.begin(), sample.begin() + 15);
-    const Case cases[] = {
-        {"one preset",
-         lone,
-         {6},
-         {sample_bank()[2]},
-         "Loaded p.syx into preset 7. Write preset to send it to the unit.",
-         "Load p.syx into preset 7"},
-        {"presets 3 and 10",
-         two,
-         {2, 9},
-         {sample_bank()[0], sample_bank()[15]},
-         "Loaded presets 3, 10 of p.syx. Write them to send them to the unit.",
-         "Load presets 3, 10 of p.syx"},
-        {"a bank with preset 16 in part", spoiled, first_15, bank_15,
-         "Loaded presets 1\u201315 of p.syx. Preset 16 is left out: the file holds 9 of its "
-         "10 messages, 1 of them more than once. Write them to send them to the unit.",
-         "Load presets 1\u201315 of p.syx"},
-    };
-    for (const bool later : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (later ? ", answered frames later" : ""));
-            PresetBank before = default_bank();
-            for (std::size_t i = 0; i < PRESET_COUNT; ++i) before[i].transpose = 20;
-            app.bank = before;
-            app.bank_loaded = true;
-            app.unwritten = {};
-            app.unwritten[12] = true;
-            app.selected_preset = 6;
-            app.history = {};
-            shell.checked_frame();
-            write(dir / "p.syx", c.content);
-            shell.chooser->hold = later;
-            answer(dir / "p.syx");
-            load_syx(app);
-            shell.checked_frame();
-            if (later) {
-                shell.checked_frame();
-                shell.chooser->answer();
-                shell.checked_frame();
-            }
-            shell.checked_frame();
-            EXPECT_EQ(app.status_text, c.status);
-            for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
-                const auto at = std::find(c.replaced.begin(), c.replaced.end(), i);
-                if (at == c.replaced.end()) {
-                    EXPECT_EQ(app.bank[i], before[i]) << "preset " << i + 1 << " changed";
-                    EXPECT_EQ(app.unwritten[i], i == 12) << "preset " << i + 1;
-                } else {
-                    EXPECT_EQ(app.bank[i],
-                              c.presets[static_cast<std::size_t>(at - c.replaced.begin())])
-                        << "preset " << i + 1;
-                    EXPECT_TRUE(app.unwritten[i]) << "preset " << i + 1;
-                }
-            }
-            EXPECT_EQ(app.history.undo.size(), 1u) << "one step";
-            EXPECT_EQ(undo_label(app), c.undo);
-            ASSERT_TRUE(undo(app));
-            shell.checked_frame();
-            EXPECT_EQ(app.bank, before) << "undo gives the bank back";
-        }
-    }
+    EXPECT_EQ(harness.chooser->open_calls, 5);
 }
 
 TEST_F(SyxIoTest, UnreadablePathsLeaveTheBank) {
@@ -291,7 +124,7 @@ TEST_F(SyxIoTest, UnreadablePathsLeaveTheBank) {
         SCOPED_TRACE(path.string());
         mark_state();
         answer(path);
-        load_syx(app);
+        ask_load_presets(app);
         EXPECT_EQ(app.status_text.rfind("Could not read the file: ", 0), 0u) << app.status_text;
         EXPECT_GT(app.status_text.size(), std::string("Could not read the file: ").size());
         EXPECT_EQ(app.status_tone, StatusTone::Failure);
@@ -309,7 +142,7 @@ TEST_F(SyxIoTest, EndlessOrHugeFilesAreRefused) {
         SCOPED_TRACE(path.string());
         mark_state();
         answer(path);
-        load_syx(app);
+        ask_load_presets(app);
         EXPECT_EQ(app.status_text, "Could not read the file: " + std::string(std::strerror(EFBIG)));
         EXPECT_EQ(app.status_tone, StatusTone::Failure);
         expect_state_unchanged();
@@ -328,7 +161,7 @@ TEST_F(SyxIoTest, PipeWithoutWriterReadsAsEmpty) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::alarm(20);
-        load_syx(app);
+        ask_load_presets(app);
         const bool unchanged = app.bank[4].transpose == 9 && app.unwritten[4] && !app.bank_loaded;
         ::_exit(app.status_text == "No Trigger Finger presets in that file." && unchanged ? 0 : 1);
     }
@@ -341,25 +174,25 @@ TEST_F(SyxIoTest, PipeWithoutWriterReadsAsEmpty) {
 TEST_F(SyxIoTest, CancelledDialogsDoNothing) {
     app.status_text = "before";
     mark_state();
-    save_syx(app); // no answer queued: cancelled
-    load_syx(app);
+    ask_save_bank(app); // no answer queued: cancelled
+    ask_load_presets(app);
     EXPECT_EQ(app.status_text, "before");
     expect_state_unchanged();
 }
 
 TEST_F(SyxIoTest, DialogThatCannotOpenIsReported) {
-    shell.chooser->answers.push_back(tl::unexpected(std::string("no display")));
-    shell.chooser->answers.push_back(tl::unexpected(std::string("no display")));
-    save_syx(app);
+    harness.chooser->answers.push_back(tl::unexpected(std::string("no display")));
+    harness.chooser->answers.push_back(tl::unexpected(std::string("no display")));
+    ask_save_bank(app);
     EXPECT_EQ(app.status_text, "Could not save: no display");
     EXPECT_EQ(app.status_tone, StatusTone::Failure);
-    load_syx(app);
+    ask_load_presets(app);
     EXPECT_EQ(app.status_text, "Could not read the file: no display");
 }
 
 TEST_F(SyxIoTest, SaveIntoAMissingFolderFails) {
     answer(dir / "no-such-folder" / "x.syx");
-    save_syx(app);
+    ask_save_bank(app);
     EXPECT_EQ(app.status_text.rfind("Could not save: ", 0), 0u) << app.status_text;
     EXPECT_EQ(app.status_tone, StatusTone::Failure);
     EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
@@ -379,7 +212,7 @@ TEST_F(SyxIoTest, FailedSaveLeavesTheOldFileIntact) {
     small.rlim_cur = 4096; // below the 7232 bytes of a bank
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     answer(path);
-    save_syx(app);
+    ask_save_bank(app);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
@@ -406,7 +239,7 @@ TEST_F(SyxIoTest, SaveRefusesAWriteProtectedFile) {
     if (child == 0) {
         constexpr uid_t NOBODY = 65534;
         if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) ::_exit(2);
-        save_syx(app);
+        ask_save_bank(app);
         ::_exit(app.status_text == refused && app.status_tone == StatusTone::Failure ? 0 : 1);
     }
     int status = 0;
@@ -427,7 +260,7 @@ TEST_F(SyxIoTest, SaveWritesIntoAPipeInsteadOfReplacingIt) {
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     answer(pipe);
-    save_syx(app);
+    ask_save_bank(app);
     EXPECT_EQ(app.status_text, "Saved " + pipe.string());
     EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
     Bytes got(8192);
@@ -443,7 +276,7 @@ TEST_F(SyxIoTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
     write(path, Bytes(100, 0x55));
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     answer(path);
-    save_syx(app);
+    ask_save_bank(app);
     EXPECT_EQ(read(path), bank_to_syx(app.bank));
     EXPECT_EQ(fs::status(path).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

@@ -1,4 +1,6 @@
-#include "editor/app_state.h"
+#include "editor/editor_threads.h"
+
+#include "editor/stored_choices.h"
 
 #include <future>
 #include <memory>
@@ -60,14 +62,6 @@ ThreadsEnded end_threads(EditorApp& app, std::chrono::milliseconds worker_limit,
     ended.worker = stop_worker(app, worker_limit);
     ended.library = join_within(app.library.ends.thread, library_limit);
     return ended;
-}
-
-bool c3_is_60_from(const std::optional<std::string>& stored) {
-    return !stored || *stored == "1";
-}
-
-bool select_by_touch_from(const std::optional<std::string>& stored) {
-    return stored && *stored == "1";
 }
 
 } // namespace padloom

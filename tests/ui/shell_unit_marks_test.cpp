@@ -1,10 +1,10 @@
 // What the window shows about the unit through headless frames: the coral
 // marks of fields that differ from it, the verify log in words, select by
-// touch, and the question before closing with unsaved edits.
+// touch, and the question before closing with unsaved edits. (The verify log's
+// lines: tests/editor; select by touch kept between runs: the settings' tests.)
 #include "editor/actions.h"
 #include "editor/difference_text.h"
 #include "editor/quit_guard.h"
-#include "platform/settings.h"
 #include "shell_fixture.h"
 
 #include <gtest/gtest.h>
@@ -87,46 +87,6 @@ TEST_F(UnitMarks, AFailedVerifyLogsTheDifferingFieldsInWords) {
     EXPECT_TRUE(marked("Pad 5: note/Note differs from the unit"));
 }
 
-TEST(VerifyLines, AtMostTwelveThenHowManyMore) {
-    Preset sent = default_preset();
-    for (std::size_t pad = 0; pad < 10; ++pad) sent.controls[note_slot(pad)].number = 1;
-    const PresetBank unit = default_bank();
-    const std::vector<std::string> lines =
-        verify_difference_lines({{0, sent}, {1, sent}}, unit, {0, 1}, true);
-    ASSERT_EQ(lines.size(), VERIFY_LINES_SHOWN + 1);
-    EXPECT_EQ(lines.front(), "Preset 1 \u00B7 Pad 1 note: sent 1 (C#-2), unit has 0 (C-2)");
-    EXPECT_EQ(lines[10], "Preset 2 \u00B7 Pad 1 note: sent 1 (C#-2), unit has 0 (C-2)");
-    EXPECT_EQ(lines.back(), "\u2026 and 8 more");
-    EXPECT_EQ(verify_difference_lines({{1, sent}, {0, sent}}, unit, {1, 0, 1}, true), lines)
-        << "in preset order, each preset once, whatever order they were listed in";
-}
-
-TEST(UnitDifferenceText, ListsAtMostEightFieldsThenHowManyMore) {
-    const Preset unit = default_preset();
-    Preset shown = unit;
-    EXPECT_EQ(unit_difference_text(shown, unit, true), "");
-    shown.transpose = -3;
-    EXPECT_EQ(unit_difference_text(shown, unit, true), "Transpose: -3, unit has 0");
-    for (std::size_t knob = 0; knob < KNOB_COUNT; ++knob) shown.controls[knob_slot(knob)].low = 5;
-    const std::string text = unit_difference_text(shown, unit, true);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << text;
-    EXPECT_NE(text.find("Knob C1 min: 5, unit has 0"), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with("\n\u2026 and 1 more")) << text;
-}
-
-TEST_F(UnitMarks, ControlMarksFollowTheLayersOfEachControl) {
-    Preset shown = default_preset();
-    shown.controls[pressure_slot(3)].kind = 7;  // pad 4 by its pressure layer
-    shown.controls[program_slot(9)].number = 1; // pad 10 by its program layer
-    shown.controls[fader_slot(2)].high = 1;
-    const ControlMarks marks = control_marks(diff_presets(shown, default_preset()));
-    for (std::size_t pad = 0; pad < PAD_COUNT; ++pad)
-        EXPECT_EQ(marks.pads[pad], pad == 3 || pad == 9) << "pad " << pad + 1;
-    for (std::size_t fader = 0; fader < FADER_COUNT; ++fader)
-        EXPECT_EQ(marks.faders[fader], fader == 2);
-    for (bool knob : marks.knobs) EXPECT_FALSE(knob);
-}
-
 // ---- Select by touch --------------------------------------------------------
 
 TEST_F(UnitMarks, SelectByTouchIsOffUntilTicked) {
@@ -150,20 +110,6 @@ TEST_F(UnitMarks, SelectByTouchIsOffUntilTicked) {
     EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Knob, 6}));
     apply_event(app, event::ControlChange{22, 64, 10});
     EXPECT_EQ(app.selected_control, (SelectedControl{ControlGroup::Fader, 1}));
-}
-
-TEST_F(UnitMarks, SelectByTouchIsKeptBetweenRuns) {
-    StoredSettings settings;
-    app.select_by_touch = true;
-    save_settings(app, std::nullopt, settings);
-    EXPECT_EQ(settings.select_by_touch, "1");
-    EXPECT_TRUE(select_by_touch_from(settings.select_by_touch));
-    for (const char* stored : {"0", "", "true", "1 "})
-        EXPECT_FALSE(select_by_touch_from(std::string(stored))) << stored;
-    EXPECT_FALSE(select_by_touch_from(std::nullopt)) << "off by default";
-
-    const StoredSettings read_back = parse_settings(settings_text(settings));
-    EXPECT_EQ(read_back.select_by_touch, "1");
 }
 
 // ---- Closing ----------------------------------------------------------------

@@ -1,13 +1,10 @@
-#include "editor/syx_io.h"
+#include "editor/save_load.h"
 
 #include "library/atomic_file.h"
 #include "library/bank_files.h"
-#include "editor/file_chooser.h"
-#include "editor/library_actions.h"
-#include "editor/library_state.h"
-#include "editor/off_screen.h"
 #include "editor/preset_replacement.h"
-#include "editor/worker_events.h"
+#include "editor/preset_words.h"
+#include "editor/reports.h"
 #include "protocol/syx_file.h"
 
 #include <string>
@@ -15,8 +12,6 @@
 #include <vector>
 
 namespace padloom {
-
-namespace {
 
 void save_to_picked(EditorApp& app, const FilePick& pick) {
     if (!pick) return report(app, "Could not save: " + pick.error(), StatusTone::Failure);
@@ -86,56 +81,6 @@ void load_from_picked(EditorApp& app, const FilePick& pick) {
     report(app, std::move(text),
            some->left_out.empty() ? StatusTone::Success : StatusTone::Failure,
            std::move(log_text));
-}
-
-// A library question's answer: a path, or a word on the status line.
-std::optional<std::filesystem::path> picked_path(EditorApp& app, const FilePick& pick) {
-    if (!pick) {
-        report(app, "The file dialog could not be shown: " + pick.error(), StatusTone::Failure);
-        return std::nullopt;
-    }
-    return *pick;
-}
-
-} // namespace
-
-// A chooser that answers at once is taken at once.
-void ask_file(EditorApp& app, FileQuestion question, std::string_view suggested_name) {
-    if (!app.files || app.file_question) return;
-    app.files->ask(question, suggested_name);
-    app.file_question = question;
-    take_file_answer(app);
-}
-
-void save_syx(EditorApp& app) {
-    ask_file(app, FileQuestion::Save, SUGGESTED_SYX_NAME);
-}
-
-void load_syx(EditorApp& app) {
-    ask_file(app, FileQuestion::Open, SUGGESTED_SYX_NAME);
-}
-
-void take_file_answer(EditorApp& app) {
-    if (!app.files || !app.file_question) return;
-    const std::optional<FilePick> pick = app.files->take_answer();
-    if (!pick) return;
-    const FileQuestion question = *app.file_question;
-    app.file_question.reset();
-    switch (question) {
-    case FileQuestion::Save: save_to_picked(app, *pick); break;
-    case FileQuestion::Open: load_from_picked(app, *pick); break;
-    case FileQuestion::ImportFolder:
-        if (const auto path = picked_path(app, *pick)) import_into_library(app, *path);
-        break;
-    case FileQuestion::Export:
-        if (const auto path = picked_path(app, *pick))
-            export_from_library(app, *path);
-        else
-            app.library.exporting.reset();
-        break;
-    case FileQuestion::PrintSheet: write_off_screen(app, OffScreenFile::Sheet, *pick); break;
-    case FileQuestion::ExportNames: write_off_screen(app, OffScreenFile::NoteNames, *pick); break;
-    }
 }
 
 } // namespace padloom

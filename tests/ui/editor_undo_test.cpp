@@ -2,9 +2,9 @@
 // change is one step that gives back the bank, the marks and the selection.
 #include "editor/actions.h"
 #include "library/bank_files.h"
+#include "editor/file_questions.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
-#include "editor/syx_io.h"
 #include "editor/worker_events.h"
 #include "protocol/drumkit.h"
 #include "shell_fixture.h"
@@ -76,14 +76,14 @@ class Undo : public ::testing::Test {
     void load(const std::filesystem::path& path) {
         if (chooser_later) return load_answered_later(path);
         shell.chooser->answers.push_back(path);
-        in_frame([](EditorApp& a) { load_syx(a); });
+        in_frame([](EditorApp& a) { ask_load_presets(a); });
     }
     // Load… clicked in one frame; the desktop's dialog answers `path` a few
     // frames later, as a person takes their time.
     void load_answered_later(const std::filesystem::path& path) {
         shell.chooser->hold = true;
         shell.chooser->answers.push_back(path);
-        in_frame([](EditorApp& a) { load_syx(a); });
+        in_frame([](EditorApp& a) { ask_load_presets(a); });
         for (int frame = 0; frame < 3; ++frame) shell.checked_frame();
         ASSERT_TRUE(app.file_question) << "the dialog is still open";
         shell.chooser->answer();
@@ -251,7 +251,7 @@ TEST_P(EachChange, IsOneStepThatUndoAndRedoTakeBackAndForth) {
     if (save_dialog_open) { // answered once the change is made
         shell.chooser->hold = true;
         shell.chooser->answers.push_back(scratch.path / "saved.syx");
-        in_frame([](EditorApp& a) { save_syx(a); });
+        in_frame([](EditorApp& a) { ask_save_bank(a); });
     }
     const EditorSnapshot before = snapshot(app);
     const std::size_t steps = app.history.undo.size();
@@ -302,7 +302,7 @@ TEST_F(Undo, AnEditInTheFrameOfALoadIsAStepOfItsOwn) {
     in_frame([](EditorApp& a) {
         a.bank[2].transpose = 4;
         a.unwritten[2] = true;
-        load_syx(a);
+        ask_load_presets(a);
     });
     EXPECT_EQ(undo_label(app), "Load bank.syx");
     ASSERT_TRUE(undo(app));
@@ -421,7 +421,7 @@ TEST_F(Undo, WithoutAKnownUnitTheStepsOwnMarksComeBack) {
     EditorApp& a = fresh.app;
     fresh.chooser->answers.push_back(file_with(other_bank(), "first.syx"));
     begin_frame_edits(a);
-    load_syx(a);
+    ask_load_presets(a);
     end_frame_edits(a, NO_ITEM);
     begin_frame_edits(a);
     a.bank[0].pressure = 3;
@@ -445,17 +445,6 @@ TEST_F(Undo, AnEditRightAfterAnUndoIsAStepOfItsOwn) {
     EXPECT_EQ(undo_label(app), "Vel. curve 0 \u2192 5");
     ASSERT_TRUE(undo(app));
     EXPECT_EQ(app.bank[2].velocity_curve, 0);
-}
-
-TEST(DescribeChange, NamesOneFieldOrCountsPresets) {
-    EditorSnapshot before;
-    EditorSnapshot after = before;
-    after.bank[4].controls[note_slot(4)].number = 38;
-    EXPECT_EQ(describe_change(before, after, true), "Pad 5 note 0 \u2192 38");
-    after.bank[4].channel = 3;
-    EXPECT_EQ(describe_change(before, after, true), "Edit preset 5");
-    after.bank[7].channel = 3;
-    EXPECT_EQ(describe_change(before, after, true), "Edit 2 presets");
 }
 
 } // namespace

@@ -1,20 +1,13 @@
 // Worker events applied to the application state, without a window.
 #include "editor/actions.h"
+#include "editor/preset_words.h"
 #include "editor/worker_events.h"
-#include "shell_fixture.h"
-#include "ui/frame.h"
+#include "event_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace padloom {
 namespace {
-
-// A bank that differs from the defaults in preset `index`, so replacements show.
-PresetBank bank_marked(std::uint8_t marker) {
-    PresetBank bank = default_bank();
-    for (Preset& preset : bank) preset.transpose = static_cast<std::int8_t>(marker);
-    return bank;
-}
 
 Preset edited(std::int8_t transpose) {
     Preset preset = default_preset();
@@ -22,11 +15,7 @@ Preset edited(std::int8_t transpose) {
     return preset;
 }
 
-class EventTest : public ::testing::Test {
-  protected:
-    ShellHarness shell;
-    EditorApp& app = shell.app;
-};
+using EventTest = EventFixture<EditorHarness>;
 
 TEST_F(EventTest, StartsAsTheProgramOpens) {
     EXPECT_EQ(app.status_text, "Looking for the Trigger Finger\u2026");
@@ -34,7 +23,7 @@ TEST_F(EventTest, StartsAsTheProgramOpens) {
     EXPECT_EQ(app.bank, default_bank());
     EXPECT_FALSE(app.bank_loaded);
     EXPECT_TRUE(app.c3_is_60);
-    EXPECT_TRUE(shell.sent().empty()) << "no command at start-up";
+    EXPECT_TRUE(harness.sent().empty()) << "no command at start-up";
 }
 
 TEST_F(EventTest, ConnectionEventsSetStatusLogAndPort) {
@@ -270,7 +259,7 @@ TEST_F(EventTest, SendWriteRefusesWhileBusy) {
     app.busy = true;
     app.awaiting = {PendingCommand::Read};
     EXPECT_FALSE(send_write(app, {3}));
-    EXPECT_TRUE(shell.sent().empty());
+    EXPECT_TRUE(harness.sent().empty());
     EXPECT_TRUE(app.pending_write.empty());
     EXPECT_EQ(app.awaiting, std::deque<PendingCommand>{PendingCommand::Read});
 }
@@ -337,25 +326,6 @@ TEST_F(EventTest, NoteOnFlashesEveryMatchingPadThatIsOn) {
     EXPECT_TRUE(app.pad_hit_times[5]);
     EXPECT_FALSE(app.pad_hit_times[6]) << "a pad that is off does not flash";
     EXPECT_FALSE(app.pad_hit_times[7]) << "other channel";
-}
-
-TEST_F(EventTest, UpdateAppliesEveryWaitingEventBeforeDrawing) {
-    shell.events.send(event::Status{"Reading preset 1\u2026"});
-    shell.events.send(event::Status{"Reading preset 16\u2026"});
-    shell.events.send(event::PresetsRead{bank_marked(3)});
-    app.busy = true;
-    app.awaiting = {PendingCommand::Read};
-    shell.checked_frame();
-    EXPECT_FALSE(app.busy);
-    EXPECT_EQ(app.bank, bank_marked(3));
-    EXPECT_EQ(app.status_text, "Read all 16 presets.");
-    EXPECT_EQ(shell.item("Read all 16 presets.").role, "status");
-}
-
-TEST_F(EventTest, AClosedEventQueueIsLikeAnEmptyOne) {
-    shell.events = Sender<WorkerEvent>(); // the worker is gone
-    shell.checked_frame();
-    EXPECT_EQ(app.status_text, "Looking for the Trigger Finger\u2026");
 }
 
 } // namespace

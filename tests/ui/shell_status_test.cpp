@@ -3,7 +3,7 @@
 // played meanwhile; hints about the unit's playing have a place of their own;
 // the log keeps every result with its time.
 #include "editor/actions.h"
-#include "editor/syx_io.h"
+#include "editor/file_questions.h"
 #include "editor/worker_events.h"
 #include "protocol/drumkit.h"
 #include "shell_fixture.h"
@@ -98,7 +98,7 @@ TEST_F(StatusLine, TheHintFitsBesideALongTitleInTheSmallestWindow) {
 TEST_F(StatusLine, UndoAndRedoReplaceTheResultOfWhatTheyTakeBack) {
     const std::filesystem::path file = scratch.syx_file(default_bank(), "set.syx");
     shell.chooser->answers.push_back(file);
-    load_syx(app);
+    ask_load_presets(app);
     frames();
     ASSERT_EQ(app.status_text, "Loaded 160 messages. Write all to send them to the unit.");
     io().KeyCtrl = true; // Ctrl+Z, as people take a step back
@@ -137,7 +137,7 @@ TEST_F(StatusLine, TheLogKeepsEachResultWithItsTime) {
         {"SaveFailed",
          [](StatusLine& t) {
              t.shell.chooser->answers.push_back(tl::unexpected(std::string("no display")));
-             save_syx(t.app);
+             ask_save_bank(t.app);
          },
          "Could not save: no display", "Could not save: no display"},
         {"NothingInTheFile",
@@ -145,7 +145,7 @@ TEST_F(StatusLine, TheLogKeepsEachResultWithItsTime) {
              const std::filesystem::path empty = dir.path / "empty.syx";
              std::ofstream{empty};
              t.shell.chooser->answers.push_back(empty);
-             load_syx(t.app);
+             ask_load_presets(t.app);
          },
          "No Trigger Finger presets in that file.", "No Trigger Finger presets in that file."},
         {"Unplugged",

@@ -1,6 +1,6 @@
 // Naming slots in the window: typed in place over a row or the header, shown in
 // the list and the header, kept by JSON files.
-#include "editor/syx_io.h"
+#include "editor/file_questions.h"
 #include "editor/undo_history.h"
 #include "shell_fixture.h"
 
@@ -123,13 +123,13 @@ TEST_F(SlotNamesWindow, JsonFilesKeepNamesAndSyxFilesBringNone) {
     app.slot_names[15] = "Last";
     const fs::path json = scratch.path / "named.json";
     shell.chooser->answers.push_back(json);
-    save_syx(app);
+    ask_save_bank(app);
     ASSERT_EQ(app.status_tone, StatusTone::Success) << app.status_text;
 
     app.slot_names = {};
     app.bank = default_bank();
     shell.chooser->answers.push_back(json);
-    load_syx(app);
+    ask_load_presets(app);
     ASSERT_EQ(app.status_tone, StatusTone::Success) << app.status_text;
     EXPECT_EQ(app.slot_names[4], "Keys");
     EXPECT_EQ(app.slot_names[15], "Last");
@@ -137,7 +137,7 @@ TEST_F(SlotNamesWindow, JsonFilesKeepNamesAndSyxFilesBringNone) {
     EXPECT_TRUE(app.unwritten[4]);
 
     shell.chooser->answers.push_back(scratch.syx_file(default_bank(), "plain.syx"));
-    load_syx(app);
+    ask_load_presets(app);
     EXPECT_EQ(app.slot_names, SlotNames{}) << "the names belonged to the presets replaced";
 
     // A damaged JSON file changes nothing.
@@ -145,7 +145,7 @@ TEST_F(SlotNamesWindow, JsonFilesKeepNamesAndSyxFilesBringNone) {
     std::ofstream(broken) << "{\"format\": ";
     app.slot_names[1] = "Kept";
     shell.chooser->answers.push_back(broken);
-    load_syx(app);
+    ask_load_presets(app);
     EXPECT_EQ(app.status_tone, StatusTone::Failure);
     EXPECT_EQ(app.slot_names[1], "Kept");
 }

@@ -1,15 +1,14 @@
-// An application state wired to queues the test holds, with a headless ImGui
-// context, and file dialogs that answer from a script.
+// An editor state wired to queues the test holds, and file dialogs that answer
+// from a script: the editor's rules driven without a window.
 #pragma once
 
-#include "editor/app_state.h"
+#include "editor/editor_threads.h"
 #include "editor/file_chooser.h"
-#include "headless_gui.h"
+#include "editor/worker_events.h"
+#include "log_texts.h"
 #include "protocol/syx_file.h"
-#include "ui/style.h"
 
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,13 +91,12 @@ struct ScratchDir {
     }
 };
 
-struct ShellHarness {
-    explicit ShellHarness(const std::optional<std::string>& stored_c3_is_60 = std::nullopt)
+struct EditorHarness {
+    explicit EditorHarness(const std::optional<std::string>& stored_c3_is_60 = std::nullopt)
         : app(make(stored_c3_is_60)) {
         app.files = chooser;
     }
 
-    HeadlessGui gui;
     std::shared_ptr<ScriptedChooser> chooser = std::make_shared<ScriptedChooser>();
     Receiver<WorkerCommand> commands;
     Sender<WorkerEvent> events;
@@ -118,47 +116,6 @@ struct ShellHarness {
     }
 #pragma GCC diagnostic pop
 
-    // One frame, checking that the update leaves every ImGui stack as it found it.
-    void checked_frame() {
-        ImGui::NewFrame();
-        const ImGuiContext& g = *ImGui::GetCurrentContext();
-        update(app);
-        EXPECT_EQ(g.CurrentWindowStack.Size, 1);
-        EXPECT_EQ(g.CurrentWindow->IDStack.Size, 1);
-        EXPECT_EQ(g.ColorStack.Size, 0);
-        EXPECT_EQ(g.StyleVarStack.Size, 0);
-        EXPECT_EQ(g.FontStack.Size, 0);
-        EXPECT_EQ(g.GroupStack.Size, 0);
-        EXPECT_EQ(g.BeginPopupStack.Size, 0);
-        EXPECT_EQ(g.ItemFlagsStack.Size, 1);
-        EXPECT_EQ(g.DisabledStackSize, 0);
-        ImGui::Render();
-    }
-
-    // The state of a widget exposed in the last frame; fails the test when absent.
-    ExposedItem item(std::string_view name) {
-        const std::optional<ExposedItem> found = find_exposed(name);
-        if (!found) ADD_FAILURE() << "no widget named " << name;
-        return found.value_or(ExposedItem{});
-    }
-    bool enabled(std::string_view name) {
-        return item(name).enabled;
-    }
-    // Clicks one of the right panel's tabs.
-    bool click_tab(std::string_view label) {
-        const std::optional<ExposedItem> tab = find("tab", label);
-        if (!tab) return false;
-        gui.click_at(app, ImVec2((tab->x0 + tab->x1) / 2, (tab->y0 + tab->y1) / 2));
-        gui.frame(app);
-        return true;
-    }
-    // The same, for a name that several roles share.
-    std::optional<ExposedItem> find(std::string_view role, std::string_view name) {
-        for (const ExposedItem& item : exposed_items())
-            if (item.role == role && item.name == name) return item;
-        return std::nullopt;
-    }
-
   private:
     EditorApp make(const std::optional<std::string>& stored) {
         auto [command_sender, command_receiver] = make_queue<WorkerCommand>();
@@ -167,7 +124,6 @@ struct ShellHarness {
         events = std::move(event_sender);
         EditorApp app =
             app_with_queues(std::move(command_sender), std::move(event_receiver), stored);
-        setup_style(); // as the window does at start
         return app;
     }
 };

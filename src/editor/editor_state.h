@@ -1,5 +1,5 @@
-// The application state: one object, owned by the GUI loop, read and changed by
-// every panel. Only the queues reach other threads.
+// The editor's state: one record (EditorApp), owned by the GUI loop, read and
+// changed by every panel. Only the queues reach other threads.
 #pragma once
 
 #include "editor/library_state.h"

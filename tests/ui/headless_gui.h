@@ -2,7 +2,8 @@
 // renderer, driven by synthetic pointer input, for tests and benchmarks.
 #pragma once
 
-#include "editor/editor_app.h"
+#include "../editor/log_texts.h"
+#include "editor/editor_state.h"
 #include "editor/worker_events.h"
 #include "ui/accessibility.h"
 #include "ui/frame.h"
@@ -18,13 +19,6 @@
 namespace padloom {
 
 // (the frame update under test is declared in ui/frame.h)
-
-// The log's texts, oldest first, without their times.
-inline std::deque<std::string> log_texts(const EditorApp& app) {
-    std::deque<std::string> texts;
-    for (const LogEntry& entry : app.log) texts.push_back(entry.text);
-    return texts;
-}
 
 class HeadlessGui {
   public:

@@ -3,11 +3,10 @@
 // that is unknown, when it was changed here. Writes that differ, fail or race
 // an undo; new connections; files equal to the unit.
 #include "editor/actions.h"
+#include "editor/file_questions.h"
 #include "editor/quit_guard.h"
-#include "editor/syx_io.h"
 #include "editor/worker_events.h"
-#include "shell_fixture.h"
-#include "ui/frame.h"
+#include "unit_truth_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,59 +15,7 @@
 namespace padloom {
 namespace {
 
-// Pads on notes 36.. in every preset, so each preset has something to change.
-PresetBank unit_bank() {
-    PresetBank bank = default_bank();
-    for (Preset& preset : bank)
-        for (std::size_t pad = 0; pad < PAD_COUNT; ++pad)
-            preset.controls[note_slot(pad)].number = static_cast<std::uint8_t>(36 + pad);
-    return bank;
-}
-
-constexpr unsigned NO_ITEM = 0;
-const std::vector<std::size_t> ALL = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-
-class UnitTruth : public ::testing::Test {
-  protected:
-    ShellHarness shell;
-    EditorApp& app = shell.app;
-    ScratchDir scratch{"padloom-truth-"};
-
-    void SetUp() override { read_arrives(app, unit_bank()); }
-
-    // A change made by the panels during one frame, as the inspector makes it.
-    void edit(const std::function<void(EditorApp&)>& change, unsigned active = NO_ITEM) {
-        begin_frame_edits(app);
-        change(app);
-        end_frame_edits(app, active);
-    }
-    void set_pad_note(std::size_t preset, std::size_t pad, std::uint8_t note) {
-        edit([&](EditorApp& a) {
-            a.bank[preset].controls[note_slot(pad)].number = note;
-            a.unwritten[preset] = true;
-        });
-    }
-    void write(const std::vector<std::size_t>& indices) {
-        ASSERT_TRUE(send_write(app, indices));
-        shell.sent();
-    }
-    std::vector<std::size_t> marked() const {
-        std::vector<std::size_t> marks;
-        for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-            if (app.unwritten[i]) marks.push_back(i);
-        return marks;
-    }
-    // The question closing the window would ask, answered "Cancel".
-    bool closing_asks() {
-        const bool quits = should_quit(app, true);
-        const bool asked = app.quit_asked;
-        app.quit_asked = false;
-        return !quits && asked;
-    }
-    std::filesystem::path file_with(const PresetBank& bank, const char* name) {
-        return scratch.syx_file(bank, name);
-    }
-};
+using UnitTruth = UnitTruthFixture<EditorHarness>;
 
 // The unit's output went to another unit half way through Write all: preset 1
 // reads back as that unit holds it, the rest as sent.
@@ -134,64 +81,24 @@ TEST_F(UnitTruth, ANewConnectionForgetsTheUnitsCopy) {
     EXPECT_TRUE(marked().empty());
 }
 
-// A file loaded over the unit's bank marks presets 3 and 10; then the unit is
-// pulled out and another one, holding other presets, is plugged in. Until it
-// is read nothing is claimed about it: every preset is marked, undo brings
-// back no claim, and closing asks about what is in no file.
-TEST_F(UnitTruth, AfterAnotherUnitIsPluggedInNothingIsClaimedUntilItIsRead) {
-    PresetBank file = unit_bank();
-    file[2].transpose = 5;
-    file[9].channel = 3;
-    shell.chooser->answers.push_back(file_with(file, "set.syx"));
-    edit([](EditorApp& a) { load_syx(a); });
-    ASSERT_EQ(marked(), (std::vector<std::size_t>{2, 9}));
-
-    apply_event(app, event::Unplugged{"The unit was unplugged"});
-    apply_event(app, event::Connected{"Trigger Finger"}); // the watch connects by itself
-    shell.checked_frame();
-    EXPECT_EQ(marked(), ALL);
-    EXPECT_EQ(app.status_text, "Connected to Trigger Finger. Its presets are not known until it is read.");
-    EXPECT_EQ(shell.item("not written").value, UNIT_NOT_READ) << "the header says why";
-    EXPECT_FALSE(closing_asks()) << "the file holds every preset shown";
-
-    set_pad_note(5, 0, 60); // in no file, and not known to be on the unit
-    EXPECT_EQ(marked(), ALL);
-    EXPECT_TRUE(closing_asks());
-    EXPECT_EQ(quit_question(app).text, "1 preset is not known to be on the unit or in a file.");
-    ASSERT_TRUE(undo(app));
-    ASSERT_TRUE(undo(app)); // before the load: the first unit's bank, as read
-    EXPECT_EQ(app.bank, unit_bank());
-    EXPECT_EQ(marked(), ALL) << "undo claims nothing about the new unit";
-    EXPECT_TRUE(closing_asks()) << "presets 3 and 10 are not as in the file";
-    EXPECT_EQ(quit_question(app).text, "2 presets are not known to be on the unit or in a file.");
-
-    PresetBank other = unit_bank();
-    other[0].transpose = 2;
-    read_arrives(app, other);
-    ASSERT_TRUE(undo(app)); // the read: back to the first unit's bank, against this one's
-    EXPECT_EQ(marked(), std::vector<std::size_t>{0});
-    shell.checked_frame();
-    EXPECT_EQ(shell.item("not written").value, "") << "preset 1 differs; nothing is unknown";
-}
-
 TEST_F(UnitTruth, AFileEqualToTheUnitMarksNothing) {
-    shell.chooser->answers.push_back(file_with(unit_bank(), "same.syx"));
-    edit([](EditorApp& a) { load_syx(a); });
+    harness.chooser->answers.push_back(file_with(unit_bank(), "same.syx"));
+    edit([](EditorApp& a) { ask_load_presets(a); });
     EXPECT_TRUE(marked().empty());
 
     PresetBank other = unit_bank();
     other[6].transpose = 2;
-    shell.chooser->answers.push_back(file_with(other, "other.syx"));
-    edit([](EditorApp& a) { load_syx(a); });
+    harness.chooser->answers.push_back(file_with(other, "other.syx"));
+    edit([](EditorApp& a) { ask_load_presets(a); });
     EXPECT_EQ(marked(), std::vector<std::size_t>{6});
 }
 
 TEST_F(UnitTruth, WithoutAKnownUnitALoadedFileIsMarked) {
-    ShellHarness fresh;
-    shell.chooser->answers.clear();
+    EditorHarness fresh;
+    harness.chooser->answers.clear();
     fresh.chooser->answers.push_back(file_with(unit_bank(), "bank.syx"));
     begin_frame_edits(fresh.app);
-    load_syx(fresh.app);
+    ask_load_presets(fresh.app);
     end_frame_edits(fresh.app, NO_ITEM);
     for (bool mark : fresh.app.unwritten) EXPECT_TRUE(mark);
 }
