@@ -7,6 +7,7 @@
 #include "platform/fonts.h"
 #include "platform/frame_pacer.h"
 #include "platform/input_queue.h"
+#include "platform/linux/accessibility_bus.h"
 #include "platform/native_file_chooser.h"
 #include "platform/native_window.h"
 #include "platform/settings.h"
@@ -477,6 +478,7 @@ int main(int argc, char** argv) {
         std::optional<ExposedItemsFile> accessibility;
         if (const char* path = std::getenv("PADLOOM_ACCESSIBILITY_FILE"); path && *path)
             accessibility.emplace(path);
+        const auto bus = AccessibilityBus::start([] { glfwPostEmptyEvent(); });
 
         FramePacer pacer(display_refresh_hz(window));
         int frames_due = SETTLE_FRAMES;
@@ -535,6 +537,7 @@ int main(int argc, char** argv) {
             }
             if (!more_fonts && fonts.sizes == FontSizes::Opening && fonts.system_fonts)
                 more_fonts = bake_on_a_thread(content_scale * view_scale, FontSizes::All);
+            if (bus) bus->serve(window, [](const InputEvent& e) { input_events.arrive(e); });
             // Input still waiting gets the frames it needs, one press or release each.
             if (input_events.waiting()) frames_due = std::max(frames_due, 1);
             if (io.WantSaveIniSettings) {

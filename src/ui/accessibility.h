@@ -20,6 +20,12 @@ struct ExposedItem {
     // A click at the rectangle's centre would reach it: false for a widget
     // scrolled out of its panel or clipped away by it.
     bool visible = true;
+    // The toolkit's ID of the widget, from what it edits: the same widget keeps it across frames.
+    unsigned id = 0;
+    bool focused = false; // holds the keyboard's focus or is being typed into
+    // A number field's range, where the widget is one.
+    bool has_range = false;
+    int min = 0, max = 0;
     bool operator==(const ExposedItem&) const = default;
 };
 
@@ -51,6 +57,9 @@ void end_exposed_frame();
 
 // Records the widget just submitted to ImGui under a role, a name and its shown value.
 void expose_last_item(std::string_view role, std::string_view name, std::string_view value = {});
+
+// Gives the item just exposed the range of the number it edits.
+void expose_last_range(int min, int max);
 
 // The list of the last completed frame.
 const std::vector<ExposedItem>& exposed_items();

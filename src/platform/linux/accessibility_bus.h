@@ -1,0 +1,34 @@
+// The window's widgets on the desktop's accessibility bus (AT-SPI), through
+// ATK and its bridge, so that screen readers can read and drive the window.
+#pragma once
+
+#include "platform/input_queue.h"
+
+#include <functional>
+#include <memory>
+
+struct GLFWwindow;
+
+namespace padloom {
+
+class AccessibilityBus {
+  public:
+    // None where no session bus is there to find the accessibility bus on, or
+    // where NO_AT_BRIDGE asks for none. `wake` is called from the bus's own
+    // thread when a request (a press, a value) waits for the window.
+    static std::unique_ptr<AccessibilityBus> start(std::function<void()> wake);
+    ~AccessibilityBus();
+
+    // After each frame, on the window's thread: hands the frame's widget list
+    // over when it changed (nothing is sent or allocated when it did not), and
+    // gives the window, as its own input, what assistive tools asked for.
+    void serve(GLFWwindow* window, const std::function<void(const InputEvent&)>& input);
+
+    struct Impl;
+
+  private:
+    explicit AccessibilityBus(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace padloom
