@@ -52,9 +52,10 @@ void expose_last_item(std::string_view role, std::string_view name, std::string_
     item.min = item.max = 0;
 }
 
-void expose_last_range(int min, int max) {
+void expose_last_number(unsigned id, int min, int max) {
     if (building_count == 0) return;
     ExposedItem& item = building[building_count - 1];
+    item.id = id;
     item.has_range = true;
     item.min = min;
     item.max = max;

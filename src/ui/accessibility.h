@@ -58,8 +58,9 @@ void end_exposed_frame();
 // Records the widget just submitted to ImGui under a role, a name and its shown value.
 void expose_last_item(std::string_view role, std::string_view name, std::string_view value = {});
 
-// Gives the item just exposed the range of the number it edits.
-void expose_last_range(int min, int max);
+// Gives the item just exposed the range of the number it edits, and the field's
+// ID, the same whether it is typed into or dragged.
+void expose_last_number(unsigned id, int min, int max);
 
 // The list of the last completed frame.
 const std::vector<ExposedItem>& exposed_items();

@@ -374,7 +374,8 @@ GType widget_type(int kind) {
 }
 
 int kind_of(const AccessibleNode& node) {
-    if (node.has_number || node.role == AccessibleRole::ProgressBar) return 1;
+    if (node.role == AccessibleRole::SpinButton || node.role == AccessibleRole::ProgressBar)
+        return 1;
     if (node.role == AccessibleRole::Entry) return 2;
     return 0;
 }
@@ -599,10 +600,6 @@ void AccessibilityBus::Impl::apply(AccessibleFrame frame, WindowPlace where) {
                               object);
         if (element->node.states & STATE_FOCUSED)
             atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
-        if (element->node.live && !marked_before && shown.nodes.size() > 1)
-            g_signal_emit_by_name(object, "text-insert", 0,
-                                  static_cast<gint>(g_utf8_strlen(element->node.name.c_str(), -1)),
-                                  element->node.name.c_str());
     }
     for (auto& [element, old] : updated) {
         AtkObject* object = element->object;

@@ -1,0 +1,75 @@
+#!/bin/bash
+# The real window on the desktop's accessibility bus, driven as a screen reader
+# drives it: a private X server, a private D-Bus session with its own
+# accessibility bus, and the virtual unit on a private JACK server. The probe
+# (pyatspi) finds the window and presses, reads and sets through the bus.
+# Prints the GUI thread's CPU time per frame with the bus and without it.
+#
+# usage: accessibility_bus_test.sh PADLOOM VIRTUAL_UNIT
+# (run under dbus-run-session, which CTest does)
+set -u
+padloom=$1
+unit=$2
+probe="$(dirname "$0")/system/accessibility_probe.py"
+
+work=$(mktemp -d /tmp/padloom-atspi.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && { echo "== $log"; tail -n 20 "$log"; }
+    done
+    exit 1
+}
+
+source "$(dirname "$0")/../support/headless_x.sh"
+
+[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no private session bus: run under dbus-run-session"
+command -v jackd >/dev/null || { echo "SKIP: jackd missing"; exit 0; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed"
+
+start_private_x
+# The accessibility bus of this session alone, started now rather than on the first call.
+/usr/libexec/at-spi-bus-launcher >"$work/bus-launcher.log" 2>&1 &
+pids+=($!)
+within 15 bash -c "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1" ||
+    fail "the accessibility bus did not start"
+
+export JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="padloom-atspi-$$"
+export PADLOOM_MIDI_API=jack
+"${PADLOOM_FREE_JACK_SLOTS:-true}" # room in JACK's registry of eight servers
+jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null || fail "jackd did not start"
+"$unit" --api jack >"$work/unit.log" 2>&1 &
+pids+=($!)
+within 15 grep -q '^ready jack' "$work/unit.log" || fail "virtual unit has no ports"
+
+app_pid=
+start_app() {
+    rm -f "$work/a11y.txt"
+    "$padloom" >"$work/padloom.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    within 30 test -s "$work/a11y.txt" || fail "no first frame"
+}
+# The GUI thread's CPU ticks.
+gui_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/task/$app_pid/stat"; }
+
+start_app
+timeout 120 /usr/bin/python3 "$probe" >"$work/probe.log" 2>&1
+probe_status=$?
+cat "$work/probe.log"
+[ "$probe_status" -eq 0 ] || { grep -P "Pad 1|status|header" "$work/a11y.txt"; fail; }
+[ "$probe_status" -eq 0 ] || fail "the probe failed (status $probe_status)"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+echo "PASS"

@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""Drives Padloom's window as a screen reader would, over the accessibility bus.
+
+Run inside a private D-Bus session with the window already started; it finds
+the application, lists its buttons, presses "Read from unit" through the
+action interface and waits for the status line to announce the read, selects
+Pad 1, reads its note field's value and range, sets a new value through the
+value interface and sees the preset marked not written. Prints what it found
+and exits non-zero at the first thing that is not as it should be.
+"""
+import re
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+events = []
+
+
+def on_event(event):
+    try:
+        events.append((event.type, event.source.getRoleName(), event.source.name, event.any_data))
+    except Exception:  # the source may be gone already
+        pass
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+def pump(seconds=0.0):
+    """Lets the bus deliver events for at least `seconds`."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while True:
+        while context.pending():
+            context.iteration(False)
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.01)
+
+
+def within(seconds, condition, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        pump()
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.02)
+    fail("timed out waiting for " + what)
+
+
+def find_app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.name == "Padloom":
+            return app
+    return None
+
+
+def children(window):
+    return [window.getChildAtIndex(i) for i in range(window.childCount)]
+
+
+def child(window, role, name):
+    for c in children(window):
+        if c.getRole() == role and c.name == name:
+            return c
+    return None
+
+
+def states(obj):
+    return obj.getState()
+
+
+def press(obj):
+    action = obj.queryAction()
+    if action.nActions < 1:
+        fail("%s has no action" % obj.name)
+    print("action of %r: %s" % (obj.name, action.getName(0)))
+    if not action.doAction(0):
+        fail("the action of %r was refused" % obj.name)
+
+
+def main():
+    for kind in ("object:property-change:accessible-name", "object:state-changed",
+                 "object:property-change:accessible-value", "object:children-changed",
+                 "object:text-changed"):
+        pyatspi.Registry.registerEventListener(on_event, kind)
+
+    app = within(20, find_app, "the application Padloom on the bus")
+    print("application:", app.name, app.getRoleName())
+    window = within(5, lambda: app.childCount > 0 and app.getChildAtIndex(0), "its window")
+    if window.getRole() != pyatspi.ROLE_FRAME or window.name != "Padloom":
+        fail("the application's child is %s %r, not the frame Padloom" % (window.getRoleName(), window.name))
+    buttons = [c.name for c in children(window) if c.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+    controls = re.compile(r"^(Pad \d+|C\d|F\d)$")  # the surface's, listed apart
+    print("buttons:", ", ".join(b for b in buttons if not controls.match(b)))
+    print("surface:", len([b for b in buttons if controls.match(b)]), "controls")
+    for wanted in ("Connect", "Read from unit", "Write preset", "Undo"):
+        if wanted not in buttons:
+            fail("no push button %r" % wanted)
+    presets = [c.name for c in children(window) if c.getRole() == pyatspi.ROLE_LIST_ITEM]
+    if presets[:16] != ["Preset %d" % (i + 1) for i in range(16)]:
+        fail("the preset list is %r" % presets[:16])
+    read = child(window, pyatspi.ROLE_PUSH_BUTTON, "Read from unit")
+    if read.description == "":
+        fail("Read from unit has no description")
+
+    status = within(30, lambda: (lambda s: s if s and s.name.startswith("Connected to ") else None)(
+        child(window, pyatspi.ROLE_STATUS_BAR, child_status_name(window))), "the status Connected to")
+    print("status:", status.name)
+    # Not written before a read: nothing to write.
+    write = child(window, pyatspi.ROLE_PUSH_BUTTON, "Write preset")
+    print("Write preset enabled:", states(write).contains(pyatspi.STATE_ENABLED))
+    if states(write).contains(pyatspi.STATE_ENABLED):
+        fail("Write preset reports itself enabled before a read")
+    if not states(write).contains(pyatspi.STATE_SHOWING):
+        fail("Write preset is not showing")
+    read = within(10, lambda: (lambda b: b if b and states(b).contains(pyatspi.STATE_ENABLED) else None)(
+        child(window, pyatspi.ROLE_PUSH_BUTTON, "Read from unit")), "Read from unit enabled")
+
+    del events[:]
+    started = time.monotonic()
+    press(read)
+    heard = within(30, lambda: [e for e in events if e[1] == "status bar" and e[2] == "Read all 16 presets."],
+                   "the status bar announcing the read")
+    print("heard after %.2f s: %s %r" % (time.monotonic() - started, heard[0][0], heard[0][2]))
+    if child(window, pyatspi.ROLE_STATUS_BAR, "Read all 16 presets.").getAttributes().count("live:polite") != 1:
+        fail("the status bar is not a live region")
+    write = child(window, pyatspi.ROLE_PUSH_BUTTON, "Write preset")
+    within(5, lambda: states(write).contains(pyatspi.STATE_ENABLED), "Write preset enabled after the read")
+
+    # The same objects across frames: the button pressed is still the one in the tree.
+    if child(window, pyatspi.ROLE_PUSH_BUTTON, "Read from unit") != read:
+        fail("Read from unit is another object after the read")
+
+    pad = child(window, pyatspi.ROLE_PUSH_BUTTON, "Pad 1")
+    if pad is None:
+        fail("no button Pad 1")
+    press(pad)
+    note = within(10, lambda: child(window, pyatspi.ROLE_SPIN_BUTTON, "Pad 1: note/Note"), "Pad 1's note field")
+    value = note.queryValue()
+    print("Pad 1 note: value %s, minimum %s, maximum %s" % (
+        value.currentValue, value.minimumValue, value.maximumValue))
+    if value.minimumValue != 0 or value.maximumValue != 127:
+        fail("Pad 1's note has the range %s..%s" % (value.minimumValue, value.maximumValue))
+    old = int(value.currentValue)
+    new = old + 1 if old < 127 else old - 1
+    del events[:]
+    value.currentValue = new
+    within(10, lambda: int(note.queryValue().currentValue) == new, "the note field to show %d" % new)
+    within(10, lambda: window.getAttributes().count("not-written:true") == 1, "the preset marked not written")
+    if not [e for e in events if e[2] == "Pad 1: note/Note" and e[0].startswith("object:property-change:accessible-value")]:
+        fail("no value-change event for the note field")
+    print("set Pad 1 note to %d through the value interface; preset marked not written" % new)
+    print("PASS")
+
+
+def child_status_name(window):
+    for c in children(window):
+        if c.getRole() == pyatspi.ROLE_STATUS_BAR:
+            return c.name
+    return None
+
+
+if __name__ == "__main__":
+    main()
