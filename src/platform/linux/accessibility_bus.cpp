@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -60,7 +59,7 @@ struct AccessibilityBus::Impl {
     // Shared, under the mutex: the newest frame not yet taken, and requests.
     std::mutex mutex;
     std::optional<std::pair<AccessibleFrame, WindowPlace>> pending;
-    std::deque<Request> requests;
+    std::vector<Request> requests;
 
     // The bus's thread only.
     AtkObject* root = nullptr;
@@ -696,37 +695,43 @@ AccessibilityBus::~AccessibilityBus() {
     // The objects stay: ATK may still hold them, and the process is ending.
 }
 
+bool AccessibilityBus::publish(const std::vector<ExposedItem>& items, int x, int y,
+                               float pixels_per_point) {
+    Impl& bus = *impl_;
+    const WindowPlace where{x, y, pixels_per_point};
+    if (items == bus.sent_items && where == bus.sent_place) return false;
+    bus.sent_items = items;
+    bus.sent_place = where;
+    accessible_frame_from(items, bus.building);
+    {
+        std::lock_guard lock(bus.mutex);
+        bus.pending.emplace(bus.building, where);
+    }
+    g_main_context_invoke(
+        bus.context,
+        [](gpointer data) -> gboolean {
+            auto* impl = static_cast<Impl*>(data);
+            std::optional<std::pair<AccessibleFrame, WindowPlace>> frame;
+            {
+                std::lock_guard lock(impl->mutex);
+                frame.swap(impl->pending);
+            }
+            if (frame) impl->apply(std::move(frame->first), frame->second);
+            return G_SOURCE_REMOVE;
+        },
+        &bus);
+    return true;
+}
+
 void AccessibilityBus::serve(GLFWwindow* window,
                              const std::function<void(const InputEvent&)>& input) {
     Impl& bus = *impl_;
-    const std::vector<ExposedItem>& items = exposed_items();
     WindowPlace where;
     glfwGetWindowPos(window, &where.x, &where.y);
     // Window pixels per point, as the widget list's text counts them.
     where.pixels_per_point = ImGui::GetIO().DisplayFramebufferScale.x;
-    if (items != bus.sent_items || where != bus.sent_place) {
-        bus.sent_items = items;
-        bus.sent_place = where;
-        accessible_frame_from(items, bus.building);
-        {
-            std::lock_guard lock(bus.mutex);
-            bus.pending.emplace(bus.building, where);
-        }
-        g_main_context_invoke(
-            bus.context,
-            [](gpointer data) -> gboolean {
-                auto* impl = static_cast<Impl*>(data);
-                std::optional<std::pair<AccessibleFrame, WindowPlace>> frame;
-                {
-                    std::lock_guard lock(impl->mutex);
-                    frame.swap(impl->pending);
-                }
-                if (frame) impl->apply(std::move(frame->first), frame->second);
-                return G_SOURCE_REMOVE;
-            },
-            &bus);
-    }
-    std::deque<Request> taken;
+    publish(exposed_items(), where.x, where.y, where.pixels_per_point);
+    std::vector<Request> taken;
     {
         std::lock_guard lock(bus.mutex);
         if (bus.requests.empty()) return;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "platform/input_queue.h"
+#include "ui/accessibility.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct GLFWwindow;
 
@@ -23,6 +25,10 @@ class AccessibilityBus {
     // over when it changed (nothing is sent or allocated when it did not), and
     // gives the window, as its own input, what assistive tools asked for.
     void serve(GLFWwindow* window, const std::function<void(const InputEvent&)>& input);
+
+    // The hand-over alone: `items` with the window's place on the screen and
+    // its pixels per point. False when nothing changed and nothing was sent.
+    bool publish(const std::vector<ExposedItem>& items, int x, int y, float pixels_per_point);
 
     struct Impl;
 
