@@ -152,6 +152,17 @@ void accessible_frame_from(const std::vector<ExposedItem>& items, AccessibleFram
         node.y1 = item.y1;
     }
     frame.nodes.resize(count);
+    // A mark is named after what it marks ("Pad 5: note/Note differs from the
+    // unit"), and drawn before or after it.
+    constexpr std::string_view TAIL = " differs from the unit";
+    for (const ExposedItem& item : items) {
+        const std::string_view name = item.name;
+        if (item.role != "mark" || !name.ends_with(TAIL)) continue;
+        const std::string_view marked = name.substr(0, name.size() - TAIL.size());
+        for (AccessibleNode& node : frame.nodes)
+            if (node.name == marked && node.role != AccessibleRole::Label)
+                node.states |= STATE_NOT_WRITTEN;
+    }
 }
 
 void accessible_changes(const AccessibleFrame& before, const AccessibleFrame& now,

@@ -9,6 +9,7 @@ value interface and sees the preset marked not written. Prints what it found
 and exits non-zero at the first thing that is not as it should be.
 """
 import re
+import subprocess
 import sys
 import time
 
@@ -62,7 +63,16 @@ def find_app():
 
 
 def children(window):
-    return [window.getChildAtIndex(i) for i in range(window.childCount)]
+    """The window's children now; one gone while they are listed is left out."""
+    found = []
+    for i in range(window.childCount):
+        try:
+            c = window.getChildAtIndex(i)
+            if c is not None and c.name is not None:
+                found.append(c)
+        except GLib.GError:
+            pass
+    return found
 
 
 def child(window, role, name):
@@ -157,7 +167,53 @@ def main():
     if not [e for e in events if e[2] == "Pad 1: note/Note" and e[0].startswith("object:property-change:accessible-value")]:
         fail("no value-change event for the note field")
     print("set Pad 1 note to %d through the value interface; preset marked not written" % new)
+
+    # Typing moves on with Tab from field to field: each move is a focus event.
+    press(child(window, pyatspi.ROLE_SPIN_BUTTON, "Pad 1: note/Velocity on"))
+    within(10, lambda: states(child(window, pyatspi.ROLE_SPIN_BUTTON, "Pad 1: note/Velocity on")).contains(
+        pyatspi.STATE_FOCUSED), "Velocity on focused")
+    focused = ["Pad 1: note/Velocity on"]
+    for _ in range(2):
+        del events[:]
+        key("Tab")
+        heard = within(10, lambda: [e for e in events if e[0] == "object:state-changed:focused"
+                                    and e[2] != focused[-1] and focused_now(window, e[2])],
+                       "a focus event after Tab from %s" % focused[-1])
+        focused.append(heard[0][2])
+    print("focus moved by Tab:", " -> ".join(focused))
+    if focused[1:] != ["Pad 1: note/Velocity off", "Pad 1: CC (pressure)/Min"]:
+        fail("Tab moved the focus out of the fields' order: %r" % focused)
+    key("Escape")
+
+    # A file dialog opened meanwhile: the window's tree keeps answering beside it.
+    load = child(window, pyatspi.ROLE_PUSH_BUTTON, "Load .syx…")
+    press(load)
+    within(15, lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Load"],
+                                      capture_output=True).returncode == 0, "the file dialog")
+    print("file dialog open; window still answers:", window.childCount > 0 and child(window, pyatspi.ROLE_STATUS_BAR,
+                                                                                     child_status_name(window)).name)
+    dialog = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Load"], capture_output=True,
+                            text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", dialog, "key", "Escape"], check=False)
+    within(15, lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Load"],
+                                      capture_output=True).returncode != 0, "the file dialog to close")
+    if find_app() is None:
+        fail("Padloom left the bus after the file dialog")
     print("PASS")
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", name], check=True)
+
+
+def focused_now(window, name):
+    for c in children(window):
+        try:
+            if c.name == name and states(c).contains(pyatspi.STATE_FOCUSED):
+                return True
+        except GLib.GError:
+            pass
+    return False
 
 
 def child_status_name(window):
