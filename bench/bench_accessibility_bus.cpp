@@ -13,10 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 namespace padloom {
 namespace {
@@ -45,6 +47,17 @@ void frames(benchmark::State& state, bool with_bus, bool changing) {
     HeadlessGui gui;
     EditorApp app;
     prepare(app);
+    gui.frame(app);
+    // The bus is found in the background: the first list it takes is sent.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (with_bus && !bus()->publish(exposed_items(), 0, 0, 1.0f)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            state.SkipWithError("the accessibility bus was not found");
+            return;
+        }
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(10)); // polling its start, with a deadline
+    }
     for (int warm = 0; warm < 10; ++warm) {
         gui.frame(app);
         if (with_bus) bus()->publish(exposed_items(), 0, 0, 1.0f);

@@ -7,7 +7,7 @@
 #include <atk/atk.h>
 #include <imgui.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -47,6 +47,8 @@ struct Request {
 
 struct AccessibilityBus::Impl {
     std::function<void()> wake;
+    enum State { STARTING, RUNNING, FAILED };
+    std::atomic<State> state{STARTING};
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     std::thread thread;
@@ -643,11 +645,10 @@ std::unique_ptr<AccessibilityBus> AccessibilityBus::start(std::function<void()> 
     impl->context = g_main_context_new();
     impl->loop = g_main_loop_new(impl->context, FALSE);
     the_bus = impl.get();
-    std::mutex started_mutex;
-    std::condition_variable started;
-    int result = 1; // 1 while starting
+    // Started in the background: finding the bus must not hold up the first frame,
+    // and frames are handed over once it is found.
     Impl* bus = impl.get();
-    impl->thread = std::thread([bus, &started_mutex, &started, &result] {
+    impl->thread = std::thread([bus] {
         g_main_context_push_thread_default(bus->context);
         hook_atk();
         bus->root = ATK_OBJECT(g_object_new(container_type(), nullptr));
@@ -665,31 +666,25 @@ std::unique_ptr<AccessibilityBus> AccessibilityBus::start(std::function<void()> 
         // Moves the bridge's connection onto this thread's context, away from the
         // default one that GTK's dialogs run on.
         if (code == 0) atk_bridge_set_event_context(bus->context);
-        {
-            std::lock_guard lock(started_mutex);
-            result = code == 0 ? 0 : -1;
-        }
-        started.notify_one();
+        bus->state = code == 0 ? Impl::RUNNING : Impl::FAILED;
         if (code != 0) return;
         g_main_loop_run(bus->loop);
         atk_bridge_adaptor_cleanup();
     });
-    {
-        std::unique_lock lock(started_mutex);
-        started.wait(lock, [&] { return result != 1; });
-    }
-    if (result != 0) {
-        impl->thread.join();
-        the_bus = nullptr;
-        return nullptr;
-    }
     return std::unique_ptr<AccessibilityBus>(new AccessibilityBus(std::move(impl)));
 }
 
 AccessibilityBus::AccessibilityBus(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 AccessibilityBus::~AccessibilityBus() {
-    g_main_loop_quit(impl_->loop);
+    // Run by the loop, once it runs: a bus still being found is left when found.
+    g_main_context_invoke(
+        impl_->context,
+        [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        },
+        impl_->loop);
     impl_->thread.join();
     the_bus = nullptr;
     // The objects stay: ATK may still hold them, and the process is ending.
@@ -698,6 +693,7 @@ AccessibilityBus::~AccessibilityBus() {
 bool AccessibilityBus::publish(const std::vector<ExposedItem>& items, int x, int y,
                                float pixels_per_point) {
     Impl& bus = *impl_;
+    if (bus.state != Impl::RUNNING) return false;
     const WindowPlace where{x, y, pixels_per_point};
     if (items == bus.sent_items && where == bus.sent_place) return false;
     bus.sent_items = items;

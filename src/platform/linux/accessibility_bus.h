@@ -16,7 +16,8 @@ namespace padloom {
 class AccessibilityBus {
   public:
     // None where no session bus is there to find the accessibility bus on, or
-    // where NO_AT_BRIDGE asks for none. `wake` is called from the bus's own
+    // where NO_AT_BRIDGE asks for none. The bus is found on the bus's own thread,
+    // without waiting for it here. `wake` is called from the bus's own
     // thread when a request (a press, a value) waits for the window.
     static std::unique_ptr<AccessibilityBus> start(std::function<void()> wake);
     ~AccessibilityBus();
@@ -27,7 +28,8 @@ class AccessibilityBus {
     void serve(GLFWwindow* window, const std::function<void(const InputEvent&)>& input);
 
     // The hand-over alone: `items` with the window's place on the screen and
-    // its pixels per point. False when nothing changed and nothing was sent.
+    // its pixels per point. False when nothing changed and nothing was sent, or
+    // while the accessibility bus is still being found (or was not found).
     bool publish(const std::vector<ExposedItem>& items, int x, int y, float pixels_per_point);
 
     struct Impl;
