@@ -92,8 +92,52 @@ unsigned key_of(const ExposedItem& item) {
 
 } // namespace
 
+namespace {
+
+// The containers the window's widgets are grouped in, made where their first
+// member comes.
+struct Group {
+    std::string_view name;
+    AccessibleRole role;
+    std::string_view members[3];
+};
+constexpr Group GROUPS[] = {
+    {"Presets", AccessibleRole::List, {"row"}},
+    {"Library", AccessibleRole::List, {"entry"}},
+    {"Surface", AccessibleRole::Panel, {"pad", "knob", "fader"}},
+};
+constexpr std::size_t GROUP_COUNT = std::size(GROUPS);
+
+const Group* group_of(std::string_view role) {
+    for (const Group& group : GROUPS)
+        for (std::string_view member : group.members)
+            if (!member.empty() && member == role) return &group;
+    return nullptr;
+}
+
+// Fields set one by one: the node's strings keep their room from frame to frame.
+void make_container(AccessibleNode& node, const Group& group) {
+    node.id =
+        static_cast<unsigned>(0x9e3779b1u * (static_cast<unsigned>(&group - GROUPS) + 1)) | 1u;
+    node.role = group.role;
+    node.name.assign(group.name);
+    node.description.clear();
+    node.text.clear();
+    node.has_number = false;
+    node.number = node.min = node.max = 0;
+    node.states = STATE_ENABLED | STATE_SHOWING;
+    node.action = AccessibleAction::None;
+    node.live = false;
+    node.parent = -1;
+    node.x0 = node.y0 = node.x1 = node.y1 = 0;
+}
+
+} // namespace
+
 void accessible_frame_from(const std::vector<ExposedItem>& items, AccessibleFrame& frame) {
     std::size_t count = 0;
+    std::int32_t containers[GROUP_COUNT];
+    std::fill(std::begin(containers), std::end(containers), -1);
     frame.not_written = false;
     bool in_log_entry = false;
     for (const ExposedItem& item : items) {
@@ -107,8 +151,19 @@ void accessible_frame_from(const std::vector<ExposedItem>& items, AccessibleFram
                     STATE_NOT_WRITTEN; // exposed right after what it marks
             continue;
         }
+        std::int32_t parent = -1;
+        if (const Group* group = group_of(item.role)) {
+            std::int32_t& container = containers[static_cast<std::size_t>(group - GROUPS)];
+            if (container < 0) {
+                if (count == frame.nodes.size()) frame.nodes.emplace_back();
+                container = static_cast<std::int32_t>(count);
+                make_container(frame.nodes[count++], *group);
+            }
+            parent = container;
+        }
         if (count == frame.nodes.size()) frame.nodes.emplace_back();
         AccessibleNode& node = frame.nodes[count++];
+        node.parent = parent;
         const RoleOf& role = role_of(item.role);
         node.id = key_of(item);
         node.role = role.role;
@@ -152,6 +207,20 @@ void accessible_frame_from(const std::vector<ExposedItem>& items, AccessibleFram
         node.y1 = item.y1;
     }
     frame.nodes.resize(count);
+    // A container spans its members.
+    for (const std::int32_t container : containers) {
+        if (container < 0) continue;
+        AccessibleNode& box = frame.nodes[static_cast<std::size_t>(container)];
+        bool first = true;
+        for (const AccessibleNode& node : frame.nodes) {
+            if (node.parent != container) continue;
+            box.x0 = first ? node.x0 : std::min(box.x0, node.x0);
+            box.y0 = first ? node.y0 : std::min(box.y0, node.y0);
+            box.x1 = first ? node.x1 : std::max(box.x1, node.x1);
+            box.y1 = first ? node.y1 : std::max(box.y1, node.y1);
+            first = false;
+        }
+    }
     // A mark is named after what it marks ("Pad 5: note/Note differs from the
     // unit"), and drawn before or after it.
     constexpr std::string_view TAIL = " differs from the unit";

@@ -29,6 +29,7 @@ enum class AccessibleRole : std::uint8_t {
     Dialog,
     ToolTip,
     Panel,
+    List,
     Unknown,
 };
 
@@ -58,6 +59,10 @@ struct AccessibleNode {
     std::uint16_t states = 0;
     AccessibleAction action = AccessibleAction::None;
     bool live = false; // announced when its text changes (the status line, the log)
+    // The node it lies in: an index into the frame's nodes, or -1 for the window.
+    // The preset list's rows lie in a list "Presets", the library's entries in
+    // a list "Library", the pads, knobs and faders in a panel "Surface".
+    std::int32_t parent = -1;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool operator==(const AccessibleNode&) const = default;
 };

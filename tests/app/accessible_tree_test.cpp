@@ -30,6 +30,14 @@ std::vector<AccessibleEvent> changes(const AccessibleFrame& before, const Access
     return events;
 }
 
+const AccessibleNode& named(const AccessibleFrame& frame, std::string_view name) {
+    for (const AccessibleNode& node : frame.nodes)
+        if (node.name == name) return node;
+    static const AccessibleNode none;
+    ADD_FAILURE() << "no node " << name;
+    return none;
+}
+
 bool has(const std::vector<AccessibleEvent>& events, AccessibleChange change, std::size_t index) {
     return std::any_of(events.begin(), events.end(), [&](const AccessibleEvent& e) {
         return e.change == change && e.index == index;
@@ -63,11 +71,11 @@ TEST(AccessibleTree, EachExposedRoleHasItsStandardRoleAndAction) {
     };
     for (const Case& c : cases) {
         const AccessibleFrame frame = frame_of({item(c.exposed, "x", "", 7)});
-        ASSERT_EQ(frame.nodes.size(), 1u) << c.exposed;
-        EXPECT_EQ(frame.nodes[0].role, c.role) << c.exposed;
-        EXPECT_EQ(frame.nodes[0].action, c.action) << c.exposed;
-        EXPECT_EQ((frame.nodes[0].states & STATE_FOCUSABLE) != 0,
-                  c.action != AccessibleAction::None)
+        ASSERT_FALSE(frame.nodes.empty()) << c.exposed;
+        const AccessibleNode& node = frame.nodes.back(); // after its list or panel, if any
+        EXPECT_EQ(node.role, c.role) << c.exposed;
+        EXPECT_EQ(node.action, c.action) << c.exposed;
+        EXPECT_EQ((node.states & STATE_FOCUSABLE) != 0, c.action != AccessibleAction::None)
             << c.exposed;
     }
 }
@@ -85,7 +93,9 @@ TEST(AccessibleTree, StatesComeFromTheWidgetsState) {
         frame_of({disabled, hidden, focused, focused_text, item("check", "Select by touch", "1", 4),
                   item("check", "Program/bank", "0", 5), item("tab", "Inspector", "1", 6),
                   item("tab", "Library", "0", 8)});
-    const auto states = [&](std::size_t i) { return frame.nodes[i].states; };
+    const char* const names[] = {"Write preset",    "Preset 16",    "Connect",   "Connected",
+                                 "Select by touch", "Program/bank", "Inspector", "Library"};
+    const auto states = [&](std::size_t i) { return named(frame, names[i]).states; };
     EXPECT_FALSE(states(0) & STATE_ENABLED);
     EXPECT_TRUE(states(0) & STATE_SHOWING);
     EXPECT_TRUE(states(1) & STATE_ENABLED);
@@ -129,6 +139,49 @@ TEST(AccessibleTree, NumberFieldsAreSpinButtonsWithTheirRange) {
     EXPECT_TRUE(frame.nodes[5].has_number);
     EXPECT_EQ(frame.nodes[5].number, 40);
     EXPECT_EQ(frame.nodes[5].max, 160);
+}
+
+TEST(AccessibleTree, PresetRowsLibraryEntriesAndTheSurfaceLieInTheirContainers) {
+    ExposedItem pad = item("pad", "Pad 1", "C1", 1);
+    pad.x0 = 300;
+    pad.y0 = 200;
+    pad.x1 = 380;
+    pad.y1 = 280;
+    ExposedItem knob = item("knob", "C1", "CC1", 2);
+    knob.x0 = 290;
+    knob.y0 = 100;
+    knob.x1 = 330;
+    knob.y1 = 140;
+    const AccessibleFrame frame =
+        frame_of({item("button", "Connect", "", 3), item("row", "Preset 1", "", 4),
+                  item("row", "Preset 2", "", 5), pad, item("text", "between"), knob,
+                  item("entry", "Kept bank", "bank", 6)});
+    const auto index_of = [&](std::string_view name) {
+        return static_cast<std::int32_t>(&named(frame, name) - frame.nodes.data());
+    };
+    EXPECT_EQ(named(frame, "Presets").role, AccessibleRole::List);
+    EXPECT_EQ(named(frame, "Library").role, AccessibleRole::List);
+    EXPECT_EQ(named(frame, "Surface").role, AccessibleRole::Panel);
+    EXPECT_EQ(named(frame, "Connect").parent, -1);
+    EXPECT_EQ(named(frame, "between").parent, -1);
+    EXPECT_EQ(named(frame, "Preset 1").parent, index_of("Presets"));
+    EXPECT_EQ(named(frame, "Preset 2").parent, index_of("Presets"));
+    EXPECT_EQ(named(frame, "Pad 1").parent, index_of("Surface"));
+    EXPECT_EQ(named(frame, "C1").parent, index_of("Surface"));
+    EXPECT_EQ(named(frame, "Kept bank").parent, index_of("Library"));
+    EXPECT_LT(index_of("Presets"), index_of("Preset 1"));
+    // The surface spans its controls.
+    const AccessibleNode& surface = named(frame, "Surface");
+    EXPECT_EQ(surface.x0, 290);
+    EXPECT_EQ(surface.y0, 100);
+    EXPECT_EQ(surface.x1, 380);
+    EXPECT_EQ(surface.y1, 280);
+    // The containers keep their identity from frame to frame.
+    EXPECT_TRUE(
+        changes(frame, frame_of({item("button", "Connect", "", 3), item("row", "Preset 1", "", 4),
+                                 item("row", "Preset 2", "", 5), pad, item("text", "between"), knob,
+                                 item("entry", "Kept bank", "bank", 6)}))
+            .empty());
 }
 
 TEST(AccessibleTree, DescriptionsAreTheFieldHelpWithoutTheSectionOfAControl) {

@@ -69,8 +69,8 @@ struct AccessibilityBus::Impl {
     AccessibleFrame shown;
     WindowPlace place;
     std::vector<Element*> order; // of shown.nodes
+    std::vector<Element*> top;   // the window's children
     std::unordered_map<std::uint64_t, Element*> elements;
-    std::vector<AccessibleEvent> events;
 
     void apply(AccessibleFrame frame, WindowPlace where);
     void request(const Request& r) {
@@ -89,7 +89,9 @@ AccessibilityBus::Impl* the_bus = nullptr; // the bus's thread reads it; set bef
 struct Element {
     AtkObject* object = nullptr;
     AccessibleNode node;
-    std::size_t index = 0;
+    std::size_t index = 0;          // among its parent's children
+    AtkObject* parent = nullptr;    // the window or a container element's object
+    std::vector<Element*> children; // for the lists and the surface
 };
 
 // ---- GObject types --------------------------------------------------------
@@ -149,6 +151,8 @@ AtkRole atk_role(AccessibleRole role) {
         return ATK_ROLE_TOOL_TIP;
     case AccessibleRole::Panel:
         return ATK_ROLE_PANEL;
+    case AccessibleRole::List:
+        return ATK_ROLE_LIST;
     case AccessibleRole::Unknown:
         break;
     }
@@ -185,6 +189,18 @@ AtkAttributeSet* widget_attributes(AtkObject* object) {
         set = add_attribute(set, "atomic", "true");
     }
     return set;
+}
+
+gint widget_child_count(AtkObject* object) {
+    const Element* element = element_of(object);
+    return element ? static_cast<gint>(element->children.size()) : 0;
+}
+
+AtkObject* widget_child(AtkObject* object, gint i) {
+    const Element* element = element_of(object);
+    if (!element || i < 0 || static_cast<std::size_t>(i) >= element->children.size())
+        return nullptr;
+    return ATK_OBJECT(g_object_ref(element->children[static_cast<std::size_t>(i)]->object));
 }
 
 gint widget_index(AtkObject* object) {
@@ -341,6 +357,8 @@ void padloom_accessible_class_init(gpointer klass, gpointer) {
     atk->ref_state_set = widget_states;
     atk->get_attributes = widget_attributes;
     atk->get_index_in_parent = widget_index;
+    atk->get_n_children = widget_child_count;
+    atk->ref_child = widget_child;
 }
 
 GType widget_type(int kind); // 0: plain, 1: with a value, 2: with a text
@@ -393,15 +411,15 @@ struct PadloomContainerClass {
 gint container_count(AtkObject* object) {
     if (!the_bus) return 0;
     if (!reinterpret_cast<PadloomContainer*>(object)->is_window) return 1;
-    return static_cast<gint>(the_bus->order.size());
+    return static_cast<gint>(the_bus->top.size());
 }
 
 AtkObject* container_child(AtkObject* object, gint i) {
     if (!the_bus || i < 0) return nullptr;
     if (!reinterpret_cast<PadloomContainer*>(object)->is_window)
         return i == 0 ? ATK_OBJECT(g_object_ref(the_bus->window)) : nullptr;
-    if (static_cast<std::size_t>(i) >= the_bus->order.size()) return nullptr;
-    return ATK_OBJECT(g_object_ref(the_bus->order[static_cast<std::size_t>(i)]->object));
+    if (static_cast<std::size_t>(i) >= the_bus->top.size()) return nullptr;
+    return ATK_OBJECT(g_object_ref(the_bus->top[static_cast<std::size_t>(i)]->object));
 }
 
 AtkStateSet* container_states(AtkObject* object) {
@@ -549,7 +567,6 @@ void announce_state_changes(AtkObject* object, std::uint16_t changed, std::uint1
 
 void AccessibilityBus::Impl::apply(AccessibleFrame frame, WindowPlace where) {
     place = where;
-    accessible_changes(shown, frame, events);
     const bool marked_before = shown.not_written;
     // The new order, each node with the element it had, or a new one.
     std::unordered_map<std::uint64_t, unsigned> seen;
@@ -574,15 +591,28 @@ void AccessibilityBus::Impl::apply(AccessibleFrame frame, WindowPlace where) {
             added.push_back(element);
         }
         element->node = node;
-        element->index = i;
         now_order.push_back(element);
         now_elements.emplace(key, element);
+    }
+    // Each node under the window or its container, in the frame's order.
+    top.clear();
+    for (Element* element : now_order) element->children.clear();
+    std::vector<AtkObject*> old_parents;
+    old_parents.reserve(now_order.size());
+    for (Element* element : now_order) {
+        old_parents.push_back(element->parent);
+        const std::int32_t parent = element->node.parent;
+        std::vector<Element*>& siblings =
+            parent < 0 ? top : now_order[static_cast<std::size_t>(parent)]->children;
+        element->index = siblings.size();
+        element->parent = parent < 0 ? window : now_order[static_cast<std::size_t>(parent)]->object;
+        siblings.push_back(element);
     }
     // What is left of the old elements is gone.
     for (auto& [key, element] : elements) {
         const auto index = static_cast<guint>(element->index);
         reinterpret_cast<PadloomAccessible*>(element->object)->element = nullptr;
-        g_signal_emit_by_name(window, "children-changed::remove", index, element->object);
+        g_signal_emit_by_name(element->parent, "children-changed::remove", index, element->object);
         atk_object_notify_state_change(element->object, ATK_STATE_DEFUNCT, TRUE);
         g_object_unref(element->object);
         delete element;
@@ -593,15 +623,18 @@ void AccessibilityBus::Impl::apply(AccessibleFrame frame, WindowPlace where) {
 
     for (Element* element : added) {
         AtkObject* object = element->object;
-        atk_object_set_parent(object, window);
+        atk_object_set_parent(object, element->parent);
         atk_object_set_role(object, atk_role(element->node.role));
         atk_object_set_name(object, element->node.name.c_str());
         atk_object_set_description(object, description_of(element->node).c_str());
-        g_signal_emit_by_name(window, "children-changed::add", static_cast<guint>(element->index),
-                              object);
+        g_signal_emit_by_name(element->parent, "children-changed::add",
+                              static_cast<guint>(element->index), object);
         if (element->node.states & STATE_FOCUSED)
             atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
     }
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (old_parents[i] && old_parents[i] != order[i]->parent)
+            atk_object_set_parent(order[i]->object, order[i]->parent);
     for (auto& [element, old] : updated) {
         AtkObject* object = element->object;
         const AccessibleNode& node = element->node;

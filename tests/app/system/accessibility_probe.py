@@ -75,8 +75,21 @@ def children(window):
     return found
 
 
-def child(window, role, name):
+def descendants(window):
+    """The window's children and those of its lists and panels."""
+    found = []
     for c in children(window):
+        found.append(c)
+        try:
+            if c.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_PANEL):
+                found.extend(children(c))
+        except GLib.GError:
+            pass
+    return found
+
+
+def child(window, role, name):
+    for c in descendants(window):
         if c.getRole() == role and c.name == name:
             return c
     return None
@@ -106,16 +119,23 @@ def main():
     window = within(5, lambda: app.childCount > 0 and app.getChildAtIndex(0), "its window")
     if window.getRole() != pyatspi.ROLE_FRAME or window.name != "Padloom":
         fail("the application's child is %s %r, not the frame Padloom" % (window.getRoleName(), window.name))
-    buttons = [c.name for c in children(window) if c.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+    buttons = [c.name for c in descendants(window) if c.getRole() == pyatspi.ROLE_PUSH_BUTTON]
     controls = re.compile(r"^(Pad \d+|C\d|F\d)$")  # the surface's, listed apart
     print("buttons:", ", ".join(b for b in buttons if not controls.match(b)))
     print("surface:", len([b for b in buttons if controls.match(b)]), "controls")
     for wanted in ("Connect", "Read from unit", "Write preset", "Undo"):
         if wanted not in buttons:
             fail("no push button %r" % wanted)
-    presets = [c.name for c in children(window) if c.getRole() == pyatspi.ROLE_LIST_ITEM]
-    if presets[:16] != ["Preset %d" % (i + 1) for i in range(16)]:
-        fail("the preset list is %r" % presets[:16])
+    preset_list = child(window, pyatspi.ROLE_LIST, "Presets")
+    if preset_list is None:
+        fail("no list Presets")
+    presets = [c.name for c in children(preset_list) if c.getRole() == pyatspi.ROLE_LIST_ITEM]
+    if presets != ["Preset %d" % (i + 1) for i in range(16)]:
+        fail("the preset list is %r" % presets)
+    print("list Presets:", presets[0], "…", presets[-1])
+    surface = child(window, pyatspi.ROLE_PANEL, "Surface")
+    if surface is None or child(surface, pyatspi.ROLE_PUSH_BUTTON, "Pad 1") is None:
+        fail("no panel Surface with the button Pad 1")
     read = child(window, pyatspi.ROLE_PUSH_BUTTON, "Read from unit")
     if read.description == "":
         fail("Read from unit has no description")
@@ -207,7 +227,7 @@ def key(name):
 
 
 def focused_now(window, name):
-    for c in children(window):
+    for c in descendants(window):
         try:
             if c.name == name and states(c).contains(pyatspi.STATE_FOCUSED):
                 return True
@@ -217,7 +237,7 @@ def focused_now(window, name):
 
 
 def child_status_name(window):
-    for c in children(window):
+    for c in descendants(window):
         if c.getRole() == pyatspi.ROLE_STATUS_BAR:
             return c.name
     return None
