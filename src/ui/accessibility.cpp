@@ -48,8 +48,13 @@ void expose_last_item(std::string_view role, std::string_view name, std::string_
     item.visible = !g.CurrentWindow->Hidden && g.CurrentWindow->ClipRect.Contains(centre);
     item.id = g.LastItemData.ID;
     item.focused = item.id != 0 && (g.ActiveId == item.id || g.NavId == item.id);
+    item.selected = false;
     item.has_range = false;
     item.min = item.max = 0;
+}
+
+void expose_last_selected(bool selected) {
+    if (building_count > 0) building[building_count - 1].selected = selected;
 }
 
 void expose_last_number(unsigned id, int min, int max) {

@@ -179,7 +179,7 @@ void accessible_frame_from(const std::vector<ExposedItem>& items, AccessibleFram
         if (item.focused && (node.states & STATE_FOCUSABLE)) node.states |= STATE_FOCUSED;
         if (role.role == AccessibleRole::CheckBox && item.value == "1")
             node.states |= STATE_CHECKED;
-        if (role.role == AccessibleRole::PageTab && item.value == "1")
+        if ((role.role == AccessibleRole::PageTab && item.value == "1") || item.selected)
             node.states |= STATE_SELECTED;
         if (role.role == AccessibleRole::Entry && item.has_range) {
             node.role = AccessibleRole::SpinButton;

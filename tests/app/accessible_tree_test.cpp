@@ -87,12 +87,14 @@ TEST(AccessibleTree, StatesComeFromTheWidgetsState) {
     hidden.visible = false;
     ExposedItem focused = item("button", "Connect", "", 3);
     focused.focused = true;
+    ExposedItem chosen = item("row", "Preset 2", "", 9);
+    chosen.selected = true;
     ExposedItem focused_text = item("text", "Connected", "", 0);
     focused_text.focused = true; // texts take no focus
     const AccessibleFrame frame =
         frame_of({disabled, hidden, focused, focused_text, item("check", "Select by touch", "1", 4),
                   item("check", "Program/bank", "0", 5), item("tab", "Inspector", "1", 6),
-                  item("tab", "Library", "0", 8)});
+                  item("tab", "Library", "0", 8), chosen});
     const char* const names[] = {"Write preset",    "Preset 16",    "Connect",   "Connected",
                                  "Select by touch", "Program/bank", "Inspector", "Library"};
     const auto states = [&](std::size_t i) { return named(frame, names[i]).states; };
@@ -107,6 +109,8 @@ TEST(AccessibleTree, StatesComeFromTheWidgetsState) {
     EXPECT_TRUE(states(5) & STATE_CHECKABLE);
     EXPECT_TRUE(states(6) & STATE_SELECTED);
     EXPECT_FALSE(states(7) & STATE_SELECTED);
+    EXPECT_TRUE(named(frame, "Preset 2").states & STATE_SELECTED);
+    EXPECT_FALSE(named(frame, "Preset 16").states & STATE_SELECTED);
 }
 
 TEST(AccessibleTree, NumberFieldsAreSpinButtonsWithTheirRange) {

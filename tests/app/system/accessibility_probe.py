@@ -205,6 +205,16 @@ def main():
         fail("Tab moved the focus out of the fields' order: %r" % focused)
     key("Escape")
 
+    # The preset list's choice is its selected row.
+    preset_list = child(window, pyatspi.ROLE_LIST, "Presets")
+    if not states(child(preset_list, pyatspi.ROLE_LIST_ITEM, "Preset 1")).contains(pyatspi.STATE_SELECTED):
+        fail("Preset 1, shown, is not the selected row")
+    press(child(preset_list, pyatspi.ROLE_LIST_ITEM, "Preset 2"))
+    within(10, lambda: states(child(preset_list, pyatspi.ROLE_LIST_ITEM, "Preset 2")).contains(
+        pyatspi.STATE_SELECTED) and not states(child(preset_list, pyatspi.ROLE_LIST_ITEM, "Preset 1")).contains(
+        pyatspi.STATE_SELECTED), "Preset 2 selected instead of Preset 1")
+    print("selected in Presets: Preset 2")
+
     # A file dialog opened meanwhile: the window's tree keeps answering beside it.
     load = child(window, pyatspi.ROLE_PUSH_BUTTON, "Load .syx…")
     press(load)
