@@ -61,15 +61,29 @@ start_app() {
     pids+=("$app_pid")
     within 30 test -s "$work/a11y.txt" || fail "no first frame"
 }
-# The GUI thread's CPU ticks.
-gui_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/task/$app_pid/stat"; }
+# CPU ticks of the GUI thread and of the whole process.
+gui_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/task/$app_pid/stat" "/proc/$app_pid/stat" | paste -sd' '; }
 
 start_app
 timeout 120 /usr/bin/python3 "$probe" >"$work/probe.log" 2>&1
 probe_status=$?
 cat "$work/probe.log"
-[ "$probe_status" -eq 0 ] || { grep -P "Pad 1|status|header" "$work/a11y.txt"; fail; }
 [ "$probe_status" -eq 0 ] || fail "the probe failed (status $probe_status)"
+# Idle, with the bus and without it: a window that draws nothing sends nothing.
+measure_idle() {
+    local gui0 all0 gui1 all1 hz
+    hz=$(getconf CLK_TCK)
+    read -r gui0 all0 <<<"$(gui_ticks)"
+    sleep 3 # measuring interval, not synchronisation
+    read -r gui1 all1 <<<"$(gui_ticks)"
+    echo "idle CPU ($1): GUI thread $(awk -v t=$((gui1 - gui0)) -v hz="$hz" 'BEGIN{printf "%.2f", 100*t/hz/3}')%," \
+        "whole process $(awk -v t=$((all1 - all0)) -v hz="$hz" 'BEGIN{printf "%.2f", 100*t/hz/3}')% of one core"
+}
+measure_idle "on the accessibility bus, after the probe"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+NO_AT_BRIDGE=1 start_app
+measure_idle "NO_AT_BRIDGE=1"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null
 echo "PASS"
