@@ -537,7 +537,9 @@ int main(int argc, char** argv) {
             }
             if (!more_fonts && fonts.sizes == FontSizes::Opening && fonts.system_fonts)
                 more_fonts = bake_on_a_thread(content_scale * view_scale, FontSizes::All);
-            if (bus) bus->serve(window, [](const InputEvent& e) { input_events.arrive(e); });
+            if (bus)
+                bus->serve(window, dialog_input_off,
+                           [](const InputEvent& e) { input_events.arrive(e); });
             // Input still waiting gets the frames it needs, one press or release each.
             if (input_events.waiting()) frames_due = std::max(frames_due, 1);
             if (io.WantSaveIniSettings) {

@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <gtk/gtk.h>
 #include <imgui.h>
 
 #include <atomic>
@@ -49,6 +50,12 @@ struct AccessibilityBus::Impl {
     std::function<void()> wake;
     enum State { STARTING, RUNNING, FAILED };
     std::atomic<State> state{STARTING};
+    // While a file dialog is open the bridge is lent to GTK: served from the
+    // default context, which GTK's dialog runs on its own thread, so that GTK's
+    // objects and this program's are only ever used from the thread that runs
+    // the dialog. This thread then leaves ATK alone, and frames wait.
+    std::atomic<bool> lent{false};
+    bool dialog_told = false; // the window's thread: what it last told
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     std::thread thread;
@@ -73,6 +80,9 @@ struct AccessibilityBus::Impl {
     std::unordered_map<std::uint64_t, Element*> elements;
 
     void apply(AccessibleFrame frame, WindowPlace where);
+    void apply_pending();
+    void lend(bool open);
+    void tell_dialog(bool open);
     void request(const Request& r) {
         {
             std::lock_guard lock(mutex);
@@ -408,16 +418,41 @@ struct PadloomContainerClass {
     AtkObjectClass parent_class;
 };
 
+
+// GTK's visible windows (the file dialog) while the bridge is lent to it, and
+// only on the thread that runs GTK's dialog, the default context's owner.
+std::vector<AtkObject*> gtk_windows() {
+    std::vector<AtkObject*> windows;
+    if (!the_bus || !the_bus->lent || !g_main_context_is_owner(g_main_context_default()) ||
+        !gdk_display_get_default())
+        return windows;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* at = toplevels; at; at = at->next) {
+        GtkWidget* widget = GTK_WIDGET(at->data);
+        if (gtk_widget_get_visible(widget))
+            if (AtkObject* accessible = gtk_widget_get_accessible(widget))
+                windows.push_back(accessible);
+    }
+    g_list_free(toplevels);
+    return windows;
+}
+
 gint container_count(AtkObject* object) {
     if (!the_bus) return 0;
-    if (!reinterpret_cast<PadloomContainer*>(object)->is_window) return 1;
+    if (!reinterpret_cast<PadloomContainer*>(object)->is_window) {
+        return 1 + static_cast<gint>(gtk_windows().size());
+    }
     return static_cast<gint>(the_bus->top.size());
 }
 
 AtkObject* container_child(AtkObject* object, gint i) {
     if (!the_bus || i < 0) return nullptr;
-    if (!reinterpret_cast<PadloomContainer*>(object)->is_window)
-        return i == 0 ? ATK_OBJECT(g_object_ref(the_bus->window)) : nullptr;
+    if (!reinterpret_cast<PadloomContainer*>(object)->is_window) {
+        if (i == 0) return ATK_OBJECT(g_object_ref(the_bus->window));
+        const std::vector<AtkObject*> windows = gtk_windows();
+        if (static_cast<std::size_t>(i - 1) >= windows.size()) return nullptr;
+        return ATK_OBJECT(g_object_ref(windows[static_cast<std::size_t>(i - 1)]));
+    }
     if (static_cast<std::size_t>(i) >= the_bus->top.size()) return nullptr;
     return ATK_OBJECT(g_object_ref(the_bus->top[static_cast<std::size_t>(i)]->object));
 }
@@ -500,7 +535,9 @@ std::vector<Listener*> listeners; // the bus's thread; kept to the end
 
 gboolean on_this_thread(GSignalInvocationHint* hint, guint n, const GValue* values, gpointer data) {
     auto* listener = static_cast<Listener*>(data);
-    if (!the_bus || !g_main_context_is_owner(the_bus->context)) return TRUE;
+    if (!the_bus) return TRUE;
+    GMainContext* serving = the_bus->lent ? g_main_context_default() : the_bus->context;
+    if (!g_main_context_is_owner(serving)) return TRUE;
     return listener->hook(hint, n, values, listener->event_type.data());
 }
 
@@ -739,22 +776,67 @@ bool AccessibilityBus::publish(const std::vector<ExposedItem>& items, int x, int
     g_main_context_invoke(
         bus.context,
         [](gpointer data) -> gboolean {
-            auto* impl = static_cast<Impl*>(data);
-            std::optional<std::pair<AccessibleFrame, WindowPlace>> frame;
-            {
-                std::lock_guard lock(impl->mutex);
-                frame.swap(impl->pending);
-            }
-            if (frame) impl->apply(std::move(frame->first), frame->second);
+            static_cast<Impl*>(data)->apply_pending();
             return G_SOURCE_REMOVE;
         },
         &bus);
     return true;
 }
 
-void AccessibilityBus::serve(GLFWwindow* window,
+void AccessibilityBus::Impl::apply_pending() {
+    if (lent) return; // taken when the dialog is closed
+    std::optional<std::pair<AccessibleFrame, WindowPlace>> frame;
+    {
+        std::lock_guard lock(mutex);
+        frame.swap(pending);
+    }
+    if (frame) apply(std::move(frame->first), frame->second);
+}
+
+void AccessibilityBus::Impl::lend(bool open) {
+    if (open == lent) return;
+    if (open) {
+        lent = true;
+        atk_bridge_set_event_context(g_main_context_default());
+        // Once GTK's dialog runs its loop, its windows are announced as the
+        // application's, on GTK's thread.
+        g_idle_add(
+            [](gpointer) -> gboolean {
+                const std::vector<AtkObject*> windows = gtk_windows();
+                for (std::size_t i = 0; i < windows.size(); ++i)
+                    g_signal_emit_by_name(the_bus->root, "children-changed::add",
+                                          static_cast<guint>(i + 1), windows[i]);
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+    } else {
+        // Taken back on this thread; GTK's thread has left its dialog's loop.
+        atk_bridge_set_event_context(context);
+        lent = false;
+        apply_pending();
+    }
+}
+
+void AccessibilityBus::Impl::tell_dialog(bool open) {
+    if (open == dialog_told) return;
+    dialog_told = open;
+    g_main_context_invoke(
+        context,
+        open ? +[](gpointer data) -> gboolean {
+            static_cast<Impl*>(data)->lend(true);
+            return G_SOURCE_REMOVE;
+        }
+             : +[](gpointer data) -> gboolean {
+                   static_cast<Impl*>(data)->lend(false);
+                   return G_SOURCE_REMOVE;
+               },
+        this);
+}
+
+void AccessibilityBus::serve(GLFWwindow* window, bool dialog_open,
                              const std::function<void(const InputEvent&)>& input) {
     Impl& bus = *impl_;
+    if (bus.state == Impl::RUNNING) bus.tell_dialog(dialog_open);
     WindowPlace where;
     glfwGetWindowPos(window, &where.x, &where.y);
     // Window pixels per point, as the widget list's text counts them.

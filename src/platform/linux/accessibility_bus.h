@@ -25,7 +25,10 @@ class AccessibilityBus {
     // After each frame, on the window's thread: hands the frame's widget list
     // over when it changed (nothing is sent or allocated when it did not), and
     // gives the window, as its own input, what assistive tools asked for.
-    void serve(GLFWwindow* window, const std::function<void(const InputEvent&)>& input);
+    // `dialog_open` while a file dialog is asked for: the dialog, GTK's, is
+    // reachable beside the window's widgets while it is open.
+    void serve(GLFWwindow* window, bool dialog_open,
+               const std::function<void(const InputEvent&)>& input);
 
     // The hand-over alone: `items` with the window's place on the screen and
     // its pixels per point. False when nothing changed and nothing was sent, or

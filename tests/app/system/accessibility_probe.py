@@ -220,8 +220,37 @@ def main():
     press(load)
     within(15, lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Load"],
                                       capture_output=True).returncode == 0, "the file dialog")
-    print("file dialog open; window still answers:", window.childCount > 0 and child(window, pyatspi.ROLE_STATUS_BAR,
-                                                                                     child_status_name(window)).name)
+    def file_dialog():
+        for i in range(1, app.childCount):
+            try:
+                c = app.getChildAtIndex(i)
+                if c is not None and c.getRole() in (pyatspi.ROLE_FILE_CHOOSER, pyatspi.ROLE_DIALOG):
+                    return c
+            except GLib.GError:
+                pass
+        return None
+    found = within(15, file_dialog, "the file dialog among the application's windows")
+    print("file dialog on the bus: %s %r with %d children" % (found.getRoleName(), found.name, found.childCount))
+    def find_button(obj, name, depth=0):
+        if depth > 12 or obj is None:
+            return None
+        try:
+            if obj.getRole() == pyatspi.ROLE_PUSH_BUTTON and obj.name == name:
+                return obj
+            for i in range(obj.childCount):
+                hit = find_button(obj.getChildAtIndex(i), name, depth + 1)
+                if hit is not None:
+                    return hit
+        except GLib.GError:
+            pass
+        return None
+    if find_button(found, "Cancel") is None:
+        fail("the file dialog has no button Cancel on the bus")
+    print("the dialog's own button Cancel is reachable")
+    status_name = child_status_name(window)
+    if not status_name:
+        fail("the window's tree does not answer while the dialog is open")
+    print("window still answers while it is open: status %r" % status_name)
     dialog = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Load"], capture_output=True,
                             text=True).stdout.split()[0]
     subprocess.run(["xdotool", "windowfocus", dialog, "key", "Escape"], check=False)
@@ -229,6 +258,11 @@ def main():
                                       capture_output=True).returncode != 0, "the file dialog to close")
     if find_app() is None:
         fail("Padloom left the bus after the file dialog")
+    # The window's tree is served again after the dialog.
+    press(child(preset_list, pyatspi.ROLE_LIST_ITEM, "Preset 1"))
+    within(10, lambda: states(child(preset_list, pyatspi.ROLE_LIST_ITEM, "Preset 1")).contains(
+        pyatspi.STATE_SELECTED), "Preset 1 selected after the dialog")
+    print("after the dialog: Preset 1 selected through its action")
     print("PASS")
 
 
