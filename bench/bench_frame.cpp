@@ -7,6 +7,7 @@
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
 #include "../tests/ui/headless_gui.h"
+#include "counted_new.h"
 #include "protocol/drumkit.h"
 #include "ui/accessibility.h"
 
@@ -23,7 +24,6 @@
 #include <string>
 
 namespace {
-std::atomic<long> new_calls{0};
 std::atomic<long> toolkit_allocs{0};
 
 void* toolkit_alloc(std::size_t size, void*) {
@@ -33,23 +33,7 @@ void* toolkit_alloc(std::size_t size, void*) {
 void toolkit_free(void* p, void*) {
     std::free(p);
 }
-// Out of line, so the compiler does not pair operator delete with malloc and warn.
-[[gnu::noinline]] void release(void* p) noexcept {
-    std::free(p);
-}
 } // namespace
-
-void* operator new(std::size_t size) {
-    ++new_calls;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    release(p);
-}
 
 namespace padloom {
 namespace {

@@ -8,7 +8,7 @@ build_packages=(
   libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri
   librtmidi-dev libasound2-dev libjack-jackd2-dev
   libgtk-3-dev libx11-dev libexpected-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
-  libcli11-dev libsqlite3-dev libcairo2-dev
+  libcli11-dev libsqlite3-dev libcairo2-dev libatk1.0-dev libatk-bridge2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 test_packages=(
@@ -17,6 +17,7 @@ test_packages=(
   appstream desktop-file-utils dpkg-dev file poppler-utils libxml2-utils
   qemu-system-x86 busybox-static xz-utils alsa-utils
   pipewire pipewire-bin pipewire-jack wireplumber dbus-daemon
+  at-spi2-core python3-pyatspi
 )
 # cpack -G DEB works out the package's dependencies with dpkg-shlibdeps.
 package_packages=(dpkg-dev file)

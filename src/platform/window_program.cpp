@@ -2,6 +2,7 @@
 // and runs the frame loop until the window is closed.
 #include "library/atomic_file.h"
 #include "editor/quit_guard.h"
+#include "platform/accessibility_bus.h"
 #include "platform/file_dialogs.h"
 #include "platform/fonts.h"
 #include "platform/frame_pacer.h"
@@ -462,6 +463,7 @@ std::optional<ExposedItemsFile> exposed_items_file() {
 // edits asks first, and the loop ends after "Quit".
 void run_frames(Shell& shell, EditorApp& app) {
     std::optional<ExposedItemsFile> accessibility = exposed_items_file();
+    const auto bus = AccessibilityBus::start([] { glfwPostEmptyEvent(); });
     FramePacer pacer(display_refresh_hz(shell.window));
     int frames_due = SETTLE_FRAMES;
     while (!should_quit(app, glfwWindowShouldClose(shell.window))) {
@@ -479,6 +481,9 @@ void run_frames(Shell& shell, EditorApp& app) {
         --frames_due;
         hold_input_while_dialog(shell, app);
         bake_the_other_fonts(shell);
+        if (bus)
+            bus->serve(shell.window, shell.held_for_dialog.has_value(),
+                       [&shell](const InputEvent& e) { shell.input.events.arrive(e); });
         // Input still waiting gets the frames it needs, one press or release each.
         if (shell.input.events.waiting()) frames_due = std::max(frames_due, 1);
         if (ImGuiIO& io = ImGui::GetIO(); io.WantSaveIniSettings) {

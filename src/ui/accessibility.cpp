@@ -46,6 +46,24 @@ void expose_last_item(std::string_view role, std::string_view name, std::string_
     item.enabled = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
     const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
     item.visible = !g.CurrentWindow->Hidden && g.CurrentWindow->ClipRect.Contains(centre);
+    item.id = g.LastItemData.ID;
+    item.focused = item.id != 0 && (g.ActiveId == item.id || g.NavId == item.id);
+    item.selected = false;
+    item.has_range = false;
+    item.min = item.max = 0;
+}
+
+void expose_last_selected(bool selected) {
+    if (building_count > 0) building[building_count - 1].selected = selected;
+}
+
+void expose_last_number(unsigned id, int min, int max) {
+    if (building_count == 0) return;
+    ExposedItem& item = building[building_count - 1];
+    item.id = id;
+    item.has_range = true;
+    item.min = min;
+    item.max = max;
 }
 
 const std::vector<ExposedItem>& exposed_items() {

@@ -20,6 +20,13 @@ struct ExposedItem {
     // A click at the rectangle's centre would reach it: false for a widget
     // scrolled out of its panel or clipped away by it.
     bool visible = true;
+    // The toolkit's ID of the widget, from what it edits: the same widget keeps it across frames.
+    unsigned id = 0;
+    bool focused = false;  // holds the keyboard's focus or is being typed into
+    bool selected = false; // the preset or library entry chosen in its list
+    // A number field's range, where the widget is one.
+    bool has_range = false;
+    int min = 0, max = 0;
     bool operator==(const ExposedItem&) const = default;
 };
 
@@ -51,6 +58,13 @@ void end_exposed_frame();
 
 // Records the widget just submitted to ImGui under a role, a name and its shown value.
 void expose_last_item(std::string_view role, std::string_view name, std::string_view value = {});
+
+// Marks the item just exposed as the one chosen in its list.
+void expose_last_selected(bool selected);
+
+// Gives the item just exposed the range of the number it edits, and the field's
+// ID, the same whether it is typed into or dragged.
+void expose_last_number(unsigned id, int min, int max);
 
 // The list of the last completed frame.
 const std::vector<ExposedItem>& exposed_items();

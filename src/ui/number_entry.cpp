@@ -349,6 +349,7 @@ bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_
         const bool still = typing.id == gid;
         std::snprintf(shown, sizeof shown, "%d", value);
         expose_last_item("field", name, still ? typing.text.data() : shown);
+        expose_last_number(gid, rule.min, rule.max);
     } else {
         ImGui::DragScalar(id, ImGuiDataType_S32, &value, DRAG_SPEED, &rule.min, &rule.max, "%d",
                           ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
@@ -364,6 +365,7 @@ bool entry_field(const char* id, int& value, const EntryRule& rule, std::string_
             start_typing(gid, value);
         std::snprintf(shown, sizeof shown, "%d", value);
         expose_last_item("field", name, shown);
+        expose_last_number(gid, rule.min, rule.max);
     }
 
     if (!after.empty()) {

@@ -146,6 +146,7 @@ void entry_rows(EditorApp& app, float height) {
             if (ImGui::Selectable(id.data(), selected, 0, ImVec2(0, ROW_HEIGHT)))
                 select_entry(app, entry);
             expose_last_item("entry", *title, kind_label(entry.kind));
+            expose_last_selected(selected);
             // A preset row can be dragged onto a row of the preset list.
             if (entry.kind == EntryKind::Preset && ImGui::BeginDragDropSource()) {
                 ImGui::SetDragDropPayload(LIBRARY_PRESET_DRAG, &entry.id, sizeof entry.id);

@@ -79,6 +79,7 @@ void preset_list_panel(EditorApp& app) {
         }
         const bool clicked = ImGui::InvisibleButton(name.data(), ImVec2(width, ROW_HEIGHT));
         expose_last_item("row", name.data(), range);
+        expose_last_selected(app.selected_preset == i);
         const bool hovered = ImGui::IsItemHovered();
         if (clicked) app.selected_preset = i;
         if (ImGui::BeginDragDropTarget()) {
