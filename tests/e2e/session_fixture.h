@@ -84,12 +84,21 @@ class Session : public ::testing::Test {
             std::filesystem::copy_file(dir_.path() / file, kept / file,
                                        std::filesystem::copy_options::overwrite_existing, ignored);
         }
-        // Where each of the program's threads stood, when gdb is at hand.
-        if (app_.running())
-            run_command({"sh", "-c",
-                         "command -v gdb >/dev/null && gdb -p " + std::to_string(app_.pid()) +
-                             " -batch -ex 'thread apply all bt' > '" +
-                             (kept / "padloom-threads.txt").string() + "' 2>&1"});
+        // Where each thread of the program and of the unit stood, when gdb is at hand.
+        for (auto [process, file] : {std::pair{&app_, "padloom-threads.txt"},
+                                     std::pair{&unit_, "unit-threads.txt"}})
+            if (process->running())
+                run_command({"sh", "-c",
+                             "command -v gdb >/dev/null && gdb -p " +
+                                 std::to_string(process->pid()) +
+                                 " -batch -ex 'thread apply all bt' > '" + (kept / file).string() +
+                                 "' 2>&1"});
+        // The server's clients, ports and connections then (a client left on the
+        // server by a program that is gone shows here); bounded, as a stalled
+        // synchronous server answers a new client late.
+        run_command({"sh", "-c",
+                     "timeout 20 jack_lsp -c > '" + (kept / "jack-ports.txt").string() + "' 2>&1"},
+                    midi_env());
         std::cerr << "session kept in " << kept << "\n";
     }
 
