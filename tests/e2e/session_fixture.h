@@ -84,12 +84,28 @@ class Session : public ::testing::Test {
             std::filesystem::copy_file(dir_.path() / file, kept / file,
                                        std::filesystem::copy_options::overwrite_existing, ignored);
         }
-        // Where each of the program's threads stood, when gdb is at hand.
-        if (app_.running())
+        // Where each thread of the program and of the unit stood, when gdb is at hand,
+        // and the JACK wake-up segments each has mapped (one the server has since
+        // removed shows as deleted).
+        for (auto [process, name] : {std::pair{&app_, "padloom"}, std::pair{&unit_, "unit"}}) {
+            if (!process->running()) continue;
+            const std::string pid = std::to_string(process->pid());
+            const std::string kept_as = (kept / name).string();
             run_command({"sh", "-c",
-                         "command -v gdb >/dev/null && gdb -p " + std::to_string(app_.pid()) +
-                             " -batch -ex 'thread apply all bt' > '" +
-                             (kept / "padloom-threads.txt").string() + "' 2>&1"});
+                         "grep jack_sem /proc/" + pid + "/maps > '" + kept_as +
+                             "-jack-segments.txt' 2>&1; command -v gdb >/dev/null && gdb -p " +
+                             pid + " -batch -ex 'thread apply all bt' > '" + kept_as +
+                             "-threads.txt' 2>&1"});
+        }
+        run_command({"sh", "-c",
+                     "ls -li /dev/shm | grep 'jack_sem.*" + jack_name_ + "' > '" +
+                         (kept / "jack-segments.txt").string() + "' 2>&1"});
+        // The server's clients, ports and connections then (a client left on the
+        // server by a program that is gone shows here); bounded, as a stalled
+        // synchronous server answers a new client late.
+        run_command({"sh", "-c",
+                     "timeout 20 jack_lsp -c > '" + (kept / "jack-ports.txt").string() + "' 2>&1"},
+                    midi_env());
         std::cerr << "session kept in " << kept << "\n";
     }
 

@@ -94,7 +94,9 @@ TEST_F(Session, AnUnpluggedUnitIsShownAndConnectedAgainWhenItReturns) {
     // killed outright leaves a synchronous JACK server waiting for its client
     // for seconds on every cycle, which no program on that server escapes.)
     const auto stopped = std::chrono::steady_clock::now();
-    unit_.stop();
+    // A unit that did not close its clients itself (killed at the end of the
+    // stop's grace, or crashed while closing) is that other case, not this one.
+    ASSERT_EQ(unit_.stop(), 0) << "the unit did not end on its own";
     // No command runs: only the MIDI service's own news can tell.
     ASSERT_TRUE(status_becomes("The unit was unplugged", seconds(5)));
     std::cout << "unplug shown "

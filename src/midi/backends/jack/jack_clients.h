@@ -19,11 +19,15 @@ namespace padloom {
 // Held by every callback of ours that runs on a thread of libjack's: libjack
 // stops its threads by cancelling them at any instruction, and a cancel that
 // lands in our C++ code (in a container's move, say, which may not unwind)
-// ends the process. The cancel then takes effect once the callback returned.
+// ends the process. The cancel then takes effect once the callback returned:
+// a cancel that came meanwhile unwinds the thread from the restoring of the
+// state, in this destructor, so the destructor may unwind (a noexcept one
+// calls std::terminate there, and the process ends after all). Each holder
+// declares it first, so that everything else of the callback is let go before.
 class CancelHeldOff {
   public:
     CancelHeldOff() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &before_); }
-    ~CancelHeldOff() { pthread_setcancelstate(before_, nullptr); }
+    ~CancelHeldOff() noexcept(false) { pthread_setcancelstate(before_, nullptr); }
     CancelHeldOff(const CancelHeldOff&) = delete;
     CancelHeldOff& operator=(const CancelHeldOff&) = delete;
 
