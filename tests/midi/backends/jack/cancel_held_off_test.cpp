@@ -2,7 +2,7 @@
 // them runs a callback of ours. The callback holds the cancel off until it
 // returns; then the thread must end there, not take the process with it.
 #if defined(PADLOOM_HAVE_JACK)
-#include "midi/jack_clients.h"
+#include "midi/backends/jack/jack_clients.h"
 
 #include <gtest/gtest.h>
 
