@@ -73,12 +73,12 @@ BENCHMARK(BM_ParseNoisyFile)
 // A bank to JSON text and back, as `padloom convert` and `show --json` do.
 void BM_BankToJson(benchmark::State& state) {
     const NamedBank bank{varied_bank(), {}};
-    for (auto _ : state) benchmark::DoNotOptimize(bank_to_json(bank, true));
+    for (auto _ : state) benchmark::DoNotOptimize(bank_to_json(bank, NoteNaming::C3Is60));
 }
 BENCHMARK(BM_BankToJson)->Unit(benchmark::kMicrosecond);
 
 void BM_BankFromJson(benchmark::State& state) {
-    const std::string text = bank_to_json(NamedBank{varied_bank(), {}}, true);
+    const std::string text = bank_to_json(NamedBank{varied_bank(), {}}, NoteNaming::C3Is60);
     for (auto _ : state) benchmark::DoNotOptimize(bank_from_json(text));
 }
 BENCHMARK(BM_BankFromJson)->Unit(benchmark::kMicrosecond);

@@ -84,15 +84,15 @@ inline const CommandFolder& command_folder() {
         NamedBank other = bank;
         other.presets[6].controls[30].number = 64;
         other.names[6] = "Other";
-        const auto syx = bank_bytes(bank, BankFormat::Syx, true);
+        const auto syx = bank_bytes(bank, BankFormat::Syx, NoteNaming::C3Is60);
         made.files["bank.syx"] = syx;
-        made.files["bank.json"] = bank_bytes(bank, BankFormat::Json, true);
-        made.files["other.json"] = bank_bytes(other, BankFormat::Json, false);
-        made.files["other.syx"] = bank_bytes(other, BankFormat::Syx, false);
+        made.files["bank.json"] = bank_bytes(bank, BankFormat::Json, NoteNaming::C3Is60);
+        made.files["other.json"] = bank_bytes(other, BankFormat::Json, NoteNaming::C4Is60);
+        made.files["other.syx"] = bank_bytes(other, BankFormat::Syx, NoteNaming::C4Is60);
         made.files["cut.syx"] = std::vector<std::uint8_t>(syx.begin(), syx.begin() + 3000);
         made.files["notes.txt"] = {'n', 'o', 't', 'e', 's', '\n'};
         made.files["banks/a.syx"] = syx;
-        made.files["banks/b.syx"] = bank_bytes(other, BankFormat::Syx, true);
+        made.files["banks/b.syx"] = bank_bytes(other, BankFormat::Syx, NoteNaming::C3Is60);
         const auto image = make_library_image(made.path / "image.sqlite3");
         if (image) {
             made.files["lib.sqlite3"] = *image;

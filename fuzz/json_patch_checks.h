@@ -153,7 +153,7 @@ struct PatchSeed {
 inline const PatchSeed& patch_seed() {
     static const PatchSeed seed = [] {
         PatchSeed made;
-        made.tree = *json::parse(bank_to_json(valid_distinct_bank(), true));
+        made.tree = *json::parse(bank_to_json(valid_distinct_bank(), NoteNaming::C3Is60));
         TreePath path;
         collect_paths(made.tree, path, made.paths);
         for (const TreePath& at : made.paths) {
@@ -169,8 +169,8 @@ inline const PatchSeed& patch_seed() {
         for (const char* text : {"on", "off", "C3 = 60", "C4 = 60", "padloom-bank", "C1", "F4", ""})
             made.texts.emplace_back(text);
         for (int note = 0; note < 128; note += 7) {
-            made.texts.push_back(note_name(static_cast<std::uint8_t>(note), true));
-            made.texts.push_back(note_name(static_cast<std::uint8_t>(note), false));
+            made.texts.push_back(note_name(static_cast<std::uint8_t>(note), NoteNaming::C3Is60));
+            made.texts.push_back(note_name(static_cast<std::uint8_t>(note), NoteNaming::C4Is60));
         }
         return made;
     }();
@@ -345,7 +345,7 @@ inline bool note_agrees(const json::Value& object, const json::Value& root) {
         return false;
     if (naming->text != "C3 = 60" && naming->text != "C4 = 60") return false;
     if (note->integer < 0 || note->integer > 127) return true; // refused anyway
-    return note_name(static_cast<std::uint8_t>(note->integer), naming->text == "C3 = 60") ==
+    return note_name(static_cast<std::uint8_t>(note->integer), naming->text == "C3 = 60" ? NoteNaming::C3Is60 : NoteNaming::C4Is60) ==
            name->text;
 }
 
@@ -399,9 +399,11 @@ inline std::string check_patched_bank_json(std::span<const std::uint8_t> input) 
     if (auto fault = check_bank_json_read(bank); !fault.empty()) return fault;
     if (!bank || !identities_in_place(root)) return "";
     const json::Value* naming = json::find(root, "naming");
-    const bool c3 =
-        naming == nullptr || naming->kind != json::Kind::Text || naming->text != "C4 = 60";
-    const auto written = json::parse(bank_to_json(*bank, c3));
+    const NoteNaming written_naming =
+        naming == nullptr || naming->kind != json::Kind::Text || naming->text != "C4 = 60"
+            ? NoteNaming::C3Is60
+            : NoteNaming::C4Is60;
+    const auto written = json::parse(bank_to_json(*bank, written_naming));
     if (!written) return "a bank it read was written as text that is no JSON";
     return kept_fields(root, *written, root, "");
 }

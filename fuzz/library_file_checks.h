@@ -197,7 +197,7 @@ inline std::string refused_silently(const std::string& what, const std::string& 
 // An entry's bank exported as both kinds of file reads back as the same bank.
 inline std::string check_exports(LibraryStore& store, const LibraryEntry& entry) {
     for (const char* file : {"entry.syx", "entry.json"}) {
-        const auto bytes = entry_file_bytes(store, entry.id, file, true);
+        const auto bytes = entry_file_bytes(store, entry.id, file, NoteNaming::C3Is60);
         if (!bytes) {
             if (auto fault = refused_silently("an export", bytes.error().text); !fault.empty())
                 return fault;

@@ -87,8 +87,8 @@ inline std::string check_parse_syx(std::span<const std::uint8_t> bytes) {
 // written and read back the same, to the byte on the wire.
 inline std::string check_bank_json_read(const tl::expected<NamedBank, std::string>& bank) {
     if (!bank) return bank.error().empty() ? "refused without a reason" : "";
-    for (const bool c3_is_60 : {true, false}) {
-        const auto again = bank_from_json(bank_to_json(*bank, c3_is_60));
+    for (const NoteNaming naming : {NoteNaming::C3Is60, NoteNaming::C4Is60}) {
+        const auto again = bank_from_json(bank_to_json(*bank, naming));
         if (!again) return "a bank it read was not read back: " + again.error();
         if (!(*again == *bank)) return "a bank it read came back changed";
     }

@@ -122,7 +122,7 @@ void pads_chromatic(EditorApp& app) {
     apply_chromatic(app.bank[app.selected_preset], app.chromatic_start);
     app.unwritten[app.selected_preset] = true;
     push_log(app, "Pads of preset " + std::to_string(app.selected_preset + 1) + " chromatic from " +
-                      note_name(app.chromatic_start, app.c3_is_60));
+                      note_name(app.chromatic_start, app.naming));
 }
 
 void all_pads_channel(EditorApp& app) {

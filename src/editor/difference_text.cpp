@@ -10,9 +10,9 @@ namespace {
 
 // "Pad 5 note: 38 (D1)<between>36 (C1)": one field's two values in the words
 // every difference text uses.
-std::string field_change(const FieldDifference& d, const char* between, bool c3_is_60) {
-    return field_name(d.field) + ": " + field_value_text(d.field, d.ours, c3_is_60, true) +
-           between + field_value_text(d.field, d.theirs, c3_is_60, true);
+std::string field_change(const FieldDifference& d, const char* between, NoteNaming naming) {
+    return field_name(d.field) + ": " + field_value_text(d.field, d.ours, naming, true) +
+           between + field_value_text(d.field, d.theirs, naming, true);
 }
 
 } // namespace
@@ -21,14 +21,14 @@ std::string and_more(std::size_t hidden) {
     return "\u2026 and " + std::to_string(hidden) + " more";
 }
 
-std::string unit_difference_text(const Preset& shown, const Preset& on_unit, bool c3_is_60) {
+std::string unit_difference_text(const Preset& shown, const Preset& on_unit, NoteNaming naming) {
     const std::vector<FieldDifference> fields =
         list_differences(shown, on_unit, Compare::KeptByUnit);
     std::string text;
     for (std::size_t i = 0; i < fields.size() && i < HOVER_FIELDS_SHOWN; ++i) {
         const FieldDifference& d = fields[i];
         if (!text.empty()) text += '\n';
-        text += field_change(d, ", unit has ", c3_is_60);
+        text += field_change(d, ", unit has ", naming);
     }
     if (fields.size() > HOVER_FIELDS_SHOWN)
         text += '\n' + and_more(fields.size() - HOVER_FIELDS_SHOWN);
@@ -38,7 +38,7 @@ std::string unit_difference_text(const Preset& shown, const Preset& on_unit, boo
 std::vector<std::string> verify_difference_lines(const std::vector<SentPreset>& sent,
                                                  const PresetBank& read_back,
                                                  const std::vector<std::size_t>& differing,
-                                                 bool c3_is_60) {
+                                                 NoteNaming naming) {
     std::vector<std::string> lines;
     std::size_t hidden = 0;
     std::vector<std::size_t> presets = differing;
@@ -58,8 +58,8 @@ std::vector<std::string> verify_difference_lines(const std::vector<SentPreset>& 
                 continue;
             }
             lines.push_back(preset + field_name(d.field) + ": sent " +
-                            field_value_text(d.field, d.ours, c3_is_60, true) + ", unit has " +
-                            field_value_text(d.field, d.theirs, c3_is_60, true));
+                            field_value_text(d.field, d.ours, naming, true) + ", unit has " +
+                            field_value_text(d.field, d.theirs, naming, true));
         }
     }
     if (hidden > 0) lines.push_back(and_more(hidden));
@@ -79,19 +79,19 @@ std::string preset_heading(std::size_t index) {
 } // namespace
 
 std::vector<std::string> bank_difference_lines(const NamedBank& a, const NamedBank& b,
-                                               Compare compare, bool c3_is_60) {
+                                               Compare compare, NoteNaming naming) {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
         const std::string preset = preset_heading(i) + " \u00B7 ";
         if (a.names[i] != b.names[i])
             lines.push_back(preset + "name: " + quoted(a.names[i]) + " vs " + quoted(b.names[i]));
         for (const FieldDifference& d : list_differences(a.presets[i], b.presets[i], compare))
-            lines.push_back(preset + field_change(d, " vs ", c3_is_60));
+            lines.push_back(preset + field_change(d, " vs ", naming));
     }
     return lines;
 }
 
-std::vector<std::string> preset_in_words(const NamedBank& bank, std::size_t index, bool c3_is_60) {
+std::vector<std::string> preset_in_words(const NamedBank& bank, std::size_t index, NoteNaming naming) {
     std::vector<std::string> lines;
     if (index >= PRESET_COUNT) return lines;
     const Preset& preset = bank.presets[index];
@@ -99,7 +99,7 @@ std::vector<std::string> preset_in_words(const NamedBank& bank, std::size_t inde
                     (bank.names[index].empty() ? "" : " \u00B7 " + bank.names[index]));
     for (const PresetField field : shown_fields())
         lines.push_back(field_name(field) + ": " +
-                        field_value_text(field, field_value(preset, field), c3_is_60, true));
+                        field_value_text(field, field_value(preset, field), naming, true));
     return lines;
 }
 

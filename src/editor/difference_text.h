@@ -26,7 +26,7 @@ struct SentPreset {
 std::vector<std::string> verify_difference_lines(const std::vector<SentPreset>& sent,
                                                  const PresetBank& read_back,
                                                  const std::vector<std::size_t>& differing,
-                                                 bool c3_is_60);
+                                                 NoteNaming naming);
 
 // "… and N more" for N lines or fields not shown.
 std::string and_more(std::size_t hidden);
@@ -36,16 +36,16 @@ inline constexpr std::size_t HOVER_FIELDS_SHOWN = 8;
 // One line per field in which `shown` differs from the unit's `on_unit`
 // ("Pad 5 note: 38 (D1), unit has 36 (C1)"), at most HOVER_FIELDS_SHOWN,
 // then "… and N more"; empty when they do not differ.
-std::string unit_difference_text(const Preset& shown, const Preset& on_unit, bool c3_is_60);
+std::string unit_difference_text(const Preset& shown, const Preset& on_unit, NoteNaming naming);
 
 // Every field of two banks that differs, in preset and control order, with the
 // names of presets that differ first within their preset:
 // "Preset 3 · Pad 5 note: 38 (D1) vs 36 (C1)". Empty when they are the same.
 std::vector<std::string> bank_difference_lines(const NamedBank& a, const NamedBank& b,
-                                               Compare compare, bool c3_is_60);
+                                               Compare compare, NoteNaming naming);
 
 // A preset in words: a heading ("Preset 3" or "Preset 3 · Live kit"), then one
 // line per field the editor shows ("Pad 5 note: 36 (C1)").
-std::vector<std::string> preset_in_words(const NamedBank& bank, std::size_t index, bool c3_is_60);
+std::vector<std::string> preset_in_words(const NamedBank& bank, std::size_t index, NoteNaming naming);
 
 } // namespace padloom

@@ -100,7 +100,7 @@ struct EditorApp {
     std::array<std::optional<float>, LIVE_VALUE_COUNT> live_values{};
     std::array<std::optional<Instant>, PAD_COUNT> pad_hit_times{};
     std::optional<Confirmation> confirm;
-    bool c3_is_60 = true;
+    NoteNaming naming = NoteNaming::C3Is60;
     std::uint8_t chromatic_start = 36;
     std::uint8_t all_pads_channel = 0;
     std::size_t copy_target = 1;

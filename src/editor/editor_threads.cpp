@@ -9,11 +9,11 @@
 namespace padloom {
 
 EditorApp app_with_queues(Sender<WorkerCommand> commands, Receiver<WorkerEvent> events,
-                          const std::optional<std::string>& stored_c3_is_60) {
+                          const std::optional<std::string>& stored_naming) {
     EditorApp app;
     app.command_sender = std::move(commands);
     app.event_receiver = std::move(events);
-    app.c3_is_60 = c3_is_60_from(stored_c3_is_60);
+    app.naming = naming_from_stored(stored_naming);
     // Everything else starts at the record's defaults: 16 default presets,
     // "Looking for the Trigger Finger…" in the neutral tone, nothing selected.
     return app;

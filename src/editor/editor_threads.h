@@ -13,7 +13,7 @@ namespace padloom {
 
 // The same state around given queue ends, without a worker or file dialogs.
 EditorApp app_with_queues(Sender<WorkerCommand> commands, Receiver<WorkerEvent> events,
-                          const std::optional<std::string>& stored_c3_is_60);
+                          const std::optional<std::string>& stored_naming);
 
 // At exit: closes the command queue, so that a write stops after the preset on
 // its way and a read at once, then waits for the worker's thread to end, for

@@ -278,7 +278,7 @@ void export_from_library(EditorApp& app, const std::filesystem::path& to) {
     const std::optional<EntryId> id = std::exchange(app.library.exporting, std::nullopt);
     if (!id) return;
     app.library.exported.reset();
-    send_library(app, library_request::Export{*id, to, app.c3_is_60});
+    send_library(app, library_request::Export{*id, to, app.naming});
 }
 
 std::string import_summary(const library_reply::Imported& imported) {
@@ -300,7 +300,7 @@ void compare_slots(EditorApp& app, std::size_t left, std::size_t right) {
     if (left >= PRESET_COUNT || right >= PRESET_COUNT) return;
     app.library_view.comparison = compare_presets(slot_title(app, left), app.bank[left],
                                                   slot_title(app, right), app.bank[right],
-                                                  app.c3_is_60);
+                                                  app.naming);
     app.library_view.tab = RightTab::Compare;
 }
 
@@ -323,14 +323,14 @@ bool take_compare_reply(EditorApp& app, const LibraryReply& reply) {
     if (const auto* bank = std::get_if<library_reply::BankLoaded>(&reply.result); bank && bank->bank) {
         const std::string title =
             entry ? entry_title(*entry) : "Library entry " + std::to_string(bank->id);
-        view.comparison = compare_banks(title, *bank->bank, "Now", editor_bank(app), app.c3_is_60);
+        view.comparison = compare_banks(title, *bank->bank, "Now", editor_bank(app), app.naming);
     } else if (const auto* preset = std::get_if<library_reply::PresetLoaded>(&reply.result);
                preset && preset->preset) {
         const std::size_t slot = std::min(view.target_slot, PRESET_COUNT - 1);
         const std::string title =
             preset->name.empty() ? "Library entry " + std::to_string(preset->id) : preset->name;
         view.comparison = compare_presets(title, *preset->preset, slot_title(app, slot),
-                                          app.bank[slot], app.c3_is_60);
+                                          app.bank[slot], app.naming);
     } else {
         return false; // a failure: reported as any other
     }

@@ -45,7 +45,7 @@ const event::Incoming& recent_message(const MidiActivity& activity, std::size_t 
 }
 
 std::string_view describe_message(std::span<char> buffer, const event::Incoming& message,
-                                  bool c3_is_60) {
+                                  NoteNaming naming) {
     const auto& b = message.bytes;
     const int kind = b[0] >> 4;
     const int channel = (b[0] & 0x0F) + 1;
@@ -53,7 +53,7 @@ std::string_view describe_message(std::span<char> buffer, const event::Incoming&
     char note[8] = "";
     if (b[1] < 128) {
         // Note names are short and fit the string's own storage: no allocation.
-        const std::string name = note_name(b[1], c3_is_60);
+        const std::string name = note_name(b[1], naming);
         std::snprintf(note, sizeof note, "%s", name.c_str());
     }
     int n = 0;

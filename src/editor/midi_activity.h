@@ -5,6 +5,7 @@
 #pragma once
 
 #include "midi/events.h"
+#include "protocol/note_names.h"
 #include "protocol/preset.h"
 
 #include <array>
@@ -42,7 +43,7 @@ const event::Incoming& recent_message(const MidiActivity& activity, std::size_t 
 // One message in words, written into `buffer`: "Note on 36 (C1) vel 100 · ch 1",
 // "CC 1 = 64 · ch 1", "Program 5 · ch 1", "SysEx, 17 bytes".
 std::string_view describe_message(std::span<char> buffer, const event::Incoming& message,
-                                  bool c3_is_60);
+                                  NoteNaming naming);
 
 // Why a pad hit or a controller move shows nothing on the preset shown, when
 // another channel or another preset would have answered it; empty otherwise.

@@ -34,7 +34,7 @@ void write_off_screen(EditorApp& app, OffScreenFile file, const FilePick& pick) 
     if (!*pick || !app.make_off_screen) return;
     const std::filesystem::path& path = **pick;
     const auto bytes = app.make_off_screen(file, NamedBank{app.bank, app.slot_names},
-                                           app.selected_preset, path, app.c3_is_60);
+                                           app.selected_preset, path, app.naming);
     if (!bytes) return report(app, "Could not " + what + ": " + bytes.error(), StatusTone::Failure);
     const auto written = replace_file(path, *bytes);
     if (!written) return report(app, "Could not " + what + ": " + written.error(), StatusTone::Failure);

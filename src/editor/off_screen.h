@@ -26,7 +26,7 @@ enum class OffScreenFile { Sheet, NoteNames };
 // path's ending names; the reason when it cannot be made.
 using OffScreenMaker = std::function<tl::expected<std::vector<std::uint8_t>, std::string>(
     OffScreenFile file, const NamedBank& bank, std::size_t selected,
-    const std::filesystem::path& path, bool c3_is_60)>;
+    const std::filesystem::path& path, NoteNaming naming)>;
 
 // "Print sheet…": a PDF or SVG of the selected preset.
 void print_sheet(EditorApp& app);

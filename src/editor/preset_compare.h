@@ -27,9 +27,9 @@ struct Comparison {
 };
 
 Comparison compare_presets(std::string_view left_title, const Preset& left,
-                           std::string_view right_title, const Preset& right, bool c3_is_60);
+                           std::string_view right_title, const Preset& right, NoteNaming naming);
 // Names count as a field ("Preset 3 · name").
 Comparison compare_banks(std::string_view left_title, const NamedBank& left,
-                         std::string_view right_title, const NamedBank& right, bool c3_is_60);
+                         std::string_view right_title, const NamedBank& right, NoteNaming naming);
 
 } // namespace padloom

@@ -20,7 +20,7 @@ void save_to_picked(EditorApp& app, const FilePick& pick) {
     // A .json file keeps the slots' names too; any other name gets the unit's messages.
     const bool json = bank_format_of(path) == BankFormat::Json;
     const std::vector<std::uint8_t> bytes =
-        json ? bank_bytes(NamedBank{app.bank, app.slot_names}, BankFormat::Json, app.c3_is_60)
+        json ? bank_bytes(NamedBank{app.bank, app.slot_names}, BankFormat::Json, app.naming)
              : bank_to_syx(app.bank);
     const auto saved = replace_file(path, bytes);
     if (!saved) return report(app, "Could not save: " + saved.error(), StatusTone::Failure);

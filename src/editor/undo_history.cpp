@@ -75,7 +75,7 @@ bool record_step(EditorApp& app, const EditorSnapshot& before, std::string label
     UndoHistory& history = app.history;
     if (history.in_frame && !same_bank(history.frame_start, before)) {
         std::string earlier = history.next_label.empty()
-                                  ? describe_change(history.frame_start, before, app.c3_is_60)
+                                  ? describe_change(history.frame_start, before, app.naming)
                                   : std::move(history.next_label);
         push(history, {history.frame_start, std::move(earlier)});
     }
@@ -111,11 +111,11 @@ void end_frame_edits(EditorApp& app, unsigned active_item) {
         if (active_item != 0 && active_item == history.coalesce_item &&
                    !history.undo.empty() && history.next_label.empty()) {
             UndoStep& step = history.undo.back();
-            step.label = describe_change(step.state, now, app.c3_is_60);
+            step.label = describe_change(step.state, now, app.naming);
             history.redo.clear();
         } else {
             std::string label = history.next_label.empty()
-                                    ? describe_change(history.frame_start, now, app.c3_is_60)
+                                    ? describe_change(history.frame_start, now, app.naming)
                                     : std::move(history.next_label);
             push(history, {history.frame_start, std::move(label)});
             history.coalesce_item = active_item;
@@ -155,7 +155,7 @@ std::string_view redo_label(const EditorApp& app) {
 }
 
 std::string describe_change(const EditorSnapshot& before, const EditorSnapshot& after,
-                            bool c3_is_60) {
+                            NoteNaming naming) {
     std::size_t presets = 0;
     std::size_t last = 0;
     for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
@@ -174,8 +174,8 @@ std::string describe_change(const EditorSnapshot& before, const EditorSnapshot& 
             list_differences(before.bank[last], after.bank[last]);
         if (fields.size() == 1) {
             const FieldDifference& d = fields.front();
-            return field_name(d.field) + " " + field_value_text(d.field, d.ours, c3_is_60, false) +
-                   " \u2192 " + field_value_text(d.field, d.theirs, c3_is_60, false);
+            return field_name(d.field) + " " + field_value_text(d.field, d.ours, naming, false) +
+                   " \u2192 " + field_value_text(d.field, d.theirs, naming, false);
         }
         return "Edit preset " + std::to_string(last + 1);
     }

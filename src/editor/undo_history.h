@@ -98,6 +98,6 @@ std::string_view redo_label(const EditorApp& app);
 // What a change did, in words: one changed field names itself and its values
 // ("Pad 5 note 36 → 38"); otherwise "Edit preset 3", or "Edit N presets".
 std::string describe_change(const EditorSnapshot& before, const EditorSnapshot& after,
-                            bool c3_is_60);
+                            NoteNaming naming);
 
 } // namespace padloom

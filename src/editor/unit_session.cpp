@@ -125,7 +125,7 @@ tl::expected<PresetBank, UnitProblem> UnitSession::read_all(const ProgressFn& pr
 
 tl::expected<PresetBank, UnitProblem> UnitSession::write(const PresetBank& bank,
                                                          const std::vector<std::size_t>& indices,
-                                                         bool c3_is_60,
+                                                         NoteNaming naming,
                                                          const ProgressFn& progress,
                                                          const std::function<void(const PresetBank&)>& before) {
     command::Write write;
@@ -154,7 +154,7 @@ tl::expected<PresetBank, UnitProblem> UnitSession::write(const PresetBank& bank,
         differing.erase(std::unique(differing.begin(), differing.end()), differing.end());
         return tl::unexpected(UnitProblem{
             UnitFailure::Differs, "Read-back differs for " + preset_list_text(differing) + ".",
-            verify_difference_lines(sent, *result.presets, differing, c3_is_60)});
+            verify_difference_lines(sent, *result.presets, differing, naming)});
     }
     return *result.presets;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "midi/worker_thread.h"
+#include "protocol/note_names.h"
 #include "protocol/preset.h"
 
 #include <chrono>
@@ -52,7 +53,7 @@ class UnitSession {
     // `before`, the unit is read first and `before` given its bank before
     // anything is written; a failed read writes nothing.
     tl::expected<PresetBank, UnitProblem>
-    write(const PresetBank& bank, const std::vector<std::size_t>& indices, bool c3_is_60,
+    write(const PresetBank& bank, const std::vector<std::size_t>& indices, NoteNaming naming,
           const ProgressFn& progress,
           const std::function<void(const PresetBank&)>& before = nullptr);
 

@@ -72,7 +72,7 @@ void apply_verify(EditorApp& app, event::VerifyResult& result) {
         // its differences must still read top to bottom.
         std::string entry = "Verify failed: " + presets;
         for (const std::string& line :
-             verify_difference_lines(sent_presets(app), result.presets, differing, app.c3_is_60))
+             verify_difference_lines(sent_presets(app), result.presets, differing, app.naming))
             entry += '\n' + line;
         report(app, "Read-back differs for " + presets + ". Your edits are kept here.",
                StatusTone::Failure, std::move(entry));

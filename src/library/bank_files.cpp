@@ -121,11 +121,11 @@ tl::expected<FileContents, std::string> read_contents_file(const std::filesystem
 }
 
 std::vector<std::uint8_t> contents_bytes(const FileContents& contents, BankFormat format,
-                                         bool c3_is_60) {
+                                         NoteNaming naming) {
     const auto* some = std::get_if<SomePresets>(&contents);
-    if (some == nullptr) return bank_bytes(bank_of(contents), format, c3_is_60);
+    if (some == nullptr) return bank_bytes(bank_of(contents), format, naming);
     if (format == BankFormat::Json) {
-        const std::string text = presets_to_json(some->bank, some->slots, c3_is_60);
+        const std::string text = presets_to_json(some->bank, some->slots, naming);
         return {text.begin(), text.end()};
     }
     std::vector<std::uint8_t> bytes;
@@ -147,17 +147,17 @@ tl::expected<NamedBank, std::string> bank_from_bytes(const std::vector<std::uint
     return tl::unexpected(std::move(text));
 }
 
-std::vector<std::uint8_t> bank_bytes(const NamedBank& bank, BankFormat format, bool c3_is_60) {
+std::vector<std::uint8_t> bank_bytes(const NamedBank& bank, BankFormat format, NoteNaming naming) {
     if (format == BankFormat::Syx) return bank_to_syx(bank.presets);
-    const std::string text = bank_to_json(bank, c3_is_60);
+    const std::string text = bank_to_json(bank, naming);
     return {text.begin(), text.end()};
 }
 
 tl::expected<void, std::string> write_bank_file(const std::filesystem::path& path,
-                                                const NamedBank& bank, bool c3_is_60) {
+                                                const NamedBank& bank, NoteNaming naming) {
     const auto format = bank_format_of(path);
     if (!format) return tl::unexpected(format.error());
-    const auto written = replace_file(path, bank_bytes(bank, *format, c3_is_60));
+    const auto written = replace_file(path, bank_bytes(bank, *format, naming));
     if (!written) return tl::unexpected("Could not save " + path.string() + ": " + written.error());
     return {};
 }

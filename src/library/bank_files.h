@@ -53,16 +53,16 @@ tl::expected<FileContents, std::string> contents_from_bytes(const std::vector<st
 tl::expected<FileContents, std::string> read_contents_file(const std::filesystem::path& path);
 // A file holding the same presets, in `format`.
 std::vector<std::uint8_t> contents_bytes(const FileContents& contents, BankFormat format,
-                                         bool c3_is_60);
+                                         NoteNaming naming);
 
 // A whole bank from a file's bytes: a file of presets is refused, as writing
 // it as a bank would send defaults for the rest.
 tl::expected<NamedBank, std::string> bank_from_bytes(const std::vector<std::uint8_t>& bytes,
                                                      BankFormat format);
 
-std::vector<std::uint8_t> bank_bytes(const NamedBank& bank, BankFormat format, bool c3_is_60);
+std::vector<std::uint8_t> bank_bytes(const NamedBank& bank, BankFormat format, NoteNaming naming);
 // Replaces the file whole, as the window's Save does.
 tl::expected<void, std::string> write_bank_file(const std::filesystem::path& path,
-                                                const NamedBank& bank, bool c3_is_60);
+                                                const NamedBank& bank, NoteNaming naming);
 
 } // namespace padloom

@@ -119,7 +119,7 @@ tl::expected<Kept, LibraryError> keep_presets(LibraryStore& store, const SomePre
 
 // A kept preset on its own: its ten messages, or its object in a bank's JSON.
 std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, BankFormat format,
-                                            bool c3_is_60) {
+                                            NoteNaming naming) {
     if (format == BankFormat::Syx) {
         std::vector<std::uint8_t> bytes;
         append_preset(bytes, preset, 1);
@@ -129,7 +129,7 @@ std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, BankFormat for
     NamedBank bank;
     bank.presets[0] = preset;
     const std::array<std::size_t, 1> first{0};
-    const std::string text = presets_to_json(bank, first, c3_is_60);
+    const std::string text = presets_to_json(bank, first, naming);
     return {text.begin(), text.end()};
 }
 
@@ -328,7 +328,7 @@ LibraryResult run_request(StoreWork& work, rq::Import& request) {
 }
 
 LibraryResult run_request(StoreWork& work, rq::Export& r) {
-    const auto bytes = entry_file_bytes(work.store, r.id, r.to, r.c3_is_60);
+    const auto bytes = entry_file_bytes(work.store, r.id, r.to, r.naming);
     if (!bytes) return failed(bytes.error());
     const auto written = replace_file(r.to, *bytes);
     if (!written) return failed("Could not save " + r.to.string() + ": " + written.error());
@@ -484,7 +484,7 @@ LibraryResult LibraryRunner::run_on_store(LibraryAction& action, const ImportPro
 }
 
 tl::expected<std::vector<std::uint8_t>, LibraryError>
-entry_file_bytes(LibraryStore& store, EntryId id, const fs::path& to, bool c3_is_60) {
+entry_file_bytes(LibraryStore& store, EntryId id, const fs::path& to, NoteNaming naming) {
     const auto format = bank_format_of(to);
     if (!format) return tl::unexpected(LibraryError{sqlite::Fault::Other, format.error()});
     const auto entry = find_entry(store, id);
@@ -492,11 +492,11 @@ entry_file_bytes(LibraryStore& store, EntryId id, const fs::path& to, bool c3_is
     if (entry->kind == EntryKind::Preset) {
         const auto preset = load_preset(store, id);
         if (!preset) return tl::unexpected(preset.error());
-        return preset_file_bytes(*preset, *format, c3_is_60);
+        return preset_file_bytes(*preset, *format, naming);
     }
     const auto bank = load_bank(store, id);
     if (!bank) return tl::unexpected(bank.error());
-    return bank_bytes(*bank, *format, c3_is_60);
+    return bank_bytes(*bank, *format, naming);
 }
 
 LibraryEnds spawn_library(fs::path path, LibraryWakeFn wake, LibraryClock clock) {

@@ -99,7 +99,7 @@ struct Import {
 struct Export {
     EntryId id = 0;
     std::filesystem::path to;
-    bool c3_is_60 = true;
+    NoteNaming naming = NoteNaming::C3Is60;
 };
 // Keeps the file as it is under a dated name beside it and opens a new
 // library: an empty one, or for a damaged file one holding every entry that
@@ -295,7 +295,7 @@ bool changes_library(const LibraryAction& action);
 // An entry as a file's bytes, by the file's extension: a bank's (or history
 // entry's) 160 messages or its JSON; a preset's ten messages or its JSON object.
 tl::expected<std::vector<std::uint8_t>, LibraryError>
-entry_file_bytes(LibraryStore& store, EntryId id, const std::filesystem::path& to, bool c3_is_60);
+entry_file_bytes(LibraryStore& store, EntryId id, const std::filesystem::path& to, NoteNaming naming);
 
 // PADLOOM_LIBRARY when set (tests, a library on another disk), otherwise
 // default_library_path().

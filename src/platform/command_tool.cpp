@@ -52,8 +52,8 @@ struct Options {
     std::string port;
     std::string api;
     bool quiet = false;
-    bool c3_is_60_flag = false;
-    bool c4_is_60_flag = false;
+    bool c3_flag = false;
+    bool c4_flag = false;
     std::optional<int> preset; // 1..16
     bool json = false;
     bool syx = false;
@@ -76,12 +76,12 @@ void say(const std::string& text) {
 }
 
 // The note naming: the window's stored choice unless a flag says otherwise.
-bool c3_is_60(const Options& options) {
-    if (options.c3_is_60_flag) return true;
-    if (options.c4_is_60_flag) return false;
+NoteNaming naming_of(const Options& options) {
+    if (options.c3_flag) return NoteNaming::C3Is60;
+    if (options.c4_flag) return NoteNaming::C4Is60;
     const auto folder = settings_folder();
-    if (!folder) return c3_is_60_from(std::nullopt);
-    return c3_is_60_from(load_settings_file(*folder / SETTINGS_FILE_NAME).c3_is_60);
+    if (!folder) return naming_from_stored(std::nullopt);
+    return naming_from_stored(load_settings_file(*folder / SETTINGS_FILE_NAME).naming);
 }
 
 // "Reading 64 / 160" on one line of a terminal; nothing into a file or pipe.
@@ -258,14 +258,14 @@ bool refused_on_terminal(const std::string& target, BankFormat format) {
 }
 
 // A bank in the target's format; standard output takes `standard_output_format`.
-int put(const std::string& target, const NamedBank& bank, bool c3, bool quiet,
+int put(const std::string& target, const NamedBank& bank, NoteNaming naming, bool quiet,
         std::optional<BankFormat> standard_output_format) {
     const auto format = target == "-"
                             ? tl::expected<BankFormat, std::string>(
                                   standard_output_format.value_or(BankFormat::Syx))
                             : bank_format_of(target);
     if (!format) return say(format.error()), EXIT_USAGE;
-    return put_bytes(target, bank_bytes(bank, *format, c3), quiet);
+    return put_bytes(target, bank_bytes(bank, *format, naming), quiet);
 }
 
 // ---- The library -------------------------------------------------------------
@@ -407,7 +407,7 @@ int library_export(const Options& options) {
     const std::filesystem::path named =
         to_standard_output ? std::filesystem::path(options.json ? "-.json" : "-.syx")
                            : std::filesystem::path(options.output);
-    const auto bytes = entry_file_bytes(*runner->store(), options.entry, named, c3_is_60(options));
+    const auto bytes = entry_file_bytes(*runner->store(), options.entry, named, naming_of(options));
     if (!bytes) {
         say(bytes.error().text);
         // An id that is not in the library is the caller's; a damaged entry is not.
@@ -489,7 +489,7 @@ int read(const Options& options) {
                               [&options] { return std::make_unique<UnitHistory>(options); });
     auto bank = read_unit(*session, options);
     if (!bank) return bank.error();
-    const bool c3 = c3_is_60(options);
+    const NoteNaming naming = naming_of(options);
     // The connection closes, and the history keeps the bank, while it is saved.
     session->close();
     if (!options.quiet) say("Read all 16 presets.");
@@ -499,7 +499,7 @@ int read(const Options& options) {
     auto kept = std::async(std::launch::async, [&library, &named] {
         return library->keep(named.presets, read_label(), named.names);
     });
-    const int status = put(options.output, named, c3, options.quiet, BankFormat::Syx);
+    const int status = put(options.output, named, naming, options.quiet, BankFormat::Syx);
     if (const auto why = kept.get()) say(*why);
     return status;
 }
@@ -529,7 +529,7 @@ int write(const Options& options) {
     } else {
         indices = slots_of(*file);
     }
-    const bool c3 = c3_is_60(options);
+    const NoteNaming naming = naming_of(options);
     auto session = open_unit(options);
     if (!session) return session.error();
     // What the write replaces is read first and kept in the history, with the
@@ -545,7 +545,7 @@ int write(const Options& options) {
                 say(*not_kept);
         };
     ProgressLine line("Writing", options.quiet);
-    const auto written = session->write(presets, indices, c3, line.callback(), before);
+    const auto written = session->write(presets, indices, naming, line.callback(), before);
     line.finish();
     if (!written) return unit_problem(written.error(), options);
     // The written slots take the file's names, as a file loaded in the window
@@ -561,7 +561,7 @@ int write(const Options& options) {
 int diff(const Options& options) {
     if (options.first == STANDARD_STREAM && options.second == STANDARD_STREAM)
         return say("Standard input can be only one of the two banks."), EXIT_USAGE;
-    const bool c3 = c3_is_60(options);
+    const NoteNaming naming = naming_of(options);
     std::optional<UnitSession> unit;
     auto a = bank_from(options.first, options, unit);
     if (!a) return a.error();
@@ -586,7 +586,7 @@ int diff(const Options& options) {
     }
     // The unit does not keep every field: against it, only what it keeps counts.
     auto lines = bank_difference_lines(
-        left, right, unit.has_value() ? Compare::KeptByUnit : Compare::Shown, c3);
+        left, right, unit.has_value() ? Compare::KeptByUnit : Compare::Shown, naming);
     lines.insert(lines.end(), only.begin(), only.end());
     // Quiet: the status alone says whether they differ.
     if (!options.quiet)
@@ -596,7 +596,7 @@ int diff(const Options& options) {
 }
 
 int show(const Options& options) {
-    const bool c3 = c3_is_60(options);
+    const NoteNaming naming = naming_of(options);
     auto input = contents_from(options.first, options);
     if (!input) return input.error();
     const FileContents* const file = &input->contents;
@@ -605,16 +605,16 @@ int show(const Options& options) {
     if (options.json) {
         std::string text;
         if (options.preset) {
-            text = preset_to_json(bank, static_cast<std::size_t>(*options.preset - 1), c3);
+            text = preset_to_json(bank, static_cast<std::size_t>(*options.preset - 1), naming);
         } else {
-            const auto bytes = contents_bytes(*file, BankFormat::Json, c3);
+            const auto bytes = contents_bytes(*file, BankFormat::Json, naming);
             text.assign(bytes.begin(), bytes.end());
         }
         std::fputs(text.c_str(), stdout);
     } else {
         for (const std::size_t i : slots_of(*file)) {
             if (options.preset && i + 1 != static_cast<std::size_t>(*options.preset)) continue;
-            const auto lines = preset_in_words(bank, i, c3);
+            const auto lines = preset_in_words(bank, i, naming);
             for (std::size_t k = 0; k < lines.size(); ++k)
                 std::printf("%s%s\n", k == 0 ? "" : "  ", lines[k].c_str());
         }
@@ -654,7 +654,7 @@ int convert(const Options& options) {
     if (!format) return say(format.error()), EXIT_USAGE;
     if (refused_on_terminal(options.second, *format)) return EXIT_USAGE;
     if (!input && !take_input()) return failed;
-    return put_bytes(options.second, contents_bytes(input->contents, *format, c3_is_60(options)),
+    return put_bytes(options.second, contents_bytes(input->contents, *format, naming_of(options)),
                      options.quiet);
 }
 
@@ -686,7 +686,7 @@ int print_sheet(const Options& options) {
     const auto slots = chosen_presets(options, *contents, true);
     if (!slots) return slots.error();
     const FontFiles found = system_font_files().value_or(FontFiles{});
-    SheetRequest request{*slots, *paper, *format, c3_is_60(options), date_today(),
+    SheetRequest request{*slots, *paper, *format, naming_of(options), date_today(),
                          SheetFonts{found[0], found[1], found[2]}};
     const auto bytes = sheet_bytes(bank_of(*contents), request);
     if (!bytes) return say(bytes.error()), EXIT_FAILED;
@@ -699,7 +699,7 @@ int note_names(const Options& options) {
     std::optional<UnitSession> unit;
     const auto contents = bank_from(options.first, options, unit);
     if (!contents) return contents.error();
-    const bool c3 = c3_is_60(options);
+    const NoteNaming naming = naming_of(options);
     const NamedBank& bank = bank_of(*contents);
     std::string text;
     if (*format == NoteMapFormat::Midnam) {
@@ -708,12 +708,12 @@ int note_names(const Options& options) {
                            options.preset ? std::vector<std::size_t>{static_cast<std::size_t>(
                                                 *options.preset - 1)}
                                           : slots_of(*contents),
-                           c3);
+                           naming);
     } else {
         // REAPER's file names one set of notes.
         const auto slots = chosen_presets(options, *contents, false);
         if (!slots) return slots.error();
-        text = reaper_note_names(bank, slots->front(), c3);
+        text = reaper_note_names(bank, slots->front(), naming);
     }
     return put_bytes(options.output, std::vector<std::uint8_t>(text.begin(), text.end()),
                      options.quiet);
@@ -722,9 +722,9 @@ int note_names(const Options& options) {
 // ---- Arguments -------------------------------------------------------------
 
 void naming_flags(CLI::App& command, Options& options) {
-    auto* c3 = command.add_flag("--c3-is-60", options.c3_is_60_flag,
+    auto* c3 = command.add_flag("--c3-is-60", options.c3_flag,
                                 "name notes as the unit's display does (C3 = 60)");
-    auto* c4 = command.add_flag("--c4-is-60", options.c4_is_60_flag,
+    auto* c4 = command.add_flag("--c4-is-60", options.c4_flag,
                                 "name notes as samplers do (C4 = 60)");
     c3->excludes(c4);
 }

@@ -8,7 +8,7 @@ namespace padloom {
 void save_settings(const EditorApp& app, std::optional<WindowGeometry> window,
                    StoredSettings& settings) {
     StoredSettings now = settings;
-    now.c3_is_60.emplace(1, app.c3_is_60 ? '1' : '0');
+    now.naming = naming_to_stored(app.naming);
     now.select_by_touch.emplace(1, app.select_by_touch ? '1' : '0');
     now.right_panel_width = app.right_panel_width;
     if (window) now.window = window;

@@ -21,7 +21,7 @@ struct WindowGeometry {
 };
 
 struct StoredSettings {
-    std::optional<std::string> c3_is_60;        // exactly as stored
+    std::optional<std::string> naming;          // exactly as stored
     std::optional<std::string> select_by_touch; // exactly as stored
     std::optional<WindowGeometry> window;
     std::optional<float> right_panel_width;

@@ -74,8 +74,8 @@ struct Key {
 };
 
 constexpr std::array<Key, 5> KEYS{{
-    {"c3_is_60", [](StoredSettings& s, std::string_view v) { s.c3_is_60 = parse_text(v); },
-     [](const StoredSettings& s) { return s.c3_is_60 ? parse_text(*s.c3_is_60) : std::nullopt; }},
+    {"c3_is_60", [](StoredSettings& s, std::string_view v) { s.naming = parse_text(v); },
+     [](const StoredSettings& s) { return s.naming ? parse_text(*s.naming) : std::nullopt; }},
     {"select_by_touch",
      [](StoredSettings& s, std::string_view v) { s.select_by_touch = parse_text(v); },
      [](const StoredSettings& s) {

@@ -7,10 +7,10 @@
 namespace padloom {
 
 EditorApp start_window_editor(RepaintFn repaint,
-                              const std::optional<std::string>& stored_c3_is_60) {
+                              const std::optional<std::string>& stored_naming) {
     WorkerEnds ends = spawn_worker(std::move(repaint));
     EditorApp app = app_with_queues(std::move(ends.command_sender), std::move(ends.event_receiver),
-                                    stored_c3_is_60);
+                                    stored_naming);
     setup_style();
     app.worker = std::move(ends.thread);
     app.files = native_file_chooser();

@@ -14,6 +14,6 @@ namespace padloom {
 // the stored note naming, applies the style to the current ImGui context and
 // uses the desktop's file dialogs. No command is sent.
 EditorApp start_window_editor(RepaintFn repaint,
-                              const std::optional<std::string>& stored_c3_is_60);
+                              const std::optional<std::string>& stored_naming);
 
 } // namespace padloom

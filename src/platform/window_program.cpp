@@ -370,7 +370,7 @@ void fit_scale_to_window(Shell& shell) {
 // The editor with its worker, the stored choices, the file dialogs and the library.
 EditorApp open_editor(Shell& shell) {
     const StoredSettings& stored = shell.settings.stored;
-    EditorApp app = start_window_editor([] { glfwPostEmptyEvent(); }, stored.c3_is_60);
+    EditorApp app = start_window_editor([] { glfwPostEmptyEvent(); }, stored.naming);
     if (stored.right_panel_width) app.right_panel_width = *stored.right_panel_width;
     app.select_by_touch = select_by_touch_from(stored.select_by_touch);
     app.files =

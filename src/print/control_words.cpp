@@ -21,7 +21,7 @@ std::uint8_t sending_channel(const Preset& preset, const ControlRecord& record) 
     return record.channel == GLOBAL_CHANNEL ? preset.channel : record.channel;
 }
 
-PadWords pad_words(const Preset& preset, std::size_t pad, bool c3_is_60) {
+PadWords pad_words(const Preset& preset, std::size_t pad, NoteNaming naming) {
     const ControlRecord& record = preset.controls[note_slot(pad)];
     PadWords words;
     words.off = record.kind == KIND_OFF;
@@ -30,7 +30,7 @@ PadWords pad_words(const Preset& preset, std::size_t pad, bool c3_is_60) {
         words.note_name = "Off";
         return words;
     }
-    words.note_name = note_name(record.number, c3_is_60);
+    words.note_name = note_name(record.number, naming);
     if (sending_channel(preset, record) == PERCUSSION_CHANNEL)
         if (const auto name = percussion_name(record.number)) words.percussion = std::string(*name);
     words.channel = channel_words(preset, record);

@@ -3,6 +3,7 @@
 // ranges where they are not the usual ones.
 #pragma once
 
+#include "protocol/note_names.h"
 #include "protocol/preset.h"
 
 #include <cstddef>
@@ -20,7 +21,7 @@ struct PadWords {
     std::optional<std::string> channel;    // "Ch 3" where it is not the preset's
     bool toggle = false;                   // each hit turns the note on or off
 };
-PadWords pad_words(const Preset& preset, std::size_t pad, bool c3_is_60);
+PadWords pad_words(const Preset& preset, std::size_t pad, NoteNaming naming);
 
 // The name a note map gives the note a pad plays: its percussion name, else its note name.
 std::string note_map_name(const PadWords& words);

@@ -13,10 +13,10 @@ namespace padloom {
 namespace {
 
 // The note each pad plays and its name, a note played by two pads named by the first.
-std::map<std::uint8_t, std::string> named_notes(const Preset& preset, bool c3_is_60) {
+std::map<std::uint8_t, std::string> named_notes(const Preset& preset, NoteNaming naming) {
     std::map<std::uint8_t, std::string> notes;
     for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
-        const PadWords words = pad_words(preset, pad, c3_is_60);
+        const PadWords words = pad_words(preset, pad, naming);
         if (!words.off && words.note <= 127) notes.emplace(words.note, note_map_name(words));
     }
     return notes;
@@ -59,7 +59,7 @@ tl::expected<NoteMapFormat, std::string> note_map_format_of(std::string_view fil
 }
 
 std::string midnam_text(const NamedBank& bank, const std::vector<std::size_t>& slots,
-                        bool c3_is_60) {
+                        NoteNaming naming) {
     std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE MIDINameDocument PUBLIC \"-//MIDI Manufacturers Association//DTD "
@@ -98,7 +98,7 @@ std::string midnam_text(const NamedBank& bank, const std::vector<std::size_t>& s
         const std::string name = xml_text(set_name(bank, slot));
         const Preset& preset = bank.presets[slot];
         text += "    <NoteNameList Name=\"" + name + " notes\">\n";
-        for (const auto& [note, note_name] : named_notes(preset, c3_is_60))
+        for (const auto& [note, note_name] : named_notes(preset, naming))
             text += "      <Note Number=\"" + std::to_string(note) + "\" Name=\"" +
                     xml_text(note_name) + "\"/>\n";
         text += "    </NoteNameList>\n"
@@ -113,7 +113,7 @@ std::string midnam_text(const NamedBank& bank, const std::vector<std::size_t>& s
     return text;
 }
 
-std::string reaper_note_names(const NamedBank& bank, std::size_t slot, bool c3_is_60) {
+std::string reaper_note_names(const NamedBank& bank, std::size_t slot, NoteNaming naming) {
     if (slot >= PRESET_COUNT) return {};
     // One line each: a line break in a name would start another.
     const auto one_line = [](std::string_view text) {
@@ -123,7 +123,7 @@ std::string reaper_note_names(const NamedBank& bank, std::size_t slot, bool c3_i
         return line;
     };
     std::string text = "# " + one_line(set_name(bank, slot)) + ", note names from Padloom\n";
-    for (const auto& [note, name] : named_notes(bank.presets[slot], c3_is_60))
+    for (const auto& [note, name] : named_notes(bank.presets[slot], naming))
         text += std::to_string(note) + " " + one_line(name) + "\n";
     return text;
 }

@@ -25,8 +25,8 @@ tl::expected<NoteMapFormat, std::string> note_map_format_of(std::string_view fil
 // notes its pads play and the controllers its knobs, faders and pads' pressure
 // send.
 std::string midnam_text(const NamedBank& bank, const std::vector<std::size_t>& slots,
-                        bool c3_is_60);
+                        NoteNaming naming);
 // The notes preset `slot`'s pads play, one "36 Bass Drum 1" line each, lowest first.
-std::string reaper_note_names(const NamedBank& bank, std::size_t slot, bool c3_is_60);
+std::string reaper_note_names(const NamedBank& bank, std::size_t slot, NoteNaming naming);
 
 } // namespace padloom

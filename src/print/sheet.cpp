@@ -213,9 +213,9 @@ std::string preset_title(const NamedBank& bank, std::size_t slot) {
 constexpr float PAD_BOTTOM_TEXT = 10.5f;
 
 void draw_pad(const Pen& pen, const Preset& preset, std::size_t pad, Point at, float unit,
-              bool c3_is_60) {
+              NoteNaming naming) {
     cairo_t* cr = pen.cr;
-    const PadWords words = pad_words(preset, pad, c3_is_60);
+    const PadWords words = pad_words(preset, pad, naming);
     const Rgb row = PAD_ROW_COLOURS[(pad / 4) % PAD_ROW_COLOURS.size()];
     const double x0 = at.x, y0 = at.y, x1 = at.x + unit, y1 = at.y + unit;
     rounded_rect(cr, x0 + 0.5, y0 + 0.5, x1 - 0.5, y1 - 0.5, 11);
@@ -334,7 +334,7 @@ void draw_surface_page(const Pen& pen, const NamedBank& bank, std::size_t slot,
     for (std::size_t f = 0; f < FADER_COUNT; ++f)
         draw_fader(pen, preset, f, layout.faders[f], place.sizes);
     for (std::size_t p = 0; p < PAD_COUNT; ++p)
-        draw_pad(pen, preset, p, layout.pads[p], place.sizes.unit, request.c3_is_60);
+        draw_pad(pen, preset, p, layout.pads[p], place.sizes.unit, request.naming);
     cairo_restore(pen.cr);
     const double below =
         place.origin.y + surface_height(place.sizes) * place.scale + 18;
@@ -391,7 +391,7 @@ void draw_table_page(const Pen& pen, const NamedBank& bank, std::size_t slot,
     rule(pen.cr, y + PITCH / 2, width);
     for (std::size_t p = 0; p < PAD_COUNT; ++p) {
         y += PITCH;
-        const PadWords words = pad_words(preset, p, request.c3_is_60);
+        const PadWords words = pad_words(preset, p, request.naming);
         const ControlRecord& note = preset.controls[note_slot(p)];
         const ControlWords pressure = control_words(preset, pressure_slot(p));
         std::string sends = words.off ? std::string("Off")

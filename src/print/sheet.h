@@ -36,7 +36,7 @@ struct SheetRequest {
     std::vector<std::size_t> slots; // the presets, in order, as indices
     Paper paper = Paper::A4;
     SheetFormat format = SheetFormat::Pdf;
-    bool c3_is_60 = true;
+    NoteNaming naming = NoteNaming::C3Is60;
     std::string date; // printed under the preset's name
     SheetFonts fonts;
 };

@@ -15,6 +15,11 @@ namespace {
 using json::Kind;
 using Json = json::Value;
 
+// The file's "naming" text; read back by read_naming.
+const char* naming_text(NoteNaming naming) {
+    return naming == NoteNaming::C3Is60 ? "C3 = 60" : "C4 = 60";
+}
+
 // How a field's value is written and which values it takes.
 enum class Values {
     PadMode,       // a label of pad_mode_options, or any byte
@@ -193,15 +198,15 @@ void write_value(Emitter& out, const char* key, Values values, int value) {
 }
 
 void write_record(Emitter& out, const ControlRecord& record, const std::array<RecordKey, 5>& keys,
-                  bool c3_is_60) {
+                  NoteNaming naming) {
     for (const RecordKey& key : keys) {
         const std::uint8_t value = record.*key.member;
         write_value(out, key.key, key.values, value);
-        if (key.values == Values::Note) out.text("note_name", note_name(value, c3_is_60));
+        if (key.values == Values::Note) out.text("note_name", note_name(value, naming));
     }
 }
 
-void write_preset(Emitter& out, const NamedBank& bank, std::size_t i, bool c3_is_60) {
+void write_preset(Emitter& out, const NamedBank& bank, std::size_t i, NoteNaming naming) {
     const Preset& preset = bank.presets[i];
     out.begin_object();
     out.number("preset", static_cast<int>(i + 1));
@@ -215,12 +220,12 @@ void write_preset(Emitter& out, const NamedBank& bank, std::size_t i, bool c3_is
     for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
         out.begin_object();
         out.number("pad", static_cast<int>(pad + 1));
-        write_record(out, preset.controls[note_slot(pad)], NOTE_KEYS, c3_is_60);
+        write_record(out, preset.controls[note_slot(pad)], NOTE_KEYS, naming);
         out.begin_object("pressure");
-        write_record(out, preset.controls[pressure_slot(pad)], CONTINUOUS_KEYS, c3_is_60);
+        write_record(out, preset.controls[pressure_slot(pad)], CONTINUOUS_KEYS, naming);
         out.end_object();
         out.begin_object("program");
-        write_record(out, preset.controls[program_slot(pad)], PROGRAM_KEYS, c3_is_60);
+        write_record(out, preset.controls[program_slot(pad)], PROGRAM_KEYS, naming);
         out.end_object();
         out.end_object();
     }
@@ -231,7 +236,7 @@ void write_preset(Emitter& out, const NamedBank& bank, std::size_t i, bool c3_is
         for (std::size_t k = 0; k < count; ++k) {
             out.begin_object();
             out.text(name, prefix + std::to_string(k + 1));
-            write_record(out, preset.controls[slot_of(k)], CONTINUOUS_KEYS, c3_is_60);
+            write_record(out, preset.controls[slot_of(k)], CONTINUOUS_KEYS, naming);
             out.end_object();
         }
         out.end_array();
@@ -291,12 +296,12 @@ int read_value(const Json& object, const std::string& path, const char* key, Val
 
 // A note's name is written beside it for people; read, it must name the same
 // note, so that an edit of the name alone is never dropped unseen.
-void check_note_name(const Json& object, const std::string& path, int note, bool c3_is_60) {
+void check_note_name(const Json& object, const std::string& path, int note, NoteNaming naming) {
     const Json* name = json::find(object, "note_name");
     if (name == nullptr) return;
     const std::string where = joined(path, "note_name") + ": " + json::shown(*name);
     if (name->kind != Kind::Text) throw Failure{where + " is not a note name"};
-    const auto named = parse_note(name->text, c3_is_60);
+    const auto named = parse_note(name->text, naming);
     if (!named) throw Failure{where + " is not a note name (" + named.error() + ")"};
     if (*named != note)
         throw Failure{where + " is note " + std::to_string(*named) + ", not the note " +
@@ -304,10 +309,10 @@ void check_note_name(const Json& object, const std::string& path, int note, bool
 }
 
 void read_record(const Json& object, const std::string& path, ControlRecord& record,
-                 const std::array<RecordKey, 5>& keys, bool c3_is_60) {
+                 const std::array<RecordKey, 5>& keys, NoteNaming naming) {
     for (const RecordKey& key : keys) {
         const int value = read_value(object, path, key.key, key.values);
-        if (key.values == Values::Note) check_note_name(object, path, value, c3_is_60);
+        if (key.values == Values::Note) check_note_name(object, path, value, naming);
         record.*key.member = static_cast<std::uint8_t>(value);
     }
 }
@@ -402,7 +407,7 @@ std::array<int, 5> settings_of(const Preset& preset) {
             preset.velocity_mode};
 }
 
-Preset read_preset(const Json& object, const std::string& path, std::string& name, bool c3_is_60) {
+Preset read_preset(const Json& object, const std::string& path, std::string& name, NoteNaming naming) {
     Preset preset;
     std::array<int, 5> settings{};
     for (std::size_t i = 0; i < SETTING_KEYS.size(); ++i)
@@ -426,7 +431,7 @@ Preset read_preset(const Json& object, const std::string& path, std::string& nam
         if (place.layer == nullptr) check_entry_name(entry, where, place);
         const Json& record =
             place.layer == nullptr ? entry : object_at(entry, where, place.layer, layer_path);
-        read_record(record, layer_path, preset.controls[place.slot], place.keys, c3_is_60);
+        read_record(record, layer_path, preset.controls[place.slot], place.keys, naming);
     });
     // The slots behind the controls (the pads' pressure layers hold them) are
     // all in place now; the name is the only optional field.
@@ -443,11 +448,11 @@ Preset read_preset(const Json& object, const std::string& path, std::string& nam
 }
 
 // How the file writes note names; Padloom's own naming when it does not say.
-bool read_naming(const Json& root) {
+NoteNaming read_naming(const Json& root) {
     const Json* naming = json::find(root, "naming");
-    if (naming == nullptr) return true;
-    if (naming->kind == Kind::Text && naming->text == "C3 = 60") return true;
-    if (naming->kind == Kind::Text && naming->text == "C4 = 60") return false;
+    if (naming == nullptr) return NoteNaming::C3Is60;
+    for (const NoteNaming each : {NoteNaming::C3Is60, NoteNaming::C4Is60})
+        if (naming->kind == Kind::Text && naming->text == naming_text(each)) return each;
     throw Failure{"naming: " + json::shown(*naming) +
                   " is not a naming (\"C3 = 60\" or \"C4 = 60\")"};
 }
@@ -471,31 +476,31 @@ std::size_t read_number(const Json& object, const std::string& path,
 
 } // namespace
 
-std::string bank_to_json(const NamedBank& bank, bool c3_is_60) {
+std::string bank_to_json(const NamedBank& bank, NoteNaming naming) {
     std::array<std::size_t, PRESET_COUNT> all{};
     for (std::size_t i = 0; i < PRESET_COUNT; ++i) all[i] = i;
-    return presets_to_json(bank, all, c3_is_60);
+    return presets_to_json(bank, all, naming);
 }
 
 std::string presets_to_json(const NamedBank& bank, std::span<const std::size_t> slots,
-                            bool c3_is_60) {
+                            NoteNaming naming) {
     Emitter out;
     out.begin_object();
     out.text("format", "padloom-bank");
     out.number("version", BANK_JSON_VERSION);
-    out.text("naming", c3_is_60 ? "C3 = 60" : "C4 = 60");
+    out.text("naming", naming_text(naming));
     out.begin_array("presets");
     for (const std::size_t i : slots)
-        if (i < PRESET_COUNT) write_preset(out, bank, i, c3_is_60);
+        if (i < PRESET_COUNT) write_preset(out, bank, i, naming);
     out.end_array();
     out.end_object();
     return out.take() + "\n";
 }
 
-std::string preset_to_json(const NamedBank& bank, std::size_t index, bool c3_is_60) {
+std::string preset_to_json(const NamedBank& bank, std::size_t index, NoteNaming naming) {
     if (index >= PRESET_COUNT) return "";
     Emitter out;
-    write_preset(out, bank, index, c3_is_60);
+    write_preset(out, bank, index, naming);
     return out.take() + "\n";
 }
 
@@ -522,7 +527,7 @@ tl::expected<PresetsInJson, std::string> presets_from_json(std::string_view text
             return tl::unexpected("version: " + json::shown(version) +
                                   " is not a version this Padloom reads (" +
                                   std::to_string(BANK_JSON_VERSION) + ")");
-        const bool c3_is_60 = read_naming(root);
+        const NoteNaming naming = read_naming(root);
         const Json& presets = member(root, "", "presets");
         if (presets.kind != Kind::Array || presets.items.empty() ||
             presets.items.size() > PRESET_COUNT)
@@ -539,7 +544,7 @@ tl::expected<PresetsInJson, std::string> presets_from_json(std::string_view text
             const Json& object = element(presets, where, i);
             const std::size_t slot = read_number(object, where, listed_at, i);
             read.bank.presets[slot] =
-                read_preset(object, where, read.bank.names[slot], c3_is_60);
+                read_preset(object, where, read.bank.names[slot], naming);
             read.slots.push_back(slot);
         }
         std::sort(read.slots.begin(), read.slots.end());

@@ -4,6 +4,7 @@
 // The format is documented in docs/bank-format.md.
 #pragma once
 
+#include "protocol/note_names.h"
 #include "protocol/preset.h"
 
 #include <array>
@@ -31,14 +32,14 @@ struct NamedBank {
 };
 
 // Two-space indented, keys in a fixed order, one trailing newline.
-std::string bank_to_json(const NamedBank& bank, bool c3_is_60);
+std::string bank_to_json(const NamedBank& bank, NoteNaming naming);
 // The same text holding only the presets at `slots` (indices, in order): a
 // file of fewer presets than a bank, such as one preset kept on its own.
 std::string presets_to_json(const NamedBank& bank, std::span<const std::size_t> slots,
-                            bool c3_is_60);
+                            NoteNaming naming);
 
 // One preset of the bank as the object that stands for it in the bank's text.
-std::string preset_to_json(const NamedBank& bank, std::size_t index, bool c3_is_60);
+std::string preset_to_json(const NamedBank& bank, std::size_t index, NoteNaming naming);
 
 // Refuses text that is not JSON, another format or version, a missing field, a
 // value the unit's messages cannot carry, a preset number twice or a note name

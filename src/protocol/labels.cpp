@@ -79,13 +79,14 @@ std::string velocity_mode_label(std::uint8_t mode) {
     }
 }
 
-std::string naming_label(bool c3_is_60, bool short_form) {
-    if (short_form) return c3_is_60 ? "C3 = 60" : "C4 = 60";
-    return c3_is_60 ? "C3 = 60 (unit's display)" : "C4 = 60 (sampler)";
+std::string naming_label(NoteNaming naming, bool short_form) {
+    const bool c3 = naming == NoteNaming::C3Is60;
+    if (short_form) return c3 ? "C3 = 60" : "C4 = 60";
+    return c3 ? "C3 = 60 (unit's display)" : "C4 = 60 (sampler)";
 }
 
-std::string note_name(std::uint8_t note, bool c3_is_60) {
-    const int octave = note / 12 - (c3_is_60 ? 2 : 1);
+std::string note_name(std::uint8_t note, NoteNaming naming) {
+    const int octave = note / 12 - (naming == NoteNaming::C3Is60 ? 2 : 1);
     std::string name(NOTE_NAMES[note % 12]);
     name += std::to_string(octave);
     return name;
@@ -118,8 +119,9 @@ std::vector<Option<std::uint8_t>> velocity_mode_options() {
     return options_for({1, 2, 4}, velocity_mode_label);
 }
 
-std::vector<Option<bool>> naming_options() {
-    return {{true, naming_label(true)}, {false, naming_label(false)}};
+std::vector<Option<NoteNaming>> naming_options() {
+    return {{NoteNaming::C3Is60, naming_label(NoteNaming::C3Is60)},
+            {NoteNaming::C4Is60, naming_label(NoteNaming::C4Is60)}};
 }
 
 } // namespace padloom

@@ -1,6 +1,8 @@
 // The texts under which codes are shown, and the ordered choices the editor offers.
 #pragma once
 
+#include "protocol/note_names.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -49,14 +51,14 @@ std::string channel_label(std::uint8_t channel);
 std::string preset_channel_label(std::uint8_t channel);
 std::string velocity_mode_label(std::uint8_t mode);
 // Long form for the open selector, short form for the closed one.
-std::string naming_label(bool c3_is_60, bool short_form = false);
-std::string note_name(std::uint8_t note, bool c3_is_60);
+std::string naming_label(NoteNaming naming, bool short_form = false);
+std::string note_name(std::uint8_t note, NoteNaming naming);
 
 std::vector<Option<std::uint8_t>> send_options();
 std::vector<Option<std::uint8_t>> pad_mode_options();
 std::vector<Option<std::uint8_t>> channel_options();
 std::vector<Option<std::uint8_t>> preset_channel_options();
 std::vector<Option<std::uint8_t>> velocity_mode_options();
-std::vector<Option<bool>> naming_options();
+std::vector<Option<NoteNaming>> naming_options();
 
 } // namespace padloom

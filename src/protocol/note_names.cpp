@@ -47,21 +47,21 @@ tl::unexpected<std::string> not_a_note(std::string_view text) {
     return tl::unexpected("Not a note: " + std::string(text));
 }
 
-tl::unexpected<std::string> out_of_range(std::string_view text, bool c3_is_60) {
-    return tl::unexpected("Out of range: " + std::string(text) + " (" + note_name(0, c3_is_60) +
-                          "\u2013" + note_name(HIGHEST_NOTE, c3_is_60) + ")");
+tl::unexpected<std::string> out_of_range(std::string_view text, NoteNaming naming) {
+    return tl::unexpected("Out of range: " + std::string(text) + " (" + note_name(0, naming) +
+                          "\u2013" + note_name(HIGHEST_NOTE, naming) + ")");
 }
 
 } // namespace
 
-tl::expected<std::uint8_t, std::string> parse_note(std::string_view text, bool c3_is_60) {
+tl::expected<std::uint8_t, std::string> parse_note(std::string_view text, NoteNaming naming) {
     text = trimmed(text);
     if (text.empty()) return tl::unexpected(std::string("Type a note name or a number 0\u2013127"));
 
     if (is_digit(text.front())) {
         const std::optional<int> number = whole_number(text, false);
         if (!number) return not_a_note(text);
-        if (*number > HIGHEST_NOTE) return out_of_range(text, c3_is_60);
+        if (*number > HIGHEST_NOTE) return out_of_range(text, naming);
         return static_cast<std::uint8_t>(*number);
     }
 
@@ -79,9 +79,9 @@ tl::expected<std::uint8_t, std::string> parse_note(std::string_view text, bool c
     // The octave is required: "D#" alone names no note.
     const std::optional<int> octave = whole_number(rest, true);
     if (!octave) return not_a_note(text);
-    const int lowest_octave = c3_is_60 ? -2 : -1;
+    const int lowest_octave = naming == NoteNaming::C3Is60 ? -2 : -1;
     const int number = (*octave - lowest_octave) * 12 + semitone;
-    if (number < 0 || number > HIGHEST_NOTE) return out_of_range(text, c3_is_60);
+    if (number < 0 || number > HIGHEST_NOTE) return out_of_range(text, naming);
     return static_cast<std::uint8_t>(number);
 }
 

@@ -183,7 +183,7 @@ std::string field_name(PresetField field) {
     return name;
 }
 
-std::string field_value_text(PresetField field, std::uint8_t value, bool c3_is_60,
+std::string field_value_text(PresetField field, std::uint8_t value, NoteNaming naming,
                              bool with_note_name) {
     if (field.slot == SETTINGS_SLOT) {
         switch (static_cast<Setting>(field.index)) {
@@ -211,7 +211,7 @@ std::string field_value_text(PresetField field, std::uint8_t value, bool c3_is_6
         return send_label(value);
     case RecordField::Number:
         if (layer == Layer::Note && with_note_name)
-            return std::to_string(value) + " (" + note_name(value, c3_is_60) + ")";
+            return std::to_string(value) + " (" + note_name(value, naming) + ")";
         return std::to_string(value);
     case RecordField::High:
     case RecordField::Low:

@@ -4,6 +4,7 @@
 // labels all read differences from diff_presets.
 #pragma once
 
+#include "protocol/note_names.h"
 #include "protocol/preset.h"
 
 #include <array>
@@ -83,7 +84,7 @@ std::string field_name(PresetField field);
 // The value as the editor shows it: "38" or, with note names, "38 (D1)" for a
 // note; "Note toggle", "CC 7", "Global", "Ch 10", "Lock", "-3"; a program
 // layer's box "on" or "off".
-std::string field_value_text(PresetField field, std::uint8_t value, bool c3_is_60,
+std::string field_value_text(PresetField field, std::uint8_t value, NoteNaming naming,
                              bool with_note_name);
 
 // The pad, knob or fader that owns a slot, as the surface names it: "Pad 5",

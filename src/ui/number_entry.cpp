@@ -86,8 +86,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 std::string note_range_text(const EntryRule& rule) {
-    return note_name(static_cast<std::uint8_t>(rule.min), rule.c3_is_60) + "\u2013" +
-           note_name(static_cast<std::uint8_t>(rule.max), rule.c3_is_60);
+    return note_name(static_cast<std::uint8_t>(rule.min), rule.naming) + "\u2013" +
+           note_name(static_cast<std::uint8_t>(rule.max), rule.naming);
 }
 
 tl::expected<int, std::string> read_plain_number(std::string_view text) {
@@ -284,7 +284,7 @@ tl::expected<int, std::string> read_entry(std::string_view text, const EntryRule
     text = trimmed(text);
     int value = 0;
     if (rule.note_names) {
-        const auto note = parse_note(text, rule.c3_is_60);
+        const auto note = parse_note(text, rule.naming);
         if (!note) return tl::unexpected(note.error());
         value = *note;
     } else if (text.empty()) {

@@ -5,6 +5,8 @@
 // coral, for a few seconds.
 #pragma once
 
+#include "protocol/note_names.h"
+
 #include <string>
 #include <string_view>
 
@@ -20,7 +22,7 @@ struct EntryRule {
     int min = 0;
     int max = 127;
     bool note_names = false; // also "D#2", "Eb2" ... under the naming below
-    bool c3_is_60 = true;
+    NoteNaming naming = NoteNaming::C3Is60;
 };
 
 // The number `text` stands for under `rule`, or the reason it is refused ("Not a

@@ -247,7 +247,7 @@ std::string surface_label(const ControlRecord& record, bool drum_channel) {
     return text;
 }
 
-std::string note_range_label(const Preset& preset, bool c3_is_60) {
+std::string note_range_label(const Preset& preset, NoteNaming naming) {
     std::optional<std::uint8_t> lowest;
     std::optional<std::uint8_t> highest;
     for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
@@ -257,7 +257,7 @@ std::string note_range_label(const Preset& preset, bool c3_is_60) {
         if (!highest || note.number > *highest) highest = note.number;
     }
     if (!lowest) return {};
-    return note_name(*lowest, c3_is_60) + "\u2013" + note_name(*highest, c3_is_60);
+    return note_name(*lowest, naming) + "\u2013" + note_name(*highest, naming);
 }
 
 } // namespace padloom

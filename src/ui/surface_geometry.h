@@ -4,6 +4,7 @@
 // surface_view.cpp only turns these into toolkit calls.
 #pragma once
 
+#include "protocol/note_names.h"
 #include "protocol/preset.h"
 #include "ui/editor_colours.h"
 
@@ -186,6 +187,6 @@ inline constexpr auto FLASH_REPAINT_DELAY = std::chrono::milliseconds(30);
 // What a knob or fader sends, as printed on it.
 std::string surface_label(const ControlRecord& record, bool drum_channel);
 // Lowest and highest note of the pads that are on; empty when all are off.
-std::string note_range_label(const Preset& preset, bool c3_is_60);
+std::string note_range_label(const Preset& preset, NoteNaming naming);
 
 } // namespace padloom

@@ -203,12 +203,12 @@ bool number_field(const char* id, std::int8_t& value, int min, int max, std::str
     return byte_entry(id, value, {min, max}, name);
 }
 
-bool note_field(const char* id, std::uint8_t& value, int max, bool c3_is_60,
+bool note_field(const char* id, std::uint8_t& value, int max, NoteNaming naming,
                 std::string_view name) {
     // A value past the range has no name here: the field says it lies outside.
     char beside[8] = {};
-    if (value <= max) std::snprintf(beside, sizeof beside, "%s", note_name(value, c3_is_60).c_str());
-    return byte_entry(id, value, {0, max, true, c3_is_60}, name, beside);
+    if (value <= max) std::snprintf(beside, sizeof beside, "%s", note_name(value, naming).c_str());
+    return byte_entry(id, value, {0, max, true, naming}, name, beside);
 }
 
 bool choice_box(const char* id, std::string_view preview, std::uint8_t& value, ByteOptions options,

@@ -18,10 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(StoredNaming, TrueExactlyForTheTextOne) {
-    EXPECT_TRUE(c3_is_60_from(std::nullopt));
-    EXPECT_TRUE(c3_is_60_from("1"));
+    EXPECT_EQ(naming_from_stored(std::nullopt), NoteNaming::C3Is60);
+    EXPECT_EQ(naming_from_stored("1"), NoteNaming::C3Is60);
     for (const char* text : {"0", "1 ", " 1", "true", "", "11", "yes"})
-        EXPECT_FALSE(c3_is_60_from(std::string(text))) << '"' << text << '"';
+        EXPECT_EQ(naming_from_stored(std::string(text)), NoteNaming::C4Is60) << '"' << text << '"';
 }
 
 class SettingsTest : public ::testing::Test {
@@ -35,7 +35,7 @@ TEST_F(SettingsTest, ReadsTheProgramsSection) {
                                             "[Padloom][Settings]\r\nc3_is_60=0\r\n"
                                             "window=10,20,1300,800\nright_panel_width=250.0\n"
                                             "view_scale=1.5\n");
-    EXPECT_EQ(s.c3_is_60, "0");
+    EXPECT_EQ(s.naming, "0");
     ASSERT_TRUE(s.window);
     EXPECT_EQ(*s.window, (WindowGeometry{10, 20, 1300, 800}));
     EXPECT_EQ(s.right_panel_width, 250.0f);
@@ -44,8 +44,8 @@ TEST_F(SettingsTest, ReadsTheProgramsSection) {
 
 TEST_F(SettingsTest, ValueWithASpaceIsKeptAsStored) {
     const StoredSettings s = parse_settings("[Padloom][Settings]\nc3_is_60=1 \n");
-    EXPECT_EQ(s.c3_is_60, "1 ");
-    EXPECT_FALSE(c3_is_60_from(s.c3_is_60));
+    EXPECT_EQ(s.naming, "1 ");
+    EXPECT_EQ(naming_from_stored(s.naming), NoteNaming::C4Is60);
 }
 
 TEST_F(SettingsTest, DamagedTextGivesDefaults) {
@@ -97,7 +97,7 @@ TEST_F(SettingsTest, WindowPlaceIsKeptOnlyInsideItsRange) {
 
 TEST_F(SettingsTest, WrittenTextReadsBackTheSame) {
     StoredSettings stored;
-    stored.c3_is_60 = "0";
+    stored.naming = "0";
     stored.window = WindowGeometry{-5, 6, 1000, 700};
     stored.right_panel_width = 222.0f;
     stored.view_scale = 1.25f;
@@ -110,14 +110,14 @@ TEST_F(SettingsTest, WrittenSettingsComeBackAtTheNextStart) {
     StoredSettings settings;
     {
         ShellHarness shell;
-        shell.app.c3_is_60 = false;
+        shell.app.naming = NoteNaming::C4Is60;
         shell.app.right_panel_width = 222.0f;
         save_settings(shell.app, WindowGeometry{5, 6, 1000, 700}, settings);
-        EXPECT_EQ(settings.c3_is_60, "0");
+        EXPECT_EQ(settings.naming, "0");
         ASSERT_TRUE(write_settings_file(file, settings)) << "the folder is created";
     }
     const StoredSettings again = load_settings_file(file);
-    EXPECT_EQ(again.c3_is_60, "0");
+    EXPECT_EQ(again.naming, "0");
     EXPECT_EQ(again.window, (WindowGeometry{5, 6, 1000, 700}));
     EXPECT_EQ(again.right_panel_width, 222.0f);
 }
@@ -138,7 +138,7 @@ TEST_F(SettingsTest, ForeignSectionsAreDroppedAtTheNextSave) {
 struct DamagedFile {
     const char* name;
     void (*make)(const fs::path& file);
-    std::optional<std::string> c3_is_60; // what is read back
+    std::optional<std::string> naming; // what is read back
 };
 
 void write_text(const fs::path& file, const std::string& text) {
@@ -193,12 +193,12 @@ TEST_P(DamagedSettingsFile, GivesTheDefaultsAndTheProgramStarts) {
     // Not a speed target (bench_settings measures that), only a guard against a stall.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     StoredSettings expected;
-    expected.c3_is_60 = GetParam().c3_is_60;
+    expected.naming = GetParam().naming;
     EXPECT_EQ(stored, expected);
 
-    ShellHarness shell(stored.c3_is_60);
+    ShellHarness shell(stored.naming);
     shell.checked_frame();
-    EXPECT_EQ(shell.app.c3_is_60, c3_is_60_from(expected.c3_is_60));
+    EXPECT_EQ(shell.app.naming, naming_from_stored(expected.naming));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedSettingsFile, ::testing::ValuesIn(DAMAGED_FILES),
@@ -218,12 +218,12 @@ TEST_P(DamagedSettingsFile, LeavesNoFolderBehind) {
 
 TEST_F(SettingsTest, ChoosingC3WritesOne) {
     ShellHarness shell(std::string("true"));
-    EXPECT_FALSE(shell.app.c3_is_60);
+    EXPECT_EQ(shell.app.naming, NoteNaming::C4Is60);
     StoredSettings settings;
-    settings.c3_is_60 = "true";
-    shell.app.c3_is_60 = true;
+    settings.naming = "true";
+    shell.app.naming = NoteNaming::C3Is60;
     save_settings(shell.app, std::nullopt, settings);
-    EXPECT_EQ(settings.c3_is_60, "1");
+    EXPECT_EQ(settings.naming, "1");
 }
 
 TEST_F(SettingsTest, ChangesMarkTheSettingsForTheNextSave) {
@@ -237,7 +237,7 @@ TEST_F(SettingsTest, ChangesMarkTheSettingsForTheNextSave) {
     ImGui::GetCurrentContext()->SettingsDirtyTimer = 0.0f;
     save_settings(shell.app, std::nullopt, settings);
     EXPECT_EQ(g.SettingsDirtyTimer, 0.0f) << "nothing changed";
-    shell.app.c3_is_60 = false;
+    shell.app.naming = NoteNaming::C4Is60;
     save_settings(shell.app, std::nullopt, settings);
     EXPECT_GT(g.SettingsDirtyTimer, 0.0f);
 }

@@ -113,8 +113,8 @@ TEST_F(LibrarySession, RestoreTheUnitsCopyFromBeforeAWriteAndKeepNamesAcrossARes
     ASSERT_TRUE(
         status_becomes("Written and verified: preset 3. Reselect it on the unit.", seconds(20)));
     ASSERT_EQ(read_bank(unit_dump()), edited);
-    const std::string original_range = note_range_label(start[2], true);
-    const std::string edited_range = note_range_label(edited[2], true);
+    const std::string original_range = note_range_label(start[2], NoteNaming::C3Is60);
+    const std::string edited_range = note_range_label(edited[2], NoteNaming::C3Is60);
     ASSERT_NE(original_range, edited_range);
     ASSERT_TRUE(row_shows("Preset 3", edited_range));
     EXPECT_FALSE(widget("not written"));

@@ -39,13 +39,13 @@ TEST_F(Session, MusiciansWholeSession) {
     for (std::size_t p = 0; p < PRESET_COUNT; ++p) {
         const std::string row = "Preset " + std::to_string(p + 1);
         ASSERT_TRUE(widget(row)) << row;
-        EXPECT_EQ(widget(row)->value, note_range_label(start[p], true)) << row;
+        EXPECT_EQ(widget(row)->value, note_range_label(start[p], NoteNaming::C3Is60)) << row;
     }
     for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
         const std::optional<Widget> shown = widget("Pad " + std::to_string(pad + 1));
         ASSERT_TRUE(shown);
         const std::uint8_t note = start[0].controls[note_slot(pad)].number;
-        EXPECT_EQ(shown->value.rfind(note_name(note, true) + " " + std::to_string(note), 0), 0u)
+        EXPECT_EQ(shown->value.rfind(note_name(note, NoteNaming::C3Is60) + " " + std::to_string(note), 0), 0u)
             << shown->value;
     }
 
@@ -102,7 +102,7 @@ TEST_F(Session, MusiciansWholeSession) {
     EXPECT_EQ(widget("Pad 1")->value, before);
     for (std::size_t p = 0; p < PRESET_COUNT; ++p)
         EXPECT_EQ(widget("Preset " + std::to_string(p + 1))->value,
-                  note_range_label(expected[p], true));
+                  note_range_label(expected[p], NoteNaming::C3Is60));
 
     // 6. The naming choice survives a restart.
     ASSERT_TRUE(choose("naming", "C4 = 60 (sampler)"));
@@ -326,16 +326,16 @@ TEST_F(Session, OnePresetFileLoadsIntoTheSelectedSlot) {
         return widget("Preset " + std::to_string(p + 1))->value;
     };
     for (std::size_t p = 0; p < PRESET_COUNT; ++p)
-        EXPECT_EQ(row(p), note_range_label(p == 6 ? start[11] : start[p], true))
+        EXPECT_EQ(row(p), note_range_label(p == 6 ? start[11] : start[p], NoteNaming::C3Is60))
             << "preset " << p + 1;
 
     const std::optional<unsigned long> window = desktop_->find_window("Padloom");
     ASSERT_TRUE(window);
     desktop_->focus(*window);
     desktop_->press("ctrl+z");
-    ASSERT_TRUE(wait_until([&] { return row(6) == note_range_label(start[6], true); }, seconds(5)));
+    ASSERT_TRUE(wait_until([&] { return row(6) == note_range_label(start[6], NoteNaming::C3Is60); }, seconds(5)));
     for (std::size_t p = 0; p < PRESET_COUNT; ++p)
-        EXPECT_EQ(row(p), note_range_label(start[p], true)) << "preset " << p + 1;
+        EXPECT_EQ(row(p), note_range_label(start[p], NoteNaming::C3Is60)) << "preset " << p + 1;
     ASSERT_TRUE(close_app());
 }
 

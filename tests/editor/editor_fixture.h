@@ -92,8 +92,8 @@ struct ScratchDir {
 };
 
 struct EditorHarness {
-    explicit EditorHarness(const std::optional<std::string>& stored_c3_is_60 = std::nullopt)
-        : app(make(stored_c3_is_60)) {
+    explicit EditorHarness(const std::optional<std::string>& stored_naming = std::nullopt)
+        : app(make(stored_naming)) {
         app.files = chooser;
     }
 

@@ -186,7 +186,7 @@ TEST_F(LibraryFaults, ADamagedLibraryNamesItsDamagedEntriesAndTheRestStaysUsable
     LibraryRunner runner(path);
     const fs::path exported = folder / "bank 0.syx";
     EXPECT_TRUE(std::holds_alternative<library_reply::Exported>(
-        runner.run(library_request::Export{1, exported, true})));
+        runner.run(library_request::Export{1, exported, NoteNaming::C3Is60})));
     EXPECT_EQ(bytes_of(exported), bank_to_syx(numbered_bank(0).presets));
     const auto imported = runner.run(library_request::Import{{exported}});
     ASSERT_TRUE(std::holds_alternative<library_reply::Failed>(imported));

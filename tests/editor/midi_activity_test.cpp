@@ -15,7 +15,7 @@ namespace {
 struct Described {
     const char* name;
     event::Incoming message;
-    bool c3_is_60;
+    NoteNaming naming;
     const char* words;
 };
 
@@ -23,26 +23,26 @@ class MessageWords : public testing::TestWithParam<Described> {};
 
 TEST_P(MessageWords, SayWhatTheUnitSent) {
     std::array<char, 64> buffer{};
-    EXPECT_EQ(describe_message(buffer, GetParam().message, GetParam().c3_is_60), GetParam().words);
+    EXPECT_EQ(describe_message(buffer, GetParam().message, GetParam().naming), GetParam().words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageWords,
     testing::Values(
-        Described{"NoteOn", incoming({0x90, 36, 100}), true, "Note on 36 (C1) vel 100 \u00B7 ch 1"},
-        Described{"NoteOnSamplerNaming", incoming({0x99, 60, 1}), false,
+        Described{"NoteOn", incoming({0x90, 36, 100}), NoteNaming::C3Is60, "Note on 36 (C1) vel 100 \u00B7 ch 1"},
+        Described{"NoteOnSamplerNaming", incoming({0x99, 60, 1}), NoteNaming::C4Is60,
                   "Note on 60 (C4) vel 1 \u00B7 ch 10"},
-        Described{"NoteOnWithoutVelocity", incoming({0x90, 36, 0}), true,
+        Described{"NoteOnWithoutVelocity", incoming({0x90, 36, 0}), NoteNaming::C3Is60,
                   "Note off 36 (C1) \u00B7 ch 1"},
-        Described{"NoteOff", incoming({0x8F, 37, 64}), true, "Note off 37 (C#1) \u00B7 ch 16"},
-        Described{"Controller", incoming({0xB0, 1, 64}), true, "CC 1 = 64 \u00B7 ch 1"},
-        Described{"Program", incoming({0xC2, 5}), true, "Program 5 \u00B7 ch 3"},
-        Described{"ChannelPressure", incoming({0xD0, 90}), true, "Channel pressure 90 \u00B7 ch 1"},
-        Described{"PolyPressure", incoming({0xA0, 36, 20}), true,
+        Described{"NoteOff", incoming({0x8F, 37, 64}), NoteNaming::C3Is60, "Note off 37 (C#1) \u00B7 ch 16"},
+        Described{"Controller", incoming({0xB0, 1, 64}), NoteNaming::C3Is60, "CC 1 = 64 \u00B7 ch 1"},
+        Described{"Program", incoming({0xC2, 5}), NoteNaming::C3Is60, "Program 5 \u00B7 ch 3"},
+        Described{"ChannelPressure", incoming({0xD0, 90}), NoteNaming::C3Is60, "Channel pressure 90 \u00B7 ch 1"},
+        Described{"PolyPressure", incoming({0xA0, 36, 20}), NoteNaming::C3Is60,
                   "Pressure 36 (C1) = 20 \u00B7 ch 1"},
-        Described{"PitchBend", incoming({0xE0, 0, 64}), true, "Pitch bend 8192 \u00B7 ch 1"},
-        Described{"SysEx", incoming({0xF0, 0x7E, 0x7F, 0x06, 0x02, 0xF7}), true, "SysEx, 6 bytes"},
-        Described{"Truncated", incoming({0x90, 36}), true, "Message 90, 2 bytes"}),
+        Described{"PitchBend", incoming({0xE0, 0, 64}), NoteNaming::C3Is60, "Pitch bend 8192 \u00B7 ch 1"},
+        Described{"SysEx", incoming({0xF0, 0x7E, 0x7F, 0x06, 0x02, 0xF7}), NoteNaming::C3Is60, "SysEx, 6 bytes"},
+        Described{"Truncated", incoming({0x90, 36}), NoteNaming::C3Is60, "Message 90, 2 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MidiActivity, KeepsTheLastFewNewestFirst) {

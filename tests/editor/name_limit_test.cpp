@@ -13,7 +13,7 @@ namespace {
 std::vector<std::uint8_t> json_with_name(const std::string& name) {
     NamedBank bank;
     bank.names[2] = name;
-    const std::string text = bank_to_json(bank, true);
+    const std::string text = bank_to_json(bank, NoteNaming::C3Is60);
     return {text.begin(), text.end()};
 }
 

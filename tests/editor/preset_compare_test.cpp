@@ -13,14 +13,14 @@ TEST(ComparePresets, ListsOnlyDifferingFieldsWithBothValues) {
     Preset right = left;
     right.controls[note_slot(4)].number = 38;
     left.controls[note_slot(4)].number = 36;
-    const Comparison c = compare_presets("Preset 1", left, "Kit", right, true);
+    const Comparison c = compare_presets("Preset 1", left, "Kit", right, NoteNaming::C3Is60);
     EXPECT_EQ(c.left_title, "Preset 1");
     EXPECT_EQ(c.right_title, "Kit");
     ASSERT_EQ(c.rows.size(), 1u);
     EXPECT_EQ(c.rows[0].field, "Pad 5 note");
     EXPECT_EQ(c.rows[0].left, "36 (C1)");
     EXPECT_EQ(c.rows[0].right, "38 (D1)");
-    EXPECT_TRUE(compare_presets("a", left, "b", left, true).rows.empty());
+    EXPECT_TRUE(compare_presets("a", left, "b", left, NoteNaming::C3Is60).rows.empty());
 }
 
 TEST(CompareBanks, NamesAndFieldsInPresetOrder) {
@@ -28,7 +28,7 @@ TEST(CompareBanks, NamesAndFieldsInPresetOrder) {
     NamedBank now = then;
     now.presets[6] = drumkit_preset(40);
     now.names[2] = "Live";
-    const Comparison c = compare_banks("Read from the unit", then, "Now", now, true);
+    const Comparison c = compare_banks("Read from the unit", then, "Now", now, NoteNaming::C3Is60);
     ASSERT_FALSE(c.rows.empty());
     EXPECT_EQ(c.rows[0].field, "Preset 3 \u00B7 name");
     EXPECT_EQ(c.rows[0].left, "no name");

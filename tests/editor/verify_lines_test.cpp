@@ -33,7 +33,7 @@ TEST(VerifyLines, EveryReadBackThatDiffersNamesTheFieldAndBothValues) {
             read_back[4] = written;
             std::uint8_t& byte = byte_of(read_back[4], slot, index);
             byte = static_cast<std::uint8_t>(byte == 90 ? 91 : 90);
-            const auto lines = verify_difference_lines({{4, written}}, read_back, {4}, true);
+            const auto lines = verify_difference_lines({{4, written}}, read_back, {4}, NoteNaming::C3Is60);
             const std::string where = std::to_string(slot) + "." + std::to_string(index);
             if (!presets_differ(read_back[4], written)) {
                 EXPECT_TRUE(lines.empty()) << where;
@@ -53,7 +53,7 @@ TEST(VerifyLines, AKnobsMaxAsSentAndAsTheUnitHoldsIt) {
     PresetBank read_back = default_bank();
     read_back[4] = written;
     read_back[4].controls[knob_slot(2)].high = 90;
-    EXPECT_EQ(verify_difference_lines({{4, written}}, read_back, {4}, true),
+    EXPECT_EQ(verify_difference_lines({{4, written}}, read_back, {4}, NoteNaming::C3Is60),
               std::vector<std::string>{"Preset 5 \u00B7 Knob C3 max: sent 100, unit has 90"});
 }
 

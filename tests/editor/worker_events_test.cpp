@@ -22,7 +22,7 @@ TEST_F(EventTest, StartsAsTheProgramOpens) {
     EXPECT_EQ(app.status_tone, StatusTone::Neutral);
     EXPECT_EQ(app.bank, default_bank());
     EXPECT_FALSE(app.bank_loaded);
-    EXPECT_TRUE(app.c3_is_60);
+    EXPECT_EQ(app.naming, NoteNaming::C3Is60);
     EXPECT_TRUE(harness.sent().empty()) << "no command at start-up";
 }
 

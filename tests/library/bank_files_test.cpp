@@ -142,15 +142,15 @@ TEST(FileContents, FilesOfFewerPresetsHoldThoseAtTheirSlots) {
         EXPECT_EQ(held->lone(), c.slots.size() == 1);
         EXPECT_TRUE(held->left_out.empty());
         EXPECT_EQ(held->bank.presets[c.slots.front()], c.first);
-        EXPECT_EQ(contents_bytes(*contents, BankFormat::Syx, true), c.bytes) << "byte for byte";
+        EXPECT_EQ(contents_bytes(*contents, BankFormat::Syx, NoteNaming::C3Is60), c.bytes) << "byte for byte";
 
         // The same presets as JSON, and back.
-        const auto text = contents_bytes(*contents, BankFormat::Json, true);
+        const auto text = contents_bytes(*contents, BankFormat::Json, NoteNaming::C3Is60);
         const auto again = contents_from_bytes(text, BankFormat::Json);
         ASSERT_TRUE(again) << again.error();
         ASSERT_TRUE(std::holds_alternative<SomePresets>(*again));
         EXPECT_EQ(slots_of(*again), c.slots);
-        EXPECT_EQ(contents_bytes(*again, BankFormat::Syx, true), c.bytes);
+        EXPECT_EQ(contents_bytes(*again, BankFormat::Syx, NoteNaming::C3Is60), c.bytes);
         EXPECT_FALSE(bank_from_bytes(c.bytes, BankFormat::Syx)) << "not a whole bank";
     }
 }

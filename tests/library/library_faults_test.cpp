@@ -77,7 +77,7 @@ TEST_F(LibraryFaultValues, WordsInAPathAreNoFault) {
     const EntryId id = std::get<library_reply::Kept>(kept).kept.id;
     for (const char* words : {"another program holds the file", "the disk is full"}) {
         const fs::path to = folder / words / "set.syx"; // a folder that is not there
-        const LibraryResult result = runner.run(library_request::Export{id, to, true});
+        const LibraryResult result = runner.run(library_request::Export{id, to, NoteNaming::C3Is60});
         ASSERT_TRUE(std::holds_alternative<library_reply::Failed>(result)) << words;
         const auto& refused = std::get<library_reply::Failed>(result);
         EXPECT_EQ(refused.fault, sqlite::Fault::Other) << refused.text;

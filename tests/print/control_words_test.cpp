@@ -63,28 +63,28 @@ TEST(PadWords, NameTheNoteTheDrumTheChannelAndToggle) {
     kit.controls[note_slot(1)].kind = KIND_NOTE_TOGGLE;
     kit.controls[note_slot(2)].channel = 2;
     kit.controls[note_slot(3)].kind = KIND_OFF;
-    const PadWords first = pad_words(kit, 0, true);
+    const PadWords first = pad_words(kit, 0, NoteNaming::C3Is60);
     EXPECT_EQ(first.note_name, "C1");
     EXPECT_EQ(first.percussion, "Bass Drum 1");
     EXPECT_EQ(first.channel, std::nullopt);
     EXPECT_FALSE(first.toggle);
-    EXPECT_TRUE(pad_words(kit, 1, true).toggle);
+    EXPECT_TRUE(pad_words(kit, 1, NoteNaming::C3Is60).toggle);
     // On channel 2 the note is no drum.
-    const PadWords elsewhere = pad_words(kit, 2, true);
+    const PadWords elsewhere = pad_words(kit, 2, NoteNaming::C3Is60);
     EXPECT_EQ(elsewhere.percussion, std::nullopt);
     EXPECT_EQ(elsewhere.channel, "Ch 2");
     EXPECT_EQ(note_map_name(elsewhere), "D1");
-    EXPECT_EQ(note_map_name(pad_words(kit, 2, false)), "D2");
-    EXPECT_TRUE(pad_words(kit, 3, true).off);
-    EXPECT_EQ(pad_words(kit, 3, true).note_name, "Off");
+    EXPECT_EQ(note_map_name(pad_words(kit, 2, NoteNaming::C4Is60)), "D2");
+    EXPECT_TRUE(pad_words(kit, 3, NoteNaming::C3Is60).off);
+    EXPECT_EQ(pad_words(kit, 3, NoteNaming::C3Is60).note_name, "Off");
     // Beyond the drums General MIDI names.
-    EXPECT_EQ(pad_words(drumkit_preset(100), 0, true).percussion, std::nullopt);
+    EXPECT_EQ(pad_words(drumkit_preset(100), 0, NoteNaming::C3Is60).percussion, std::nullopt);
     // A pad on channel 10 of a preset on another channel plays drums.
     Preset other = default_preset();
     other.channel = 1;
     other.controls[note_slot(0)] = ControlRecord{10, KIND_NOTE, 127, 0, 38};
-    EXPECT_EQ(pad_words(other, 0, true).percussion, "Acoustic Snare");
-    EXPECT_EQ(pad_words(other, 0, true).channel, "Ch 10");
+    EXPECT_EQ(pad_words(other, 0, NoteNaming::C3Is60).percussion, "Acoustic Snare");
+    EXPECT_EQ(pad_words(other, 0, NoteNaming::C3Is60).channel, "Ch 10");
 }
 
 } // namespace

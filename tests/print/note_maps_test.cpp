@@ -29,7 +29,7 @@ const std::vector<std::pair<int, const char*>> KIT_NOTES{
 TEST(Midnam, NamesTheNotesTheKitPlaysAndItsControllers) {
     test_support::TempDir scratch;
     const auto file = scratch.path() / "kit.midnam";
-    const std::string text = midnam_text(drum_kit_bank(), {0, 1}, true);
+    const std::string text = midnam_text(drum_kit_bank(), {0, 1}, NoteNaming::C3Is60);
     write_bytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
     EXPECT_TRUE(run_for_output({"xmllint", "--noout", "--nonet", file.string()}).ok);
 
@@ -58,7 +58,7 @@ TEST(Midnam, OffPadsAreLeftOutAndNamesAreEscaped) {
     // Off the percussion channel a pad is named by its note.
     bank.presets[0].controls[note_slot(1)].channel = 3;
     const auto file = scratch.path() / "escaped.midnam";
-    const std::string text = midnam_text(bank, {0}, true);
+    const std::string text = midnam_text(bank, {0}, NoteNaming::C3Is60);
     write_bytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
     ASSERT_TRUE(run_for_output({"xmllint", "--noout", "--nonet", file.string()}).ok) << text;
     EXPECT_EQ(xpath(file, "count(//Note)"), "15");
@@ -73,24 +73,24 @@ TEST(NoteMaps, NamesOfAnyBytesKeepTheFilesReadable) {
     NamedBank bank = drum_kit_bank();
     bank.names[0] = "a\xFF\xC3(\xEF\xBF\xBF\x01\nb";
     const auto file = scratch.path() / "bytes.midnam";
-    const std::string text = midnam_text(bank, {0}, true);
+    const std::string text = midnam_text(bank, {0}, NoteNaming::C3Is60);
     write_bytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
     EXPECT_TRUE(run_for_output({"xmllint", "--noout", "--nonet", file.string()}).ok) << text;
     EXPECT_EQ(xpath(file, "string(//CustomDeviceMode/@Name)"),
               "Preset 1 \u00B7 a\uFFFD\uFFFD(   b");
-    const std::string reaper = reaper_note_names(bank, 0, true);
+    const std::string reaper = reaper_note_names(bank, 0, NoteNaming::C3Is60);
     EXPECT_TRUE(reaper.starts_with("# Preset 1 \u00B7 a\uFFFD\uFFFD(\uFFFF\x01 b, note names"))
         << reaper;
     EXPECT_EQ(std::count(reaper.begin(), reaper.end(), '\n'), 17);
 }
 
 TEST(ReaperNoteNames, OneLineANoteLowestFirst) {
-    const std::string text = reaper_note_names(drum_kit_bank(), 0, true);
+    const std::string text = reaper_note_names(drum_kit_bank(), 0, NoteNaming::C3Is60);
     std::string expected = "# Preset 1 \u00B7 Kit A, note names from Padloom\n";
     for (const auto& [note, name] : KIT_NOTES) expected += std::to_string(note) + " " + name + "\n";
     EXPECT_EQ(text, expected);
     // Preset 7 has every pad off: only the heading.
-    EXPECT_EQ(reaper_note_names(drum_kit_bank(), 6, true),
+    EXPECT_EQ(reaper_note_names(drum_kit_bank(), 6, NoteNaming::C3Is60),
               "# Preset 7, note names from Padloom\n");
 }
 

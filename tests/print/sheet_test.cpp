@@ -20,7 +20,7 @@ namespace {
 SheetRequest request_for(std::vector<std::size_t> slots, SheetFormat format,
                          Paper paper = Paper::A4) {
     const FontFiles found = system_font_files().value_or(FontFiles{});
-    return SheetRequest{std::move(slots), paper, format, true, "2027-01-04",
+    return SheetRequest{std::move(slots), paper, format, NoteNaming::C3Is60, "2027-01-04",
                         SheetFonts{found[0], found[1], found[2]}};
 }
 
@@ -83,7 +83,7 @@ TEST_F(DrumKitSheet, EveryPadsNoteNameAndPercussionNameIsInTheText) {
             EXPECT_NE(text.find("Channel 10"), std::string::npos) << "page " << page;
             EXPECT_NE(text.find("2027-01-04"), std::string::npos) << "page " << page;
             for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
-                const PadWords words = pad_words(bank.presets[slot], pad, true);
+                const PadWords words = pad_words(bank.presets[slot], pad, NoteNaming::C3Is60);
                 EXPECT_NE(text.find(words.note_name), std::string::npos)
                     << "page " << page << " pad " << pad + 1;
                 if (!words.off) {
@@ -175,7 +175,7 @@ TEST(Sheet, SvgIsWellFormedXmlWithTheSameLabels) {
     const std::string text = squeezed(texts.out);
     EXPECT_NE(text.find("Preset 1 \u00B7 Kit &lt;A&gt; &amp; \"B\""), std::string::npos) << text.substr(0, 200);
     for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
-        const PadWords words = pad_words(bank.presets[0], pad, true);
+        const PadWords words = pad_words(bank.presets[0], pad, NoteNaming::C3Is60);
         EXPECT_NE(text.find(words.note_name), std::string::npos) << pad + 1;
         ASSERT_TRUE(words.percussion);
         EXPECT_NE(text.find(*words.percussion), std::string::npos) << pad + 1;

@@ -31,32 +31,32 @@ NamedBank patterned() {
 
 TEST(BankJson, WhatIsWrittenReadsBackTheSameToTheByte) {
     for (const NamedBank& bank : {NamedBank{}, drumkit_bank(), patterned()}) {
-        for (const bool c3_is_60 : {true, false}) {
-            const std::string text = bank_to_json(bank, c3_is_60);
+        for (const NoteNaming naming : {NoteNaming::C3Is60, NoteNaming::C4Is60}) {
+            const std::string text = bank_to_json(bank, naming);
             const auto read = bank_from_json(text);
             ASSERT_TRUE(read) << read.error();
             EXPECT_EQ(*read, bank);
             // .syx -> .json -> .syx: the same bytes.
             EXPECT_EQ(bank_to_syx(read->presets), bank_to_syx(bank.presets));
             // Stable for version control: the same bank gives the same text.
-            EXPECT_EQ(bank_to_json(*read, c3_is_60), text);
+            EXPECT_EQ(bank_to_json(*read, naming), text);
         }
     }
 }
 
 TEST(BankJson, FieldsAreNamedAsTheEditorNamesThem) {
-    const std::string text = bank_to_json(drumkit_bank(), true);
+    const std::string text = bank_to_json(drumkit_bank(), NoteNaming::C3Is60);
     for (const char* expected :
          {"\"format\": \"padloom-bank\"", "\"version\": 1", "\"note\": 36", "\"note_name\": \"C1\"",
           "\"mode\": \"Note\"", "\"velocity_on\": 127", "\"send\": \"CC 28\"",
           "\"program_bank\": ", "\"bank_msb\": ", "\"velocity_curve\": 1"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
-    EXPECT_NE(bank_to_json(drumkit_bank(), false).find("\"note_name\": \"C2\""), std::string::npos);
+    EXPECT_NE(bank_to_json(drumkit_bank(), NoteNaming::C4Is60).find("\"note_name\": \"C2\""), std::string::npos);
 }
 
 // Replaces the first occurrence of `from` in the written drum-kit bank.
 std::string edited(const std::string& from, const std::string& to) {
-    std::string text = bank_to_json(drumkit_bank(), true);
+    std::string text = bank_to_json(drumkit_bank(), NoteNaming::C3Is60);
     const auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -72,7 +72,7 @@ struct Refusal {
 TEST(BankJson, BadTextIsRefusedWithThePathOfTheField) {
     const Refusal cases[] = {
         {"empty", "", "not valid JSON"},
-        {"cut short", bank_to_json(drumkit_bank(), true).substr(0, 500), "not valid JSON"},
+        {"cut short", bank_to_json(drumkit_bank(), NoteNaming::C3Is60).substr(0, 500), "not valid JSON"},
         {"not an object", "[1, 2, 3]", "not a Padloom bank"},
         {"another format", "{\"format\": \"other\", \"version\": 1}", "not a Padloom bank"},
         {"a newer version", edited("\"version\": 1", "\"version\": 2"),
@@ -144,8 +144,8 @@ TEST(BankJson, WhatTheUnitHoldsGoesToJsonAndBackByteForByte) {
     const SyxContents from_syx = parse_syx(syx);
     ASSERT_EQ(from_syx.accepted, 160u);
     const NamedBank carried{from_syx.presets, {}};
-    for (const bool c3_is_60 : {true, false}) {
-        const auto read = bank_from_json(bank_to_json(carried, c3_is_60));
+    for (const NoteNaming naming : {NoteNaming::C3Is60, NoteNaming::C4Is60}) {
+        const auto read = bank_from_json(bank_to_json(carried, naming));
         ASSERT_TRUE(read) << read.error();
         EXPECT_EQ(bank_to_syx(read->presets), syx);
     }
@@ -298,7 +298,7 @@ TEST(BankJson, EveryRangeHoldsAtBothEnds) {
         NamedBank marked;
         bound.mark(marked.presets[0]);
         // Without the names beside the notes, which would disagree with an edited note.
-        const std::string text = without_note_names(bank_to_json(marked, true));
+        const std::string text = without_note_names(bank_to_json(marked, NoteNaming::C3Is60));
         const std::string from =
             "\"" + std::string(bound.field) + "\": " + std::to_string(bound.marker);
         const auto at = text.find(from);
@@ -325,7 +325,7 @@ TEST(BankJson, EveryRangeHoldsAtBothEnds) {
                     std::string::npos)
                     << what << ": " << notes[0];
             }
-            const auto again = bank_from_json(bank_to_json(*read, true));
+            const auto again = bank_from_json(bank_to_json(*read, NoteNaming::C3Is60));
             ASSERT_TRUE(again) << what << ": " << again.error();
             EXPECT_EQ(*again, *read) << what;
         }
@@ -337,7 +337,7 @@ std::string bank_text(const NamedBank& bank, const std::vector<std::size_t>& ord
     std::string text = "{\"format\": \"padloom-bank\", \"version\": 1, \"naming\": \"C3 = 60\", "
                        "\"presets\": [";
     for (std::size_t k = 0; k < order.size(); ++k)
-        text += (k == 0 ? "" : ",") + preset_to_json(bank, order[k], true);
+        text += (k == 0 ? "" : ",") + preset_to_json(bank, order[k], NoteNaming::C3Is60);
     return text + "]}";
 }
 
@@ -354,7 +354,7 @@ TEST(BankJson, ANoteNameReadsUnderTheFilesNaming) {
     // What each naming writes reads back; the other naming's name for the same
     // note is refused, so an edited name never passes for another note.
     NamedBank bank = drumkit_bank();
-    const std::string c4 = bank_to_json(bank, false);
+    const std::string c4 = bank_to_json(bank, NoteNaming::C4Is60);
     ASSERT_TRUE(bank_from_json(c4));
     std::string mixed = c4;
     const std::string naming = "\"naming\": \"C4 = 60\"";
@@ -376,11 +376,11 @@ TEST(BankJson, ANameHoldsAtMostTheLimitInWholeCharacters) {
     bank.names[3] = std::string(NAME_LIMIT, 'x');
     bank.names[4] =
         std::string(NAME_LIMIT - 2, 'x') + "\u00E9"; // 48 bytes, the last two one character
-    const auto read = bank_from_json(bank_to_json(bank, true));
+    const auto read = bank_from_json(bank_to_json(bank, NoteNaming::C3Is60));
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, bank);
     bank.names[4] += "e";
-    const auto longer = bank_from_json(bank_to_json(bank, true));
+    const auto longer = bank_from_json(bank_to_json(bank, NoteNaming::C3Is60));
     ASSERT_FALSE(longer);
     EXPECT_EQ(longer.error(), "presets[4].name: 49 bytes, a name holds at most 48");
 }
@@ -391,7 +391,7 @@ TEST(BankJson, ANameHoldsAtMostTheLimitInWholeCharacters) {
 TEST(BankJson, AFileOfFewerPresetsHoldsThemAtTheirNumbers) {
     const NamedBank bank = patterned();
     const std::array<std::size_t, 2> slots{0, 9};
-    const std::string text = presets_to_json(bank, slots, true);
+    const std::string text = presets_to_json(bank, slots, NoteNaming::C3Is60);
     const auto read = presets_from_json(text);
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->slots, (std::vector<std::size_t>{0, 9}));
@@ -399,7 +399,7 @@ TEST(BankJson, AFileOfFewerPresetsHoldsThemAtTheirNumbers) {
     EXPECT_EQ(read->bank.presets[9], bank.presets[9]);
     EXPECT_EQ(read->bank.names[0], "Live kit");
     EXPECT_EQ(read->bank.presets[1], default_preset());
-    EXPECT_EQ(presets_to_json(read->bank, read->slots, true), text);
+    EXPECT_EQ(presets_to_json(read->bank, read->slots, NoteNaming::C3Is60), text);
     EXPECT_EQ(bank_from_json(text).error(), "presets: 2 presets, a bank has 16");
 
     auto with = [&](const std::string& from, const std::string& to) {

@@ -80,16 +80,16 @@ TEST(Labels, VelocityModeLabel) {
 }
 
 TEST(Labels, NamingLabel) {
-    EXPECT_EQ(naming_label(true), "C3 = 60 (unit's display)");
-    EXPECT_EQ(naming_label(false), "C4 = 60 (sampler)");
-    EXPECT_EQ(naming_label(true, true), "C3 = 60");
-    EXPECT_EQ(naming_label(false, true), "C4 = 60");
+    EXPECT_EQ(naming_label(NoteNaming::C3Is60), "C3 = 60 (unit's display)");
+    EXPECT_EQ(naming_label(NoteNaming::C4Is60), "C4 = 60 (sampler)");
+    EXPECT_EQ(naming_label(NoteNaming::C3Is60, true), "C3 = 60");
+    EXPECT_EQ(naming_label(NoteNaming::C4Is60, true), "C4 = 60");
 }
 
 TEST(Labels, NoteName) {
     struct Case {
         int note;
-        const char* c3_is_60;
+        const char* naming;
         const char* c4_is_60;
     };
     const std::array<Case, 8> cases{{
@@ -103,8 +103,8 @@ TEST(Labels, NoteName) {
         {255, "D#19", "D#20"}, // not a note, but still named without a fault
     }};
     for (const auto& c : cases) {
-        EXPECT_EQ(note_name(static_cast<std::uint8_t>(c.note), true), c.c3_is_60) << c.note;
-        EXPECT_EQ(note_name(static_cast<std::uint8_t>(c.note), false), c.c4_is_60) << c.note;
+        EXPECT_EQ(note_name(static_cast<std::uint8_t>(c.note), NoteNaming::C3Is60), c.naming) << c.note;
+        EXPECT_EQ(note_name(static_cast<std::uint8_t>(c.note), NoteNaming::C4Is60), c.c4_is_60) << c.note;
     }
 }
 
@@ -143,9 +143,9 @@ TEST(Options, ValuesInOrderWithTheirLabels) {
 TEST(Options, NamingOffersLongForms) {
     const auto options = naming_options();
     ASSERT_EQ(options.size(), 2u);
-    EXPECT_TRUE(options[0].value);
+    EXPECT_EQ(options[0].value, NoteNaming::C3Is60);
     EXPECT_EQ(options[0].label, "C3 = 60 (unit's display)");
-    EXPECT_FALSE(options[1].value);
+    EXPECT_EQ(options[1].value, NoteNaming::C4Is60);
     EXPECT_EQ(options[1].label, "C4 = 60 (sampler)");
 }
 

@@ -11,13 +11,13 @@ namespace {
 
 // Every name the program shows reads back as its own number, under both namings.
 TEST(NoteNames, EveryShownNameReadsBack) {
-    for (const bool c3_is_60 : {true, false}) {
+    for (const NoteNaming naming : {NoteNaming::C3Is60, NoteNaming::C4Is60}) {
         for (int n = 0; n <= 127; ++n) {
             const auto note = static_cast<std::uint8_t>(n);
-            const std::string name = note_name(note, c3_is_60);
-            const auto parsed = parse_note(name, c3_is_60);
+            const std::string name = note_name(note, naming);
+            const auto parsed = parse_note(name, naming);
             ASSERT_TRUE(parsed) << name << ": " << parsed.error();
-            EXPECT_EQ(*parsed, note) << name << (c3_is_60 ? " (C3 = 60)" : " (C4 = 60)");
+            EXPECT_EQ(*parsed, note) << name << (naming == NoteNaming::C3Is60 ? " (C3 = 60)" : " (C4 = 60)");
         }
     }
 }
@@ -25,56 +25,56 @@ TEST(NoteNames, EveryShownNameReadsBack) {
 struct Typed {
     const char* name;
     const char* text;
-    bool c3_is_60;
+    NoteNaming naming;
     int note; // -1: refused
     const char* reason = "";
 };
 
 const Typed TYPED[] = {
-    {"SharpC3", "D#2", true, 51},
-    {"SharpC4", "D#2", false, 39},
-    {"LowerCase", "d#2", true, 51},
-    {"FlatAsSharp", "Eb2", true, 51},
-    {"FlatUpperB", "EB2", true, 51},
-    {"LowerFlat", "bb1", true, 46},
-    {"FlatAcrossOctave", "Cb3", true, 59},
-    {"SharpAcrossOctave", "B#2", true, 60},
-    {"MusicSigns", "F\u266F1 ", true, 42},
-    {"MusicFlatSign", "G\u266D1", true, 42},
-    {"LowestC3", "C-2", true, 0},
-    {"LowestC4", "C-1", false, 0},
-    {"HighestC3", "G8", true, 127},
-    {"HighestC4", "G9", false, 127},
-    {"SpacesAround", "  A0 ", true, 33},
-    {"PlainNumber", "36", true, 36},
-    {"PlainZero", "0", false, 0},
-    {"PlainTop", "127", true, 127},
-    {"LeadingZeros", "007", true, 7},
-    {"NoOctave", "D#", true, -1, "Not a note: D#"},
-    {"Empty", "", true, -1, "Type a note name or a number 0\u2013127"},
-    {"Blank", "   ", true, -1, "Type a note name or a number 0\u2013127"},
-    {"NotALetter", "H2", true, -1, "Not a note: H2"},
-    {"Word", "drum", true, -1, "Not a note: drum"},
-    {"TrailingJunk", "C3x", true, -1, "Not a note: C3x"},
-    {"DoubleSharp", "C##3", true, -1, "Not a note: C##3"},
-    {"HalfNumber", "36.5", true, -1, "Not a note: 36.5"},
-    {"SignedNumber", "-3", true, -1, "Not a note: -3"},
-    {"NumberThenName", "12C", true, -1, "Not a note: 12C"},
-    {"LoneMinus", "C-", true, -1, "Not a note: C-"},
-    {"NumberTooHigh", "128", true, -1, "Out of range: 128 (C-2\u2013G8)"},
-    {"HugeNumber", "99999999999", true, -1, "Out of range: 99999999999 (C-2\u2013G8)"},
-    {"AboveTopC3", "G#8", true, -1, "Out of range: G#8 (C-2\u2013G8)"},
-    {"AboveTopC4", "A9", false, -1, "Out of range: A9 (C-1\u2013G9)"},
-    {"BelowBottomC3", "B-3", true, -1, "Out of range: B-3 (C-2\u2013G8)"},
-    {"FlatBelowBottom", "Cb-2", true, -1, "Out of range: Cb-2 (C-2\u2013G8)"},
-    {"NamingMatters", "C-2", false, -1, "Out of range: C-2 (C-1\u2013G9)"},
+    {"SharpC3", "D#2", NoteNaming::C3Is60, 51},
+    {"SharpC4", "D#2", NoteNaming::C4Is60, 39},
+    {"LowerCase", "d#2", NoteNaming::C3Is60, 51},
+    {"FlatAsSharp", "Eb2", NoteNaming::C3Is60, 51},
+    {"FlatUpperB", "EB2", NoteNaming::C3Is60, 51},
+    {"LowerFlat", "bb1", NoteNaming::C3Is60, 46},
+    {"FlatAcrossOctave", "Cb3", NoteNaming::C3Is60, 59},
+    {"SharpAcrossOctave", "B#2", NoteNaming::C3Is60, 60},
+    {"MusicSigns", "F\u266F1 ", NoteNaming::C3Is60, 42},
+    {"MusicFlatSign", "G\u266D1", NoteNaming::C3Is60, 42},
+    {"LowestC3", "C-2", NoteNaming::C3Is60, 0},
+    {"LowestC4", "C-1", NoteNaming::C4Is60, 0},
+    {"HighestC3", "G8", NoteNaming::C3Is60, 127},
+    {"HighestC4", "G9", NoteNaming::C4Is60, 127},
+    {"SpacesAround", "  A0 ", NoteNaming::C3Is60, 33},
+    {"PlainNumber", "36", NoteNaming::C3Is60, 36},
+    {"PlainZero", "0", NoteNaming::C4Is60, 0},
+    {"PlainTop", "127", NoteNaming::C3Is60, 127},
+    {"LeadingZeros", "007", NoteNaming::C3Is60, 7},
+    {"NoOctave", "D#", NoteNaming::C3Is60, -1, "Not a note: D#"},
+    {"Empty", "", NoteNaming::C3Is60, -1, "Type a note name or a number 0\u2013127"},
+    {"Blank", "   ", NoteNaming::C3Is60, -1, "Type a note name or a number 0\u2013127"},
+    {"NotALetter", "H2", NoteNaming::C3Is60, -1, "Not a note: H2"},
+    {"Word", "drum", NoteNaming::C3Is60, -1, "Not a note: drum"},
+    {"TrailingJunk", "C3x", NoteNaming::C3Is60, -1, "Not a note: C3x"},
+    {"DoubleSharp", "C##3", NoteNaming::C3Is60, -1, "Not a note: C##3"},
+    {"HalfNumber", "36.5", NoteNaming::C3Is60, -1, "Not a note: 36.5"},
+    {"SignedNumber", "-3", NoteNaming::C3Is60, -1, "Not a note: -3"},
+    {"NumberThenName", "12C", NoteNaming::C3Is60, -1, "Not a note: 12C"},
+    {"LoneMinus", "C-", NoteNaming::C3Is60, -1, "Not a note: C-"},
+    {"NumberTooHigh", "128", NoteNaming::C3Is60, -1, "Out of range: 128 (C-2\u2013G8)"},
+    {"HugeNumber", "99999999999", NoteNaming::C3Is60, -1, "Out of range: 99999999999 (C-2\u2013G8)"},
+    {"AboveTopC3", "G#8", NoteNaming::C3Is60, -1, "Out of range: G#8 (C-2\u2013G8)"},
+    {"AboveTopC4", "A9", NoteNaming::C4Is60, -1, "Out of range: A9 (C-1\u2013G9)"},
+    {"BelowBottomC3", "B-3", NoteNaming::C3Is60, -1, "Out of range: B-3 (C-2\u2013G8)"},
+    {"FlatBelowBottom", "Cb-2", NoteNaming::C3Is60, -1, "Out of range: Cb-2 (C-2\u2013G8)"},
+    {"NamingMatters", "C-2", NoteNaming::C4Is60, -1, "Out of range: C-2 (C-1\u2013G9)"},
 };
 
 class TypedNote : public ::testing::TestWithParam<Typed> {};
 
 TEST_P(TypedNote, ParsesOrRefusesWithAReason) {
     const Typed& c = GetParam();
-    const auto parsed = parse_note(c.text, c.c3_is_60);
+    const auto parsed = parse_note(c.text, c.naming);
     if (c.note < 0) {
         ASSERT_FALSE(parsed) << "read as " << int{*parsed};
         EXPECT_EQ(parsed.error(), c.reason);

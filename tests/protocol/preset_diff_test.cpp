@@ -193,9 +193,9 @@ TEST_P(OneField, IsTheOnlyDifferenceAndReadsInTheEditorsWords) {
     EXPECT_EQ(list[0].ours, field_value(ours, c.field));
     EXPECT_EQ(list[0].theirs, field_value(theirs, c.field));
     EXPECT_EQ(field_name(c.field), c.name);
-    EXPECT_EQ(field_value_text(c.field, list[0].ours, true, true), c.ours_long);
-    EXPECT_EQ(field_value_text(c.field, list[0].ours, true, false), c.ours_short);
-    EXPECT_EQ(field_value_text(c.field, list[0].theirs, true, true), c.theirs_long);
+    EXPECT_EQ(field_value_text(c.field, list[0].ours, NoteNaming::C3Is60, true), c.ours_long);
+    EXPECT_EQ(field_value_text(c.field, list[0].ours, NoteNaming::C3Is60, false), c.ours_short);
+    EXPECT_EQ(field_value_text(c.field, list[0].theirs, NoteNaming::C3Is60, true), c.theirs_long);
 
     // The same change the other way round is the same field with the values swapped.
     const std::vector<FieldDifference> back = list_differences(theirs, ours);
@@ -270,8 +270,8 @@ TEST(PresetDiff, TheUnusedNumberOfContinuousSlotsIsNoDifference) {
 
 TEST(PresetDiff, NotesFollowTheNamingChoice) {
     const PresetField note{static_cast<std::uint8_t>(note_slot(0)), 4};
-    EXPECT_EQ(field_value_text(note, 60, true, true), "60 (C3)");
-    EXPECT_EQ(field_value_text(note, 60, false, true), "60 (C4)");
+    EXPECT_EQ(field_value_text(note, 60, NoteNaming::C3Is60, true), "60 (C3)");
+    EXPECT_EQ(field_value_text(note, 60, NoteNaming::C4Is60, true), "60 (C4)");
 }
 
 } // namespace

@@ -55,24 +55,24 @@ INSTANTIATE_TEST_SUITE_P(
     label_case_name);
 
 TEST(NoteRangeLabel, EmptyWhenEveryPadIsOff) {
-    EXPECT_EQ(note_range_label(default_preset(), true), "");
+    EXPECT_EQ(note_range_label(default_preset(), NoteNaming::C3Is60), "");
 }
 
 TEST(NoteRangeLabel, LowestAndHighestNoteWithAnEnDash) {
-    EXPECT_EQ(note_range_label(drumkit_preset(36), true), "C1\u2013D#2");
-    EXPECT_EQ(note_range_label(drumkit_preset(36), false), "C2\u2013D#3");
-    EXPECT_EQ(note_range_label(drumkit_preset(116), true), "G#7\u2013G8");
+    EXPECT_EQ(note_range_label(drumkit_preset(36), NoteNaming::C3Is60), "C1\u2013D#2");
+    EXPECT_EQ(note_range_label(drumkit_preset(36), NoteNaming::C4Is60), "C2\u2013D#3");
+    EXPECT_EQ(note_range_label(drumkit_preset(116), NoteNaming::C3Is60), "G#7\u2013G8");
 }
 
 TEST(NoteRangeLabel, CountsEveryPadThatIsNotOffWhateverItsPositionOrKind) {
     Preset preset = default_preset();
     preset.controls[note_slot(15)].kind = KIND_NOTE_TOGGLE;
     preset.controls[note_slot(15)].number = 60;
-    EXPECT_EQ(note_range_label(preset, true), "C3\u2013C3");
+    EXPECT_EQ(note_range_label(preset, NoteNaming::C3Is60), "C3\u2013C3");
     preset.controls[note_slot(0)].kind = 146; // unknown kind, still on
     preset.controls[note_slot(0)].number = 61;
     preset.controls[note_slot(7)].number = 0; // off: its note does not count
-    EXPECT_EQ(note_range_label(preset, true), "C3\u2013C#3");
+    EXPECT_EQ(note_range_label(preset, NoteNaming::C3Is60), "C3\u2013C#3");
 }
 
 struct SizeCase {

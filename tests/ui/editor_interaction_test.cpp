@@ -433,7 +433,7 @@ TEST_F(Editor, NoteFieldsTakeNamesUnderTheCurrentNaming) {
     type_into("Pad 2: note/Note", "D#2");
     EXPECT_EQ(app.bank[0].controls[note_slot(1)].number, 51);
     EXPECT_TRUE(app.unwritten[0]);
-    app.c3_is_60 = false;
+    app.naming = NoteNaming::C4Is60;
     type_into("Pad 2: note/Note", "eb2");
     EXPECT_EQ(app.bank[0].controls[note_slot(1)].number, 39);
     type_into("Pads chromatic from", "C3");

@@ -57,7 +57,7 @@ class Undo : public ::testing::Test {
     }
     std::filesystem::path json_with(const PresetBank& bank, const char* name) {
         const std::filesystem::path path = scratch.path / name;
-        EXPECT_TRUE(write_bank_file(path, NamedBank{bank, {}}, true));
+        EXPECT_TRUE(write_bank_file(path, NamedBank{bank, {}}, NoteNaming::C3Is60));
         return path;
     }
 

@@ -16,8 +16,8 @@
 namespace padloom {
 
 struct ShellHarness : EditorHarness {
-    explicit ShellHarness(const std::optional<std::string>& stored_c3_is_60 = std::nullopt)
-        : EditorHarness(stored_c3_is_60) {
+    explicit ShellHarness(const std::optional<std::string>& stored_naming = std::nullopt)
+        : EditorHarness(stored_naming) {
         setup_style(); // as the window does at start
     }
 

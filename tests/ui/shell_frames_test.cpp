@@ -125,7 +125,7 @@ TEST_F(FramesTest, ASessionOfClicksAndWorkerEvents) {
     click("naming");
     frame();
     click("C4 = 60 (sampler)");
-    EXPECT_FALSE(app.c3_is_60);
+    EXPECT_EQ(app.naming, NoteNaming::C4Is60);
 
     // A burst of live events between frames.
     for (int i = 0; i < 200; ++i) {

@@ -322,7 +322,7 @@ TEST_F(ToolbarTest, NamingSelectorSwitchesTheNoteNaming) {
     ASSERT_TRUE(shell.gui.click(app, "naming"));
     frames();
     ASSERT_TRUE(shell.gui.click(app, "C4 = 60 (sampler)"));
-    EXPECT_FALSE(app.c3_is_60);
+    EXPECT_EQ(app.naming, NoteNaming::C4Is60);
     frames();
     EXPECT_EQ(shell.item("naming").value, "C4 = 60");
 }

@@ -44,7 +44,7 @@ std::string_view recent_text(std::span<char> buffer, const EditorApp& app) {
         std::array<char, LINE_SIZE> line{};
         for (std::size_t k = 0; k < app.activity.count; ++k) {
             append("\n");
-            append(describe_message(line, recent_message(app.activity, k), app.c3_is_60));
+            append(describe_message(line, recent_message(app.activity, k), app.naming));
         }
     }
     buffer[used] = '\0';

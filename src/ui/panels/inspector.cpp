@@ -92,7 +92,7 @@ bool pad_body(EditorApp& app, Preset& preset, std::size_t pad, const PresetDiff&
 
     const std::string_view note_title = titled("note");
     strong_title(note_title);
-    changed |= note_layer_editor(preset.controls[note_slot(pad)], app.c3_is_60, note_title,
+    changed |= note_layer_editor(preset.controls[note_slot(pad)], app.naming, note_title,
                                  {&unit, note_slot(pad)});
     hint("Velocity on/off are the fixed values used when the velocity mode is Lock, and by Note "
          "toggle.");
@@ -186,7 +186,7 @@ bool continuous_editor(ControlRecord& record, const char* identifier, std::strin
     return changed;
 }
 
-bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view section,
+bool note_layer_editor(ControlRecord& record, NoteNaming naming, std::string_view section,
                        FieldMarks marks) {
     if (!begin_grid("pnote", std::max(choice_width("Note toggle"), choice_width("Global"))))
         return false;
@@ -201,7 +201,7 @@ bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view se
     // cell puts it below.
     const float cell = ImGui::GetContentRegionAvail().x;
     ImGui::SetNextItemWidth(std::min(std::max(cell * 0.5f, MIN_FIELD_WIDTH), cell));
-    changed |= note_field("##note", record.number, 127, c3_is_60, name("Note"));
+    changed |= note_field("##note", record.number, 127, naming, name("Note"));
     explain_row("Note", note_row);
     changed |= channel_row(name, "##pch", record.channel, marks(CHANNEL));
     changed |= byte_row(name, "Velocity on", "##von", record.high, marks(HIGH));

@@ -25,7 +25,7 @@ struct FieldMarks {
 bool continuous_editor(ControlRecord& record, const char* identifier, std::string_view section,
                        FieldMarks marks = {});
 // Pad note layer: Mode, Note (with its name), Channel, Velocity on, Velocity off.
-bool note_layer_editor(ControlRecord& record, bool c3_is_60, std::string_view section,
+bool note_layer_editor(ControlRecord& record, NoteNaming naming, std::string_view section,
                        FieldMarks marks = {});
 // Pad program-change layer: the Program/bank box, Program, Channel, Bank MSB, Bank LSB.
 bool program_layer_editor(ControlRecord& record, std::string_view section, FieldMarks marks = {});

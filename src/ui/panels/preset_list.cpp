@@ -74,7 +74,7 @@ void preset_list_panel(EditorApp& app) {
         std::string note_range;
         std::string_view range = app.slot_names[i];
         if (range.empty() && app.bank_loaded) {
-            note_range = note_range_label(app.bank[i], app.c3_is_60);
+            note_range = note_range_label(app.bank[i], app.naming);
             range = note_range;
         }
         const bool clicked = ImGui::InvisibleButton(name.data(), ImVec2(width, ROW_HEIGHT));
@@ -96,7 +96,7 @@ void preset_list_panel(EditorApp& app) {
             hover_text(UNIT_NOT_READ_WHY, last_item_box());
         if (hovered && app.bank_loaded && app.unit.known[i]) {
             const std::string fields =
-                unit_difference_text(app.bank[i], app.unit.bank[i], app.c3_is_60);
+                unit_difference_text(app.bank[i], app.unit.bank[i], app.naming);
             // Beside the list, never over the rows next to this one.
             const Box list{ImGui::GetWindowPos().x, ImGui::GetWindowPos().y,
                            ImGui::GetWindowPos().x + ImGui::GetWindowWidth(),

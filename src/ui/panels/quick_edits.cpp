@@ -69,7 +69,7 @@ void quick_edits(EditorApp& app) {
 
     Box label = row_label("Pads chromatic from", FIELD_WIDTH, "Apply");
     ImGui::SetNextItemWidth(fitted(FIELD_WIDTH));
-    note_field("##chromatic", app.chromatic_start, CHROMATIC_START_MAX, app.c3_is_60,
+    note_field("##chromatic", app.chromatic_start, CHROMATIC_START_MAX, app.naming,
                "Pads chromatic from");
     explain_row("Pads chromatic from", label);
     if (row_button("Apply##chromatic", "Pads chromatic from/Apply")) pads_chromatic(app);

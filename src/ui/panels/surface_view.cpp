@@ -181,7 +181,7 @@ void draw_pad(EditorApp& app, std::size_t i, float unit, Instant now, bool marke
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const ImVec2 max(min.x + unit, min.y + unit);
     const bool off = note.kind == KIND_OFF;
-    const std::string note_text = off ? std::string("Off") : note_name(note.number, app.c3_is_60);
+    const std::string note_text = off ? std::string("Off") : note_name(note.number, app.naming);
     std::array<char, 48> bottom{};
     if (!off) {
         const std::string channel = channel_label(note.channel);

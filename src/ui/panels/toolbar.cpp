@@ -126,7 +126,7 @@ void vertical_separator(FlowRow& row) {
 }
 
 void naming_selector(FlowRow& row, EditorApp& app) {
-    const std::string shown = naming_label(app.c3_is_60, true);
+    const std::string shown = naming_label(app.naming, true);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float width =
         std::max(COMBO_MIN_WIDTH, ImGui::CalcTextSize(shown.c_str()).x +
@@ -135,9 +135,9 @@ void naming_selector(FlowRow& row, EditorApp& app) {
 
     ImGui::SetNextItemWidth(width);
     if (begin_choice("##naming", shown.c_str())) {
-        for (const Option<bool>& option : naming_options()) {
-            const bool selected = option.value == app.c3_is_60;
-            if (ImGui::Selectable(option.label.c_str(), selected)) app.c3_is_60 = option.value;
+        for (const Option<NoteNaming>& option : naming_options()) {
+            const bool selected = option.value == app.naming;
+            if (ImGui::Selectable(option.label.c_str(), selected)) app.naming = option.value;
             expose_last_item("option", option.label);
             if (selected) {
                 mark_current_option();
