@@ -362,5 +362,5 @@ log "Building Padloom for Windows"
 started=$SECONDS
 "${configure[@]}" >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; exit 1; }
 cmake --build "$build" -j "$jobs" --target padloom_protocol_tests padloom_midi_tests \
-  padloom_windows_libraries_tests
+  padloom_doubles_tests padloom_windows_libraries_tests
 log "Padloom built in $((SECONDS - started)) s, in $build"

@@ -52,7 +52,7 @@ linux_only=(
 exclude=$(IFS=:; echo "${linux_only[*]}")
 
 programs=(tests/protocol/padloom_protocol_tests.exe tests/midi/padloom_midi_tests.exe
-  tests/windows/padloom_windows_libraries_tests.exe)
+  tests/doubles/padloom_doubles_tests.exe tests/windows/padloom_windows_libraries_tests.exe)
 passed=0
 failed=0
 status=0
