@@ -184,7 +184,6 @@ void send_and_let_go(JackSession& session, jack_nframes_t frames, jack_nframes_t
 }
 
 int process(jack_nframes_t frames, void* user) {
-    const CancelHeldOff held_off;
     auto& session = *static_cast<JackSession*>(user);
     const jack_nframes_t cycle = jack_last_frame_time(session.client);
     session.cycles.fetch_add(1, std::memory_order_release);
@@ -223,8 +222,8 @@ tl::expected<jack_client_t*, std::string>
 open_client(const std::string& name, std::chrono::milliseconds wait, JackSession& session) {
     // libjack prints to standard error by default; failures are reported as reasons here.
     static const bool silenced = [] {
-        jack_set_error_function(keep_jack_error);
-        jack_set_info_function(ignore_jack_message);
+        jack_set_error_function(held_off<keep_jack_error>);
+        jack_set_info_function(held_off<ignore_jack_message>);
         return true;
     }();
     (void)silenced;
@@ -565,7 +564,7 @@ open_session(std::chrono::milliseconds wait, const SessionNames& names = {},
                                           JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     session->sample_rate = jack_get_sample_rate(session->client);
     last_jack_error.clear();
-    if (jack_set_process_callback(session->client, process, session.get()) != 0)
+    if (jack_set_process_callback(session->client, held_off<process>, session.get()) != 0)
         return tl::unexpected(with_jack_error("the process callback was not taken"));
     // A process's first look at the graph maps libjack's shared memory page by
     // page, which takes milliseconds; done beside the activation, which waits on

@@ -61,7 +61,6 @@ Book& book() {
 // of its own: a client being closed is not told, and a close waits for a call
 // under way, so what on_loss reaches is never used after its owner let it go.
 void client_lost(jack_status_t, const char*, void* id) {
-    const CancelHeldOff held_off;
     Book& b = book();
     std::unique_lock lock(b.mutex);
     for (Entry& entry : b.open) {
@@ -85,7 +84,6 @@ constexpr std::size_t GONE_KEPT = 16;
 // libjack's thread that tells the client of others coming and going, after
 // libjack has taken in the news itself.
 void client_news(const char* name, int registered, void* id) {
-    const CancelHeldOff held_off;
     Book& b = book();
     JackClientRegistrationCallback on_news = nullptr;
     void* arg = nullptr;
@@ -183,7 +181,7 @@ tl::expected<jack_client_t*, std::string> open_jack_client(const char* name,
     }
     entry->client = client;
     lock.unlock();
-    jack_on_info_shutdown(client, client_lost, reinterpret_cast<void*>(id));
+    jack_on_info_shutdown(client, held_off<client_lost>, reinterpret_cast<void*>(id));
     return client;
 }
 
@@ -201,7 +199,8 @@ void set_client_news(jack_client_t* client, JackClientRegistrationCallback on_ne
         }
     }
     if (id != 0)
-        jack_set_client_registration_callback(client, client_news, reinterpret_cast<void*>(id));
+        jack_set_client_registration_callback(client, held_off<client_news>,
+                                              reinterpret_cast<void*>(id));
 }
 
 // The peers of a closing client that are gone from the server.

@@ -13,27 +13,38 @@
 #include <chrono>
 #include <span>
 #include <string>
+#include <type_traits>
 
 namespace padloom {
 
-// Held by every callback of ours that runs on a thread of libjack's: libjack
-// stops its threads by cancelling them at any instruction, and a cancel that
-// lands in our C++ code (in a container's move, say, which may not unwind)
-// ends the process. The cancel then takes effect once the callback returned:
-// a cancel that came meanwhile unwinds the thread from the restoring of the
-// state, in this destructor, so the destructor may unwind (a noexcept one
-// calls std::terminate there, and the process ends after all). Each holder
-// declares it first, so that everything else of the callback is let go before.
-class CancelHeldOff {
-  public:
-    CancelHeldOff() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &before_); }
-    ~CancelHeldOff() noexcept(false) { pthread_setcancelstate(before_, nullptr); }
-    CancelHeldOff(const CancelHeldOff&) = delete;
-    CancelHeldOff& operator=(const CancelHeldOff&) = delete;
+// What libjack is given for each callback of ours that it calls on a thread of
+// its own: `held_off<callback>`. libjack stops those threads by cancelling them
+// asynchronously, at any instruction, and a cancel that lands in our C++ code
+// (in a container's move, a lock's release) leaves it half done or ends the
+// process. So the cancel is held off while the callback runs and takes effect
+// as the state is given back, after the callback returned: in this frame,
+// which has nothing left to destroy and is not noexcept, so that the thread
+// unwinds on into libjack's own frames as from a cancel landing there. Given
+// back by a destructor instead, which is noexcept, the unwinding ended the
+// process ("terminate called without an active exception").
+template <auto callback> struct HeldOff;
 
-  private:
-    int before_ = PTHREAD_CANCEL_ENABLE;
+template <class Result, class... Args, Result (*callback)(Args...)> struct HeldOff<callback> {
+    static Result call(Args... args) {
+        int before = PTHREAD_CANCEL_ENABLE;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &before);
+        if constexpr (std::is_void_v<Result>) {
+            callback(args...);
+            pthread_setcancelstate(before, nullptr);
+        } else {
+            const Result result = callback(args...);
+            pthread_setcancelstate(before, nullptr);
+            return result;
+        }
+    }
 };
+
+template <auto callback> inline constexpr auto held_off = &HeldOff<callback>::call;
 
 // Called on libjack's thread when a client opened here loses its server; null for none.
 using JackLossCallback = void (*)(void* arg);
@@ -59,7 +70,8 @@ tl::expected<jack_client_t*, std::string> open_jack_client(const char* name,
 
 // Sets the client's registration callback (before its activation; null for
 // none): from then on the client hears of clients coming and going, which its
-// close and the other clients' closes wait for (see close_jack_client).
+// close and the other clients' closes wait for (see close_jack_client). It is
+// called on libjack's thread with the cancel held off, as `on_loss` is.
 void set_client_news(jack_client_t* client, JackClientRegistrationCallback on_news, void* arg);
 
 // Deactivates and closes a client opened with open_jack_client; any thread.

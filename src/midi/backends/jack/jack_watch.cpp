@@ -112,8 +112,8 @@ class JackWatch final : public ServiceWatch {
     bool try_open(std::chrono::milliseconds wait) {
         auto client = open_jack_client(WATCH_CLIENT_NAME, wait, server_stopped, this);
         if (!client) return false;
-        jack_set_port_registration_callback(*client, port_registered, this);
-        set_client_news(*client, client_registered, this);
+        jack_set_port_registration_callback(*client, held_off<port_registered>, this);
+        set_client_news(*client, client_registered, this); // held off there
         if (jack_activate(*client) != 0) {
             close_jack_client(*client);
             return false;
@@ -177,7 +177,7 @@ JackClientWatch::~JackClientWatch() {
 
 void JackClientWatch::attach(jack_client_t* client) {
     client_ = client;
-    jack_set_port_registration_callback(client, ring_changed, &changed_);
+    jack_set_port_registration_callback(client, held_off<ring_changed>, &changed_);
     thread_ = std::thread([this] { run(); });
 }
 

@@ -21,18 +21,19 @@ struct Callback {
     std::atomic<int> calls{0};
 };
 
+// The callback: spins until the cancel was sent, then runs to its end.
+void callback_body(Callback* callback) {
+    callback->calls.fetch_add(1);
+    callback->entered.store(true);
+    while (!callback->cancel_sent.load()) {
+    }
+    callback->finished.store(true);
+}
+
 // Like libjack's loop around a callback: cancellable at any instruction.
 void* thread_like_libjacks(void* arg) {
-    auto& callback = *static_cast<Callback*>(arg);
     pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
-    while (true) {
-        const CancelHeldOff held_off;
-        callback.calls.fetch_add(1);
-        callback.entered.store(true);
-        while (!callback.cancel_sent.load()) {
-        }
-        callback.finished.store(true);
-    }
+    while (true) held_off<callback_body>(static_cast<Callback*>(arg));
     return nullptr;
 }
 
@@ -50,7 +51,7 @@ void* thread_like_libjacks(void* arg) {
     std::_Exit(callback.finished.load() && callback.calls.load() == 1 ? 0 : 3);
 }
 
-TEST(CancelHeldOff, ACancelDuringACallbackEndsTheThreadWhenTheCallbackReturns) {
+TEST(HeldOff, ACancelDuringACallbackEndsTheThreadWhenTheCallbackReturns) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(cancel_during_callback(), ::testing::ExitedWithCode(0), "");
 }
