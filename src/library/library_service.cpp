@@ -117,9 +117,10 @@ tl::expected<Kept, LibraryError> keep_presets(LibraryStore& store, const SomePre
     return first;
 }
 
-// A kept preset on its own: its ten messages, or its object in a bank's JSON.
-std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, BankFormat format,
-                                            bool c3_is_60) {
+// A kept preset on its own: its ten messages, or its object in a bank's JSON,
+// named as the entry is, so that an import or a Load takes the name back.
+std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, const std::string& name,
+                                            BankFormat format, bool c3_is_60) {
     if (format == BankFormat::Syx) {
         std::vector<std::uint8_t> bytes;
         append_preset(bytes, preset, 1);
@@ -128,6 +129,7 @@ std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, BankFormat for
     // A file of one preset, which loads into any slot.
     NamedBank bank;
     bank.presets[0] = preset;
+    bank.names[0] = name_within_limit(name);
     const std::array<std::size_t, 1> first{0};
     const std::string text = presets_to_json(bank, first, c3_is_60);
     return {text.begin(), text.end()};
@@ -492,7 +494,7 @@ entry_file_bytes(LibraryStore& store, EntryId id, const fs::path& to, bool c3_is
     if (entry->kind == EntryKind::Preset) {
         const auto preset = load_preset(store, id);
         if (!preset) return tl::unexpected(preset.error());
-        return preset_file_bytes(*preset, *format, c3_is_60);
+        return preset_file_bytes(*preset, entry->name, *format, c3_is_60);
     }
     const auto bank = load_bank(store, id);
     if (!bank) return tl::unexpected(bank.error());

@@ -457,6 +457,11 @@ run library export "$preset_id" -o "$work/exported-lone.json"
 run library import "$work/exported-lone.json"
 check "its JSON imports again" status_is 0
 check "as the same preset" err_has "0 banks, 1 already in the library."
+check "the JSON carries the entry's name" grep -qF '"name": "lone"' "$work/exported-lone.json"
+run library import "$work/exported-lone.json" --library "$work/shared-library.sqlite3"
+check "another library imports it" status_is 0
+run library list --library "$work/shared-library.sqlite3"
+check "under the entry's name, not the file's" grep -qP '^\d+\tpreset\t.*\tlone$' "$work/out"
 
 # --- No MIDI service --------------------------------------------------------------
 # A server that is not there: every device command says so in one sentence and

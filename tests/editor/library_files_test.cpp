@@ -5,6 +5,7 @@
 #include "editor/file_chooser.h"
 #include "editor/file_questions.h"
 #include "editor/library_actions.h"
+#include "library/library_store.h"
 #include "protocol/drumkit.h"
 #include "protocol/syx_file.h"
 
@@ -75,6 +76,33 @@ TEST_F(LibraryFiles, AFolderIsImportedAndAnEntryExportedThroughTheDialogs) {
     std::ifstream in(out, std::ios::binary);
     const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(written, bank_to_syx(bank)) << "the exported bank is the imported one, byte for byte";
+}
+
+// A kept preset exported as JSON and loaded into a slot names the slot as the
+// entry was named.
+TEST_F(LibraryFiles, AnExportedPresetLoadsWithItsEntrysName) {
+    const Preset congas = drumkit_preset(62);
+    {
+        auto store = open_library(path);
+        ASSERT_TRUE(store) << store.error();
+        ASSERT_TRUE(keep_preset(*store, congas, "Congas for the gig", LibraryTime{}));
+    }
+    start_library_at(path);
+    auto chooser = std::make_shared<AnsweringChooser>();
+    app->files = chooser;
+    list_library(*app, EntryQuery{});
+    ASSERT_TRUE(settle_until([&] { return !app->library.listing.empty(); }));
+    select_entry(*app, app->library.listing.front());
+    const std::filesystem::path out = folder / "shared.json";
+    chooser->answers.push_back(out);
+    ask_export_selected(*app);
+    ASSERT_TRUE(settle_until([&] { return app->library.exported.has_value(); }));
+
+    app->selected_preset = 5;
+    chooser->answers.push_back(out);
+    ask_load_presets(*app);
+    EXPECT_EQ(app->bank[5], congas) << app->status_text;
+    EXPECT_EQ(app->slot_names[5], "Congas for the gig");
 }
 
 TEST_F(LibraryFiles, ACancelledDialogImportsAndExportsNothing) {
