@@ -296,6 +296,18 @@ std::string import_summary(const library_reply::Imported& imported) {
     return text + ", " + std::to_string(known) + " already in the library.";
 }
 
+std::string folder_export_summary(const std::vector<FolderFile>& files,
+                                  const std::filesystem::path& folder) {
+    std::array<std::size_t, 3> counts{};
+    for (const FolderFile& file : files) ++counts[static_cast<std::size_t>(file.outcome)];
+    std::string text = "Exported " + std::to_string(files.size()) +
+                       (files.size() == 1 ? " entry" : " entries") + " into " + folder.string() +
+                       ": " + std::to_string(counts[0]) + " written, " + std::to_string(counts[1]) +
+                       " already there";
+    if (counts[2] != 0) text += ", " + std::to_string(counts[2]) + " not written";
+    return text + ".";
+}
+
 void compare_slots(EditorApp& app, std::size_t left, std::size_t right) {
     if (left >= PRESET_COUNT || right >= PRESET_COUNT) return;
     app.library_view.comparison = compare_presets(slot_title(app, left), app.bank[left],

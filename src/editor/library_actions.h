@@ -84,6 +84,9 @@ void import_into_library(EditorApp& app, const std::filesystem::path& folder);
 void export_from_library(EditorApp& app, const std::filesystem::path& to);
 // "Imported 3 banks, 1 already in the library."
 std::string import_summary(const library_reply::Imported& imported);
+// "Exported 3 entries into kits: 2 written, 1 already there."
+std::string folder_export_summary(const std::vector<FolderFile>& files,
+                                  const std::filesystem::path& folder);
 
 // ---- Comparing ---------------------------------------------------------------
 void compare_slots(EditorApp& app, std::size_t left, std::size_t right);

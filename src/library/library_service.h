@@ -4,6 +4,7 @@
 // that the window can drop a late answer to a search it no longer shows.
 #pragma once
 
+#include "library/bank_files.h"
 #include "library/library_store.h"
 #include "base/queue.h"
 
@@ -91,7 +92,7 @@ struct LoadPreset {
 struct Dates {
     EntryId id = 0;
 };
-// Files and folders; a folder gives every .syx in it.
+// Files and folders; a folder gives every .syx and .json file in it.
 struct Import {
     std::vector<std::filesystem::path> paths;
 };
@@ -296,6 +297,31 @@ bool changes_library(const LibraryAction& action);
 // entry's) 160 messages or its JSON; a preset's ten messages or its JSON object.
 tl::expected<std::vector<std::uint8_t>, LibraryError>
 entry_file_bytes(LibraryStore& store, EntryId id, const std::filesystem::path& to, bool c3_is_60);
+
+// Entries written into a folder, one file each, named after the entry.
+enum class FolderFileOutcome {
+    Written,
+    AlreadyThere, // a file of that name holds the same bytes: left as it is
+    NotWritten,   // the entry could not be read or the file not written: `why`
+};
+struct FolderFile {
+    EntryId id = 0;
+    std::filesystem::path path; // none when the entry could not be read
+    FolderFileOutcome outcome = FolderFileOutcome::Written;
+    std::string why;
+};
+
+// An entry's name as a file name: no separators, control characters or
+// characters other systems refuse in names, no dots or spaces at the ends,
+// never empty ("Entry 12" then).
+std::string entry_file_stem(const LibraryEntry& entry);
+
+// Each entry into `folder` (made when not there) as "NAME.syx" or "NAME.json",
+// "NAME (2).json" when a file of that name with other bytes is there, so that
+// no file is ever overwritten; each file is written whole.
+std::vector<FolderFile> export_to_folder(LibraryStore& store, const std::vector<EntryId>& ids,
+                                         const std::filesystem::path& folder, BankFormat format,
+                                         bool c3_is_60);
 
 // PADLOOM_LIBRARY when set (tests, a library on another disk), otherwise
 // default_library_path().

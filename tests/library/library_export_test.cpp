@@ -107,5 +107,50 @@ TEST_F(LibraryExport, ABanksJsonCarriesItsSlotsNames) {
     EXPECT_EQ(*back, bank);
 }
 
+TEST(EntryFileStem, IsANameEverySystemTakes) {
+    const struct {
+        const char* name;
+        const char* stem;
+    } cases[] = {
+        {"Live kit", "Live kit"},
+        {"Toms \u00B7 soft", "Toms \u00B7 soft"},
+        {"AC/DC: \"Back\" <in> black?|*\\", "AC_DC_ _Back_ _in_ black____"},
+        {"tab\there", "tab_here"},
+        {" ..hidden. ", "hidden"},
+        {"..", "Entry 7"},
+        {"", "Entry 7"},
+    };
+    for (const auto& c : cases) {
+        LibraryEntry entry;
+        entry.id = 7;
+        entry.name = c.name;
+        EXPECT_EQ(entry_file_stem(entry), c.stem) << c.name;
+    }
+}
+
+// Two entries of one name and different presets, and a file of that name that
+// is someone else's: each gets its own file, the file there is left alone.
+TEST_F(LibraryExport, AFolderNeverOverwritesAFileOfOtherBytes) {
+    LibraryStore store = open("first.sqlite3");
+    const EntryId first = keep_preset(store, drumkit_preset(36), "Kit", DEC_16)->id;
+    const EntryId second = keep_preset(store, drumkit_preset(48), "Kit", DEC_16)->id;
+    const fs::path shared = folder / "shared";
+    fs::create_directories(shared);
+    const std::vector<std::uint8_t> theirs{'x'};
+    ASSERT_TRUE(replace_file(shared / "Kit.syx", theirs));
+
+    const auto files = export_to_folder(store, {first, second, first}, shared, BankFormat::Syx, true);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].path, shared / "Kit (2).syx");
+    EXPECT_EQ(files[1].path, shared / "Kit (3).syx");
+    EXPECT_EQ(files[2].path, shared / "Kit (2).syx");
+    EXPECT_EQ(files[0].outcome, FolderFileOutcome::Written);
+    EXPECT_EQ(files[1].outcome, FolderFileOutcome::Written);
+    EXPECT_EQ(files[2].outcome, FolderFileOutcome::AlreadyThere);
+    EXPECT_EQ(read_whole_file(shared / "Kit.syx").value(), theirs);
+    EXPECT_EQ(read_whole_file(shared / "Kit (3).syx").value(),
+              entry_file_bytes(store, second, "x.syx", true).value());
+}
+
 } // namespace
 } // namespace padloom
