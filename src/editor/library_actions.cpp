@@ -269,6 +269,15 @@ void ask_export_selected(EditorApp& app) {
     ask_file(app, FileQuestion::Export, name + (entry->kind == EntryKind::Preset ? ".syx" : ".json"));
 }
 
+void ask_export_all(EditorApp& app) {
+    ask_file(app, FileQuestion::ExportAll, "");
+}
+
+void export_all_from_library(EditorApp& app, const std::filesystem::path& folder) {
+    app.library.exported_all.reset();
+    send_library(app, library_request::ExportAll{folder, BankFormat::Json, false, app.c3_is_60});
+}
+
 void import_into_library(EditorApp& app, const std::filesystem::path& folder) {
     app.library.imported.reset();
     send_library(app, library_request::Import{{folder}});

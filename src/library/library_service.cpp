@@ -338,6 +338,17 @@ LibraryResult run_request(StoreWork& work, rq::Export& r) {
     return rp::Exported{r.to};
 }
 
+LibraryResult run_request(StoreWork& work, rq::ExportAll& r) {
+    EntryQuery query;
+    query.order = EntryOrder::ByName;
+    const auto entries = list_entries(work.store, query);
+    if (!entries) return failed(entries.error());
+    std::vector<EntryId> ids;
+    for (const LibraryEntry& entry : *entries)
+        if (r.history || entry.kind != EntryKind::History) ids.push_back(entry.id);
+    return rp::ExportedAll{r.folder, export_to_folder(work.store, ids, r.folder, r.format, r.c3_is_60)};
+}
+
 } // namespace
 
 std::string fault_text(sqlite::Fault fault, const std::string& detail, const std::string& undone,

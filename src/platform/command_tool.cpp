@@ -394,22 +394,6 @@ int library_list(const Options& options) {
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
 }
 
-// The entries a folder export writes: those named, or with --all every bank and
-// preset (and the history with --history), by name.
-tl::expected<std::vector<EntryId>, int> entries_to_export(LibraryRunner& runner,
-                                                          const Options& options) {
-    if (!options.all) return std::vector<EntryId>(options.entries.begin(), options.entries.end());
-    EntryQuery query;
-    query.order = EntryOrder::ByName;
-    const LibraryResult result = runner.run(library_request::List{query});
-    if (const auto* failed = std::get_if<library_reply::Failed>(&result))
-        return say(failed->text), tl::unexpected(EXIT_FAILED);
-    std::vector<EntryId> ids;
-    for (const LibraryEntry& entry : std::get<library_reply::Listed>(result).entries)
-        if (options.history || entry.kind != EntryKind::History) ids.push_back(entry.id);
-    return ids;
-}
-
 int library_export_folder(const Options& options) {
     BankFormat format = BankFormat::Json;
     if (options.format == "syx") format = BankFormat::Syx;
@@ -423,10 +407,18 @@ int library_export_folder(const Options& options) {
         return say(options.output + " is a file; several entries go into a folder."), EXIT_USAGE;
     auto runner = open_library_for(options, Keeping::No);
     if (!runner) return runner.error();
-    const auto ids = entries_to_export(*runner, options);
-    if (!ids) return ids.error();
-    const std::vector<FolderFile> files =
-        export_to_folder(*runner->store(), *ids, options.output, format, c3_is_60(options));
+    // With --all every bank and preset (and the history with --history), by name.
+    library_request::ExportAll all{options.output, format, options.history, c3_is_60(options)};
+    std::vector<FolderFile> files;
+    if (options.all) {
+        LibraryResult result = runner->run(all);
+        if (const auto* failed = std::get_if<library_reply::Failed>(&result))
+            return say(failed->text), EXIT_FAILED;
+        files = std::move(std::get<library_reply::ExportedAll>(result).files);
+    } else {
+        const std::vector<EntryId> ids(options.entries.begin(), options.entries.end());
+        files = export_to_folder(*runner->store(), ids, all.folder, format, all.c3_is_60);
+    }
     int status = EXIT_DONE;
     for (const FolderFile& file : files) {
         if (file.outcome != FolderFileOutcome::NotWritten) continue;

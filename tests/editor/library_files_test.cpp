@@ -5,10 +5,12 @@
 #include "editor/file_chooser.h"
 #include "editor/file_questions.h"
 #include "editor/library_actions.h"
+#include "library/bank_files.h"
 #include "library/library_store.h"
 #include "protocol/drumkit.h"
 #include "protocol/syx_file.h"
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 
@@ -103,6 +105,38 @@ TEST_F(LibraryFiles, AnExportedPresetLoadsWithItsEntrysName) {
     ask_load_presets(*app);
     EXPECT_EQ(app->bank[5], congas) << app->status_text;
     EXPECT_EQ(app->slot_names[5], "Congas for the gig");
+}
+
+// "Export all…" asks for a folder and writes every bank and preset into it as
+// JSON, named after the entry; the unit's history stays in the library.
+TEST_F(LibraryFiles, ExportAllWritesAFileForEachEntryIntoTheChosenFolder) {
+    NamedBank bank;
+    bank.names[2] = "Snares";
+    {
+        auto store = open_library(path);
+        ASSERT_TRUE(store) << store.error();
+        ASSERT_TRUE(keep_bank(*store, bank, "Live kit", LibraryTime{}));
+        ASSERT_TRUE(keep_preset(*store, drumkit_preset(62), "Congas", LibraryTime{}));
+        ASSERT_TRUE(add_history(*store, NamedBank{}, "Read from the unit", LibraryTime{}));
+    }
+    start_library_at(path);
+    auto chooser = std::make_shared<AnsweringChooser>();
+    app->files = chooser;
+    const std::filesystem::path out = folder / "shared";
+    chooser->answers.push_back(out);
+    ask_export_all(*app);
+    ASSERT_EQ(chooser->asked, std::vector<FileQuestion>{FileQuestion::ExportAll});
+    ASSERT_TRUE(settle_until([&] { return app->library.exported_all.has_value(); }));
+    EXPECT_EQ(app->status_text,
+              "Exported 2 entries into " + out.string() + ": 2 written, 0 already there.");
+    std::vector<std::string> written;
+    for (const auto& file : std::filesystem::directory_iterator(out))
+        written.push_back(file.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"Congas.json", "Live kit.json"}));
+    const auto kit = read_contents_file(out / "Live kit.json");
+    ASSERT_TRUE(kit) << kit.error();
+    EXPECT_EQ(bank_of(*kit), bank) << "the bank with its slots' names";
 }
 
 TEST_F(LibraryFiles, ACancelledDialogImportsAndExportsNothing) {
