@@ -266,7 +266,8 @@ void ask_export_selected(EditorApp& app) {
     if (entry == nullptr) return;
     app.library.exporting = entry->id;
     const std::string name = entry->name.empty() ? "padloom" : entry->name;
-    ask_file(app, FileQuestion::Export, name + (entry->kind == EntryKind::Preset ? ".syx" : ".json"));
+    // JSON, which keeps the names; the dialog takes .syx as well.
+    ask_file(app, FileQuestion::Export, name + ".json");
 }
 
 void ask_export_all(EditorApp& app) {

@@ -261,7 +261,7 @@ TEST_F(LibrarySession, ImportAFolderAndExportAnEntryThroughTheDialogs) {
     ASSERT_TRUE(wait_until([&] { return widget("kind").has_value(); }, seconds(10)))
         << "the library did not open: " << library_tab_state();
     ASSERT_TRUE(click("Import a folder\u2026"));
-    ASSERT_TRUE(use_file_dialog("Import a folder of .syx files", banks));
+    ASSERT_TRUE(use_file_dialog("Import a folder of .syx and .json files", banks));
     ASSERT_TRUE(status_becomes("Imported 2 banks, 0 already in the library.", seconds(20)));
     EXPECT_TRUE(wait_until(
         [&] {

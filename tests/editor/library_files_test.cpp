@@ -22,8 +22,10 @@ class AnsweringChooser final : public FileChooser {
   public:
     std::deque<std::filesystem::path> answers;
     std::vector<FileQuestion> asked;
-    void ask(FileQuestion question, std::string_view) override {
+    std::vector<std::string> suggested;
+    void ask(FileQuestion question, std::string_view suggested_name) override {
         asked.push_back(question);
+        suggested.emplace_back(suggested_name);
         ready_ = answers.empty() ? FilePick(std::nullopt) : FilePick(answers.front());
         if (!answers.empty()) answers.pop_front();
     }
@@ -98,6 +100,7 @@ TEST_F(LibraryFiles, AnExportedPresetLoadsWithItsEntrysName) {
     const std::filesystem::path out = folder / "shared.json";
     chooser->answers.push_back(out);
     ask_export_selected(*app);
+    EXPECT_EQ(chooser->suggested.back(), "Congas for the gig.json") << "JSON, which keeps the name";
     ASSERT_TRUE(settle_until([&] { return app->library.exported.has_value(); }));
 
     app->selected_preset = 5;

@@ -162,7 +162,7 @@ class GtkFileChooserDialogs final : public FileChooser {
                             : question == FileQuestion::PrintSheet  ? "Print sheet to PDF or SVG"
                             : question == FileQuestion::ExportNames ? "Export note names"
                             : question == FileQuestion::ExportAll   ? "Export all to a folder"
-                            : folder ? "Import a folder of .syx files"
+                            : folder ? "Import a folder of .syx and .json files"
                                      : "Load .syx";
         const char* accept = save                                  ? "_Save"
                              : question == FileQuestion::ExportAll ? "_Export"
