@@ -18,7 +18,7 @@ using FilePick = tl::expected<std::optional<std::filesystem::path>, std::string>
 
 // Import asks for a folder; Export, PrintSheet and ExportNames for a file to
 // write, as Save does.
-enum class FileQuestion { Save, Open, ImportFolder, Export, PrintSheet, ExportNames };
+enum class FileQuestion { Save, Open, ImportFolder, Export, PrintSheet, ExportNames, ExportAll };
 
 class FileChooser {
   public:

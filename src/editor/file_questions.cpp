@@ -35,6 +35,7 @@ void take_file_answer(EditorApp& app) {
     case FileQuestion::Export: export_to_picked(app, *pick); break;
     case FileQuestion::PrintSheet: write_off_screen(app, OffScreenFile::Sheet, *pick); break;
     case FileQuestion::ExportNames: write_off_screen(app, OffScreenFile::NoteNames, *pick); break;
+    case FileQuestion::ExportAll: export_all_to_picked(app, *pick); break;
     }
 }
 

@@ -31,4 +31,8 @@ void export_to_picked(EditorApp& app, const FilePick& pick) {
         app.library.exporting.reset();
 }
 
+void export_all_to_picked(EditorApp& app, const FilePick& pick) {
+    if (const auto path = picked_path(app, pick)) export_all_from_library(app, *path);
+}
+
 } // namespace padloom

@@ -10,5 +10,6 @@ namespace padloom {
 void import_from_picked(EditorApp& app, const FilePick& pick);
 // A dialog that could not be shown ends the export asked for.
 void export_to_picked(EditorApp& app, const FilePick& pick);
+void export_all_to_picked(EditorApp& app, const FilePick& pick);
 
 } // namespace padloom

@@ -266,7 +266,17 @@ void ask_export_selected(EditorApp& app) {
     if (entry == nullptr) return;
     app.library.exporting = entry->id;
     const std::string name = entry->name.empty() ? "padloom" : entry->name;
-    ask_file(app, FileQuestion::Export, name + (entry->kind == EntryKind::Preset ? ".syx" : ".json"));
+    // JSON, which keeps the names; the dialog takes .syx as well.
+    ask_file(app, FileQuestion::Export, name + ".json");
+}
+
+void ask_export_all(EditorApp& app) {
+    ask_file(app, FileQuestion::ExportAll, "");
+}
+
+void export_all_from_library(EditorApp& app, const std::filesystem::path& folder) {
+    app.library.exported_all.reset();
+    send_library(app, library_request::ExportAll{folder, BankFormat::Json, false, app.naming});
 }
 
 void import_into_library(EditorApp& app, const std::filesystem::path& folder) {
@@ -294,6 +304,18 @@ std::string import_summary(const library_reply::Imported& imported) {
     if (presets != 0)
         text += " and " + std::to_string(presets) + (presets == 1 ? " preset" : " presets");
     return text + ", " + std::to_string(known) + " already in the library.";
+}
+
+std::string folder_export_summary(const std::vector<FolderFile>& files,
+                                  const std::filesystem::path& folder) {
+    std::array<std::size_t, 3> counts{};
+    for (const FolderFile& file : files) ++counts[static_cast<std::size_t>(file.outcome)];
+    std::string text = "Exported " + std::to_string(files.size()) +
+                       (files.size() == 1 ? " entry" : " entries") + " into " + folder.string() +
+                       ": " + std::to_string(counts[0]) + " written, " + std::to_string(counts[1]) +
+                       " already there";
+    if (counts[2] != 0) text += ", " + std::to_string(counts[2]) + " not written";
+    return text + ".";
 }
 
 void compare_slots(EditorApp& app, std::size_t left, std::size_t right) {

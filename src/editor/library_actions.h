@@ -82,8 +82,14 @@ void ask_export_selected(EditorApp& app);
 // Once the dialog has answered.
 void import_into_library(EditorApp& app, const std::filesystem::path& folder);
 void export_from_library(EditorApp& app, const std::filesystem::path& to);
+// "Export all…": every bank and preset into a folder, as JSON, which keeps the names.
+void ask_export_all(EditorApp& app);
+void export_all_from_library(EditorApp& app, const std::filesystem::path& folder);
 // "Imported 3 banks, 1 already in the library."
 std::string import_summary(const library_reply::Imported& imported);
+// "Exported 3 entries into kits: 2 written, 1 already there."
+std::string folder_export_summary(const std::vector<FolderFile>& files,
+                                  const std::filesystem::path& folder);
 
 // ---- Comparing ---------------------------------------------------------------
 void compare_slots(EditorApp& app, std::size_t left, std::size_t right);

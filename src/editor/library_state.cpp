@@ -215,6 +215,18 @@ void take_reply(EditorApp& app, rp::Exported& r, const ReplyUse&) {
     app.library.exported = std::move(r.to);
 }
 
+void take_reply(EditorApp& app, rp::ExportedAll& r, const ReplyUse&) {
+    bool all_written = true;
+    for (const FolderFile& file : r.files) {
+        if (file.outcome != FolderFileOutcome::NotWritten) continue;
+        all_written = false;
+        push_log(app, "Entry " + std::to_string(file.id) + ": " + file.why);
+    }
+    report(app, folder_export_summary(r.files, r.folder),
+           all_written ? StatusTone::Success : StatusTone::Failure);
+    app.library.exported_all = std::move(r);
+}
+
 void take_reply(EditorApp& app, rp::Failed& r, const ReplyUse&) {
     push_log(app, "Library: " + r.text);
     app.library.last_error = std::move(r.text);

@@ -76,6 +76,7 @@ struct LibraryState {
     std::optional<library_reply::ImportProgress> import_progress; // while an import runs
     std::optional<library_reply::Imported> imported;
     std::optional<std::filesystem::path> exported;
+    std::optional<library_reply::ExportedAll> exported_all;
     // The entry whose export waits for its file dialog.
     std::optional<EntryId> exporting;
 };

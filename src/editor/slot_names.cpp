@@ -15,14 +15,7 @@ std::string clean_slot_name(std::string_view typed) {
     const std::size_t first = name.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     name = name.substr(first, name.find_last_not_of(' ') - first + 1);
-    if (name.size() > SLOT_NAME_LIMIT) {
-        std::size_t end = SLOT_NAME_LIMIT;
-        // Never inside a character: back over UTF-8 continuation bytes.
-        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-        name.resize(end);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-    }
-    return name;
+    return name_within_limit(name);
 }
 
 std::string slot_title(const EditorApp& app, std::size_t slot) {

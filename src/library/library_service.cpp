@@ -61,7 +61,8 @@ template <class T> LibraryResult done_or_failed(const tl::expected<T, LibraryErr
 }
 
 // The files an import looks at, in a stable order: a folder gives its .syx
-// files by name, a file is taken as given.
+// and .json files by name (a folder the library exported comes back whole), a
+// file is taken as given.
 std::vector<fs::path> import_files(const std::vector<fs::path>& paths,
                                    std::vector<ImportedFile>& unreadable) {
     std::vector<fs::path> files;
@@ -80,8 +81,8 @@ std::vector<fs::path> import_files(const std::vector<fs::path>& paths,
         }
         for (const fs::directory_entry& entry : folder) {
             std::error_code kind_error;
-            if (lower(entry.path().extension().string()) == ".syx" &&
-                !entry.is_directory(kind_error))
+            const std::string extension = lower(entry.path().extension().string());
+            if ((extension == ".syx" || extension == ".json") && !entry.is_directory(kind_error))
                 found.push_back(entry.path());
         }
         std::sort(found.begin(), found.end());
@@ -117,9 +118,10 @@ tl::expected<Kept, LibraryError> keep_presets(LibraryStore& store, const SomePre
     return first;
 }
 
-// A kept preset on its own: its ten messages, or its object in a bank's JSON.
-std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, BankFormat format,
-                                            NoteNaming naming) {
+// A kept preset on its own: its ten messages, or its object in a bank's JSON,
+// named as the entry is, so that an import or a Load takes the name back.
+std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, const std::string& name,
+                                            BankFormat format, NoteNaming naming) {
     if (format == BankFormat::Syx) {
         std::vector<std::uint8_t> bytes;
         append_preset(bytes, preset, 1);
@@ -128,6 +130,7 @@ std::vector<std::uint8_t> preset_file_bytes(const Preset& preset, BankFormat for
     // A file of one preset, which loads into any slot.
     NamedBank bank;
     bank.presets[0] = preset;
+    bank.names[0] = name_within_limit(name);
     const std::array<std::size_t, 1> first{0};
     const std::string text = presets_to_json(bank, first, naming);
     return {text.begin(), text.end()};
@@ -335,6 +338,17 @@ LibraryResult run_request(StoreWork& work, rq::Export& r) {
     return rp::Exported{r.to};
 }
 
+LibraryResult run_request(StoreWork& work, rq::ExportAll& r) {
+    EntryQuery query;
+    query.order = EntryOrder::ByName;
+    const auto entries = list_entries(work.store, query);
+    if (!entries) return failed(entries.error());
+    std::vector<EntryId> ids;
+    for (const LibraryEntry& entry : *entries)
+        if (r.history || entry.kind != EntryKind::History) ids.push_back(entry.id);
+    return rp::ExportedAll{r.folder, export_to_folder(work.store, ids, r.folder, r.format, r.naming)};
+}
+
 } // namespace
 
 std::string fault_text(sqlite::Fault fault, const std::string& detail, const std::string& undone,
@@ -492,11 +506,64 @@ entry_file_bytes(LibraryStore& store, EntryId id, const fs::path& to, NoteNaming
     if (entry->kind == EntryKind::Preset) {
         const auto preset = load_preset(store, id);
         if (!preset) return tl::unexpected(preset.error());
-        return preset_file_bytes(*preset, *format, naming);
+        return preset_file_bytes(*preset, entry->name, *format, naming);
     }
     const auto bank = load_bank(store, id);
     if (!bank) return tl::unexpected(bank.error());
     return bank_bytes(*bank, *format, naming);
+}
+
+std::string entry_file_stem(const LibraryEntry& entry) {
+    std::string stem;
+    for (const char c : entry.name) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool refused = byte < 0x20 || byte == 0x7F || std::string_view("/\\:*?\"<>|").find(c) !=
+                                                                  std::string_view::npos;
+        stem += refused ? '_' : c;
+    }
+    const std::size_t first = stem.find_first_not_of(" .");
+    if (first == std::string::npos) return "Entry " + std::to_string(entry.id);
+    return stem.substr(first, stem.find_last_not_of(" .") - first + 1);
+}
+
+std::vector<FolderFile> export_to_folder(LibraryStore& store, const std::vector<EntryId>& ids,
+                                         const fs::path& folder, BankFormat format,
+                                         NoteNaming naming) {
+    std::vector<FolderFile> files;
+    const std::string extension = format == BankFormat::Json ? ".json" : ".syx";
+    std::error_code made;
+    fs::create_directories(folder, made);
+    for (const EntryId id : ids) {
+        FolderFile file{id, {}, FolderFileOutcome::NotWritten, {}};
+        const auto entry = find_entry(store, id);
+        const auto bytes =
+            entry ? entry_file_bytes(store, id, fs::path("entry" + extension), naming)
+                  : tl::unexpected(entry.error());
+        if (!bytes) {
+            file.why = bytes.error().text;
+            files.push_back(std::move(file));
+            continue;
+        }
+        const std::string stem = entry_file_stem(*entry);
+        for (int number = 1;; ++number) {
+            file.path = folder / (number == 1 ? stem + extension
+                                              : stem + " (" + std::to_string(number) + ")" + extension);
+            std::error_code there;
+            if (!fs::exists(fs::symlink_status(file.path, there))) break;
+            const auto held = read_whole_file(file.path);
+            if (held && *held == *bytes) {
+                file.outcome = FolderFileOutcome::AlreadyThere;
+                break;
+            }
+        }
+        if (file.outcome != FolderFileOutcome::AlreadyThere) {
+            const auto written = replace_file(file.path, *bytes);
+            if (written) file.outcome = FolderFileOutcome::Written;
+            else file.why = written.error();
+        }
+        files.push_back(std::move(file));
+    }
+    return files;
 }
 
 LibraryEnds spawn_library(fs::path path, LibraryWakeFn wake, LibraryClock clock) {

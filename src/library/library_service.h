@@ -4,6 +4,7 @@
 // that the window can drop a late answer to a search it no longer shows.
 #pragma once
 
+#include "library/bank_files.h"
 #include "library/library_store.h"
 #include "base/queue.h"
 
@@ -91,7 +92,7 @@ struct LoadPreset {
 struct Dates {
     EntryId id = 0;
 };
-// Files and folders; a folder gives every .syx in it.
+// Files and folders; a folder gives every .syx and .json file in it.
 struct Import {
     std::vector<std::filesystem::path> paths;
 };
@@ -99,6 +100,14 @@ struct Import {
 struct Export {
     EntryId id = 0;
     std::filesystem::path to;
+    NoteNaming naming = NoteNaming::C3Is60;
+};
+// Every bank and preset, by name, into a folder: a file each named after it;
+// the unit's history too when asked.
+struct ExportAll {
+    std::filesystem::path folder;
+    BankFormat format = BankFormat::Json;
+    bool history = false;
     NoteNaming naming = NoteNaming::C3Is60;
 };
 // Keeps the file as it is under a dated name beside it and opens a new
@@ -114,7 +123,8 @@ using LibraryAction =
                  library_request::SetEditorNames, library_request::LoadEditorNames,
                  library_request::Delete, library_request::Restore, library_request::LoadBank,
                  library_request::LoadPreset, library_request::Dates, library_request::Import,
-                 library_request::Export, library_request::StartNew>;
+                 library_request::Export, library_request::ExportAll,
+                 library_request::StartNew>;
 
 struct LibraryRequest {
     LibraryRequestId id = 0;
@@ -128,6 +138,19 @@ enum class ImportOutcome {
     NotABank,
     NotKept, // a bank, but the library could not keep it (a full disk…)
 };
+// Entries written into a folder, one file each, named after the entry.
+enum class FolderFileOutcome {
+    Written,
+    AlreadyThere, // a file of that name holds the same bytes: left as it is
+    NotWritten,   // the entry could not be read or the file not written: `why`
+};
+struct FolderFile {
+    EntryId id = 0;
+    std::filesystem::path path; // none when the entry could not be read
+    FolderFileOutcome outcome = FolderFileOutcome::Written;
+    std::string why;
+};
+
 struct ImportedFile {
     std::filesystem::path path;
     ImportOutcome outcome = ImportOutcome::Added;
@@ -203,6 +226,10 @@ struct Imported {
 struct Exported {
     std::filesystem::path to;
 };
+struct ExportedAll {
+    std::filesystem::path folder;
+    std::vector<FolderFile> files;
+};
 // Any request that could not be done; the text says why in words.
 struct Failed {
     std::string text;
@@ -224,7 +251,8 @@ using LibraryResult =
     std::variant<library_reply::Opened, library_reply::Listed, library_reply::Kept,
                  library_reply::Changed, library_reply::BankLoaded, library_reply::PresetLoaded,
                  library_reply::Dates, library_reply::EditorNames, library_reply::ImportProgress,
-                 library_reply::Imported, library_reply::Exported, library_reply::Failed,
+                 library_reply::Imported, library_reply::Exported, library_reply::ExportedAll,
+                 library_reply::Failed,
                  library_reply::Waiting>;
 
 struct LibraryReply {
@@ -296,6 +324,18 @@ bool changes_library(const LibraryAction& action);
 // entry's) 160 messages or its JSON; a preset's ten messages or its JSON object.
 tl::expected<std::vector<std::uint8_t>, LibraryError>
 entry_file_bytes(LibraryStore& store, EntryId id, const std::filesystem::path& to, NoteNaming naming);
+
+// An entry's name as a file name: no separators, control characters or
+// characters other systems refuse in names, no dots or spaces at the ends,
+// never empty ("Entry 12" then).
+std::string entry_file_stem(const LibraryEntry& entry);
+
+// Each entry into `folder` (made when not there) as "NAME.syx" or "NAME.json",
+// "NAME (2).json" when a file of that name with other bytes is there, so that
+// no file is ever overwritten; each file is written whole.
+std::vector<FolderFile> export_to_folder(LibraryStore& store, const std::vector<EntryId>& ids,
+                                         const std::filesystem::path& folder, BankFormat format,
+                                         NoteNaming naming);
 
 // PADLOOM_LIBRARY when set (tests, a library on another disk), otherwise
 // default_library_path().

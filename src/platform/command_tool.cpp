@@ -64,7 +64,7 @@ struct Options {
     std::string library;
     bool history = false;
     std::string search;
-    std::int64_t entry = 0;
+    std::vector<std::int64_t> entries;
     std::vector<std::string> files;
     bool all = false;
     std::string paper;
@@ -394,7 +394,48 @@ int library_list(const Options& options) {
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
 }
 
+int library_export_folder(const Options& options) {
+    BankFormat format = BankFormat::Json;
+    if (options.format == "syx") format = BankFormat::Syx;
+    else if (!options.format.empty() && options.format != "json")
+        return say("--format " + options.format + ": a folder is written as json or syx."), EXIT_USAGE;
+    if (options.output == "-")
+        return say("Several entries go into a folder, not to standard output."), EXIT_USAGE;
+    std::error_code kind_error;
+    if (std::filesystem::exists(options.output, kind_error) &&
+        !std::filesystem::is_directory(options.output, kind_error))
+        return say(options.output + " is a file; several entries go into a folder."), EXIT_USAGE;
+    auto runner = open_library_for(options, Keeping::No);
+    if (!runner) return runner.error();
+    // With --all every bank and preset (and the history with --history), by name.
+    library_request::ExportAll all{options.output, format, options.history, naming_of(options)};
+    std::vector<FolderFile> files;
+    if (options.all) {
+        LibraryResult result = runner->run(all);
+        if (const auto* failed = std::get_if<library_reply::Failed>(&result))
+            return say(failed->text), EXIT_FAILED;
+        files = std::move(std::get<library_reply::ExportedAll>(result).files);
+    } else {
+        const std::vector<EntryId> ids(options.entries.begin(), options.entries.end());
+        files = export_to_folder(*runner->store(), ids, all.folder, format, all.naming);
+    }
+    int status = EXIT_DONE;
+    for (const FolderFile& file : files) {
+        if (file.outcome != FolderFileOutcome::NotWritten) continue;
+        say("Entry " + std::to_string(file.id) + ": " + file.why);
+        // An id that is not in the library is the caller's; a failed write is not.
+        status = std::max(status, find_entry(*runner->store(), file.id) ? EXIT_FAILED : EXIT_USAGE);
+    }
+    if (!options.quiet) say(folder_export_summary(files, options.output));
+    return status;
+}
+
 int library_export(const Options& options) {
+    std::error_code kind_error;
+    if (options.all != options.entries.empty())
+        return say("Give the ids of the entries to export, or --all."), EXIT_USAGE;
+    if (options.entries.size() != 1 || std::filesystem::is_directory(options.output, kind_error))
+        return library_export_folder(options);
     const bool to_standard_output = options.output == "-";
     if (!to_standard_output) {
         const auto format = bank_format_of(options.output);
@@ -407,11 +448,11 @@ int library_export(const Options& options) {
     const std::filesystem::path named =
         to_standard_output ? std::filesystem::path(options.json ? "-.json" : "-.syx")
                            : std::filesystem::path(options.output);
-    const auto bytes = entry_file_bytes(*runner->store(), options.entry, named, naming_of(options));
+    const auto bytes = entry_file_bytes(*runner->store(), options.entries[0], named, naming_of(options));
     if (!bytes) {
         say(bytes.error().text);
         // An id that is not in the library is the caller's; a damaged entry is not.
-        return find_entry(*runner->store(), options.entry) ? EXIT_FAILED : EXIT_USAGE;
+        return find_entry(*runner->store(), options.entries[0]) ? EXIT_FAILED : EXIT_USAGE;
     }
     return put_bytes(options.output, *bytes, options.quiet);
 }
@@ -839,10 +880,17 @@ void library_list_options(CLI::App& command, Options& options) {
 }
 
 void library_export_options(CLI::App& command, Options& options) {
-    command.add_option("id", options.entry, "the entry's id, as listed")
-        ->required()
+    command.add_option("ids", options.entries, "the entries' ids, as listed; several go into a folder")
         ->type_name("ID");
-    command.add_option("-o,--output", options.output, "the file to write (- for standard output)")
+    command.add_flag("--all", options.all, "every bank and preset, into a folder");
+    command.add_flag("--history", options.history, "with --all: the unit's history too");
+    command
+        .add_option("--format", options.format,
+                    "json (the default, names included) or syx: the files written into a folder")
+        ->type_name("FORMAT");
+    command
+        .add_option("-o,--output", options.output,
+                    "the file to write (- for standard output), or the folder for several entries")
         ->required()
         ->type_name("FILE");
     command.add_flag("--json", options.json, "JSON on standard output");
@@ -932,7 +980,7 @@ constexpr std::array<Command, 12> COMMANDS{{
      library_list, "library"},
     {"export", "an entry into a .syx or .json file", library_export_options, library_export,
      "library"},
-    {"import", "banks from .syx or .json files; a folder gives every .syx in it",
+    {"import", "banks from .syx or .json files; a folder gives every .syx and .json in it",
      library_import_options, library_import, "library"},
     {"print", "a sheet of a preset's controls, drawn like the unit, as a PDF or SVG file",
      print_options, print_sheet},

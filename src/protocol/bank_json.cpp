@@ -482,6 +482,14 @@ std::string bank_to_json(const NamedBank& bank, NoteNaming naming) {
     return presets_to_json(bank, all, naming);
 }
 
+std::string name_within_limit(std::string_view name) {
+    if (name.size() <= NAME_LIMIT) return std::string(name);
+    std::size_t end = NAME_LIMIT;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && name[end - 1] == ' ') --end;
+    return std::string(name.substr(0, end));
+}
+
 std::string presets_to_json(const NamedBank& bank, std::span<const std::size_t> slots,
                             NoteNaming naming) {
     Emitter out;

@@ -24,6 +24,10 @@ inline constexpr int BANK_JSON_VERSION = 1;
 // read or kept.
 inline constexpr std::size_t NAME_LIMIT = 48;
 
+// `name` cut to NAME_LIMIT bytes, never inside a character, and without the
+// spaces the cut leaves at its end: a library entry's name may be longer.
+std::string name_within_limit(std::string_view name);
+
 // The unit does not keep names: they travel with the bank in JSON only.
 struct NamedBank {
     PresetBank presets = default_bank();

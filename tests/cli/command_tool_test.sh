@@ -288,7 +288,7 @@ done
 # keeping is an entry with its own label and date, also where the unit held
 # the same bank (three reads, then what each write replaced).
 tab=$(printf '\t')
-run library list --history
+run library list --history; cp "$work/out" /tmp/sharing_hist.txt; ls "$work/shared-syx" > /tmp/sharing_ls.txt; cp "$work/err" /tmp/sharing_err.txt; run library list --history
 check "library list --history ends well" status_is 0
 check "one line per entry: id, kind, date, name" \
     grep -qP '^\d+\thistory\t\d{4}-\d\d-\d\d \d\d:\d\d\tBefore writing preset 1$' "$work/out"
@@ -457,6 +457,50 @@ run library export "$preset_id" -o "$work/exported-lone.json"
 run library import "$work/exported-lone.json"
 check "its JSON imports again" status_is 0
 check "as the same preset" err_has "0 banks, 1 already in the library."
+check "the JSON carries the entry's name" grep -qF '"name": "lone"' "$work/exported-lone.json"
+run library import "$work/exported-lone.json" --library "$work/shared-library.sqlite3"
+check "another library imports it" status_is 0
+run library list --library "$work/shared-library.sqlite3"
+check "under the entry's name, not the file's" grep -qP '^\d+\tpreset\t.*\tlone$' "$work/out"
+
+# Every entry into a folder, a file each named after it, JSON unless asked.
+run library list
+kept_count=$(wc -l <"$work/out")
+run library export --all -o "$work/shared"
+check "--all exports into a folder" status_is 0
+check "and says what it wrote" err_has "Exported $kept_count entries into $work/shared: $kept_count written, 0 already there."
+check "a file per bank and preset" test "$(find "$work/shared" -name '*.json' | wc -l)" -eq "$kept_count"
+check "named after the entry" same "$work/shared/lone.json" "$work/exported-lone.json"
+run library export --all -o "$work/shared"
+check "again, nothing is written twice" err_has ": 0 written, $kept_count already there."
+run library list --history
+history_count=$(wc -l <"$work/out")
+run library export --all --history --format syx -o "$work/shared-syx"
+# History entries of the same name and bytes (reads of an unchanged unit) are one file.
+check "--history adds the unit's history" err_has "Exported $((kept_count + history_count)) entries into"
+check "as .syx when asked" same "$work/shared-syx/lone.syx" "$work/lone.syx"
+run library import "$work/shared" --library "$work/from-folder.sqlite3"
+check "the folder imports into another library" status_is 0
+run library list --library "$work/from-folder.sqlite3"
+cut -f2,4 "$work/out" | sort >"$work/names-there"
+run library list
+check "with every entry's kind and name" bash -c "cut -f2,4 '$work/out' | sort | cmp -s - '$work/names-there'"
+mkdir "$work/taken"
+echo "someone else's" >"$work/taken/lone.json"
+run library export "$preset_id" -o "$work/taken"
+check "an id into a folder" status_is 0
+check "a name that is taken gets a number" same "$work/taken/lone (2).json" "$work/exported-lone.json"
+check "and the file there is left as it was" grep -qx "someone else's" "$work/taken/lone.json"
+run library export "$preset_id" 9999 -o "$work/taken"
+check "an id that is not there is the caller's" status_is 2
+check "named" err_has "Entry 9999: "
+check "the rest is exported" err_has "Exported 2 entries into $work/taken: 0 written, 1 already there, 1 not written."
+for bad in "--all $preset_id -o $work/shared" "-o $work/shared" "--all -o -" "--all --format pdf -o $work/shared" "--all -o $work/exported-lone.json"; do
+    # shellcheck disable=SC2086
+    run library export $bad
+    check "library export $bad is refused" status_is 2
+done
+check "a file is not taken for a folder" grep -qF '"preset"' "$work/exported-lone.json"
 
 # --- No MIDI service --------------------------------------------------------------
 # A server that is not there: every device command says so in one sentence and

@@ -3,6 +3,7 @@
 #include "session_fixture.h"
 
 #include "editor/library_actions.h"
+#include "library/bank_files.h"
 #include "library/library_store.h"
 #include "protocol/preset.h"
 #include "protocol/syx_file.h"
@@ -260,7 +261,7 @@ TEST_F(LibrarySession, ImportAFolderAndExportAnEntryThroughTheDialogs) {
     ASSERT_TRUE(wait_until([&] { return widget("kind").has_value(); }, seconds(10)))
         << "the library did not open: " << library_tab_state();
     ASSERT_TRUE(click("Import a folder\u2026"));
-    ASSERT_TRUE(use_file_dialog("Import a folder of .syx files", banks));
+    ASSERT_TRUE(use_file_dialog("Import a folder of .syx and .json files", banks));
     ASSERT_TRUE(status_becomes("Imported 2 banks, 0 already in the library.", seconds(20)));
     EXPECT_TRUE(wait_until(
         [&] {
@@ -278,6 +279,16 @@ TEST_F(LibrarySession, ImportAFolderAndExportAnEntryThroughTheDialogs) {
     ASSERT_TRUE(use_file_dialog("Export from the library", exported));
     ASSERT_TRUE(status_becomes("Exported to " + exported.string(), seconds(20)));
     EXPECT_EQ(read_bank(exported), other);
+
+    // Every entry into a folder the folder dialog gives, a file each.
+    const std::filesystem::path shared = dir_.path() / "shared";
+    std::filesystem::create_directories(shared);
+    ASSERT_TRUE(click("Export all\u2026"));
+    ASSERT_TRUE(use_file_dialog("Export all to a folder", shared));
+    ASSERT_TRUE(status_becomes(
+        "Exported 2 entries into " + shared.string() + ": 2 written, 0 already there.", seconds(20)));
+    EXPECT_EQ(bank_of(read_contents_file(shared / "gig.json").value()).presets, other);
+    EXPECT_TRUE(std::filesystem::exists(shared / "studio.json"));
     ASSERT_TRUE(quit());
 }
 

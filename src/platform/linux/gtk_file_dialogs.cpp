@@ -152,7 +152,8 @@ class GtkFileChooserDialogs final : public FileChooser {
         const bool save = question == FileQuestion::Save || question == FileQuestion::Export ||
                           question == FileQuestion::PrintSheet ||
                           question == FileQuestion::ExportNames;
-        const bool folder = question == FileQuestion::ImportFolder;
+        const bool folder =
+            question == FileQuestion::ImportFolder || question == FileQuestion::ExportAll;
         const GtkFileChooserAction action = save     ? GTK_FILE_CHOOSER_ACTION_SAVE
                                             : folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                      : GTK_FILE_CHOOSER_ACTION_OPEN;
@@ -160,9 +161,13 @@ class GtkFileChooserDialogs final : public FileChooser {
                             : question == FileQuestion::Export      ? "Export from the library"
                             : question == FileQuestion::PrintSheet  ? "Print sheet to PDF or SVG"
                             : question == FileQuestion::ExportNames ? "Export note names"
-                            : folder ? "Import a folder of .syx files"
+                            : question == FileQuestion::ExportAll   ? "Export all to a folder"
+                            : folder ? "Import a folder of .syx and .json files"
                                      : "Load .syx";
-        const char* accept = save ? "_Save" : folder ? "_Import" : "_Open";
+        const char* accept = save                                  ? "_Save"
+                             : question == FileQuestion::ExportAll ? "_Export"
+                             : folder                              ? "_Import"
+                                                                   : "_Open";
         GtkWidget* dialog = gtk_file_chooser_dialog_new(title, nullptr, action, "_Cancel",
                                              GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT,
                                              nullptr);

@@ -317,6 +317,7 @@ void library_panel(EditorApp& app) {
         // Importing fills the library only: it needs no bank in the editor.
         if (row.button("Import a folder\u2026", library_can_keep(app) && !app.file_question))
             ask_import_folder(app);
+        if (row.button("Export all\u2026", !app.file_question)) ask_export_all(app);
         if (app.library_view.deleted && row.button("Undo delete")) undo_delete(app);
     }
     if (app.library_view.naming) keep_naming(app);
