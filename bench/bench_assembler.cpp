@@ -1,8 +1,8 @@
 // Speed of the MIDI byte-stream assembler on what a unit sends: a whole bank
 // dump (160 SysEx blocks, 7232 bytes) and a stream of notes and knob moves.
 // A unit sends at most about 3 KB/s over USB MIDI; the figures are in MB/s.
-#include "midi/midi_assembler.h"
 #include "doubles/virtual_unit.h"
+#include "midi/midi_assembler.h"
 #include "protocol/syx_file.h"
 
 #include <benchmark/benchmark.h>

@@ -4,10 +4,10 @@
 // every field of the inspector carries its mark. Also undoing a read.
 // Besides time it reports the heap allocations per frame, counted by replacing
 // the global operator new and the toolkit's allocator.
-#include "editor/library_actions.h"
-#include "editor/library_state.h"
 #include "../tests/ui/headless_gui.h"
 #include "counted_new.h"
+#include "editor/library_actions.h"
+#include "editor/library_state.h"
 #include "protocol/drumkit.h"
 #include "ui/accessibility.h"
 
@@ -82,7 +82,9 @@ void show_library(EditorApp& app, std::size_t entries) {
     for (std::size_t i = 0; i < entries; ++i) {
         LibraryEntry entry;
         entry.id = static_cast<EntryId>(i + 1);
-        entry.kind = i % 3 == 0 ? EntryKind::History : i % 3 == 1 ? EntryKind::Bank : EntryKind::Preset;
+        entry.kind = i % 3 == 0   ? EntryKind::History
+                     : i % 3 == 1 ? EntryKind::Bank
+                                  : EntryKind::Preset;
         entry.name = "Kept bank number " + std::to_string(i);
         entry.tags = {"drums"};
         listed.entries.push_back(entry);

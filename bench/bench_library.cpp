@@ -4,8 +4,8 @@
 // empty library, and beside a read by the worker against the in-process
 // unit, which answers at once (the real unit takes about 400 ms).
 #include "all_presets.h"
-#include "library/library_store.h"
 #include "doubles/in_process_unit.h"
+#include "library/library_store.h"
 #include "midi/worker_inside.h"
 #include "protocol/drumkit.h"
 
@@ -30,14 +30,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int BANKS = 10000;
-constexpr std::array<const char*, 12> WORDS{"kick",  "snare", "hats",  "toms",   "bells", "live",
-                                            "studio", "dub",  "techno", "jazz", "bass",  "keys"};
+constexpr std::array<const char*, 12> WORDS{"kick",   "snare", "hats",   "toms", "bells", "live",
+                                            "studio", "dub",   "techno", "jazz", "bass",  "keys"};
 
 // Bank `n`: every one different, in several presets, as banks kept over years are.
 NamedBank bank_number(int n) {
     NamedBank bank;
     for (std::size_t k = 0; k < PRESET_COUNT; ++k)
-        bank.presets[k] = drumkit_preset(static_cast<std::uint8_t>((n + static_cast<int>(k) * 7) % 112));
+        bank.presets[k] =
+            drumkit_preset(static_cast<std::uint8_t>((n + static_cast<int>(k) * 7) % 112));
     bank.presets[n % 16].channel = static_cast<std::uint8_t>(n / 16 % 16);
     bank.presets[(n / 16) % 16].transpose = static_cast<std::int8_t>(n / 256 % 24 - 12);
     bank.presets[15].controls[note_slot(n % 16)].number = static_cast<std::uint8_t>(n / 4096);
@@ -78,10 +79,18 @@ const fs::path& big_library() {
         (void)store->db.execute("PRAGMA synchronous = OFF");
         const LibraryTime start{std::chrono::seconds{1700000000}};
         for (int n = 0; n < BANKS; ++n) {
-            const auto kept = keep_bank(*store, bank_number(n), name_of(n), start + std::chrono::minutes(n));
+            const auto kept =
+                keep_bank(*store, bank_number(n), name_of(n), start + std::chrono::minutes(n));
             if (!kept) std::abort();
-            if (n % 10 == 0) (void)set_tags(*store, kept->id, {WORDS[static_cast<std::size_t>(n / 10) % WORDS.size()]});
-            if (n % 7 == 0) (void)set_note(*store, kept->id, "recorded at the " + std::string(WORDS[static_cast<std::size_t>(n / 7) % WORDS.size()]) + " session");
+            if (n % 10 == 0)
+                (void)set_tags(*store, kept->id,
+                               {WORDS[static_cast<std::size_t>(n / 10) % WORDS.size()]});
+            if (n % 7 == 0)
+                (void)set_note(
+                    *store, kept->id,
+                    "recorded at the " +
+                        std::string(WORDS[static_cast<std::size_t>(n / 7) % WORDS.size()]) +
+                        " session");
         }
         (void)store->db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
         return file;
@@ -175,7 +184,9 @@ void BM_OpenAndFirstListing(benchmark::State& state, bool cold) {
         benchmark::DoNotOptimize(listed->data());
     }
     // Near 0 when the pages were really dropped: otherwise "cold" means nothing.
-    if (cold) state.counters["resident_share_before_open"] = resident / static_cast<double>(state.iterations());
+    if (cold)
+        state.counters["resident_share_before_open"] =
+            resident / static_cast<double>(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_OpenAndFirstListing, banks_10000_warm, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenAndFirstListing, banks_10000_cold, true)
@@ -184,8 +195,7 @@ BENCHMARK_CAPTURE(BM_OpenAndFirstListing, banks_10000_cold, true)
 
 // Typing "kick snare" one key at a time: each iteration is one keystroke's
 // listing, newest first, every match or the first screenfuls.
-void BM_SearchKeystroke(benchmark::State& state, const fs::path& (*library)(),
-                        std::size_t limit) {
+void BM_SearchKeystroke(benchmark::State& state, const fs::path& (*library)(), std::size_t limit) {
     auto store = open_library(library());
     if (!store) return state.SkipWithError(store.error().c_str());
     const std::string typed = "kick snare";
@@ -235,8 +245,10 @@ void BM_KeepRead(benchmark::State& state, const fs::path& (*library)(), bool new
     }
 }
 BENCHMARK_CAPTURE(BM_KeepRead, empty_new_bank, empty_library, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeepRead, banks_10000_new_bank, big_library, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeepRead, banks_10000_same_bank, big_library, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeepRead, banks_10000_new_bank, big_library, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeepRead, banks_10000_same_bank, big_library, false)
+    ->Unit(benchmark::kMillisecond);
 
 // What the history entry is kept beside: a whole read by the window's worker,
 // against the in-process unit: the program's part of a read only.

@@ -5,8 +5,8 @@
 // per refresh (60 a second) as the program runs, and unpaced as the baseline of
 // the same run.
 #include "../tests/ui/headless_gui.h"
-#include "editor/editor_threads.h"
 #include "doubles/in_process_unit.h"
+#include "editor/editor_threads.h"
 #include "midi/worker_inside.h"
 #include "platform/frame_pacer.h"
 #include "protocol/drumkit.h"

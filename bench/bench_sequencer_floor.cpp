@@ -72,8 +72,7 @@ void answer(Minimal& m, std::uint8_t preset) {
 
 void minimal_heard(double, std::vector<unsigned char>* message, void* user) {
     auto& m = *static_cast<Minimal*>(user);
-    if (message == nullptr || !is_device_message(*message) || !is_parameter_block(*message))
-        return;
+    if (message == nullptr || !is_device_message(*message) || !is_parameter_block(*message)) return;
     const std::uint8_t preset = (*message)[7];
     const std::uint8_t command = (*message)[6];
     std::lock_guard lock(m.mutex);
@@ -217,9 +216,9 @@ class SequencerClient {
         return from && to && snd_seq_connect_to(seq_, port_, unit_in_.client, unit_in_.port) == 0;
     }
     bool hears(bool hears) {
-        return (hears ? snd_seq_connect_from(seq_, port_, unit_out_.client, unit_out_.port)
-                      : snd_seq_disconnect_from(seq_, port_, unit_out_.client, unit_out_.port)) ==
-               0;
+        return (hears
+                    ? snd_seq_connect_from(seq_, port_, unit_out_.client, unit_out_.port)
+                    : snd_seq_disconnect_from(seq_, port_, unit_out_.client, unit_out_.port)) == 0;
     }
     std::optional<double> read_all() {
         const auto start = Clock::now();
@@ -288,7 +287,10 @@ int main(int argc, char** argv) {
     test_support::Process unit =
         test_support::Process::start({VIRTUAL_UNIT_PATH, "--api", "alsa"}, {}, dir / "unit.log");
     const bool ready = test_support::wait_until(
-        [&] { return test_support::read_file(dir / "unit.log").find("ready alsa") != std::string::npos; },
+        [&] {
+            return test_support::read_file(dir / "unit.log").find("ready alsa") !=
+                   std::string::npos;
+        },
         10s);
     int status = 1;
     {
@@ -348,8 +350,9 @@ int main(int argc, char** argv) {
                 }
                 const double ms = median(writes);
                 const std::size_t messages = 2 * BLOCKS;
-                std::printf("Padloom, write all + verify, %zu messages: %7.0f ms  %7.1f us per message\n",
-                            messages, ms, 1000.0 * ms / messages);
+                std::printf(
+                    "Padloom, write all + verify, %zu messages: %7.0f ms  %7.1f us per message\n",
+                    messages, ms, 1000.0 * ms / messages);
                 status = 0;
             }
         }

@@ -11,10 +11,10 @@
 //
 // usage: bench_service_floor [ROUNDS]   (default 3; the median of the rounds is shown)
 #include "all_presets.h"
-#include "worker_runs.h"
 #include "midi/worker_inside.h"
 #include "protocol/preset.h"
 #include "protocol/sysex.h"
+#include "worker_runs.h"
 
 #include "process.h"
 #include "thread_wakeups.h"
@@ -74,7 +74,7 @@ struct Minimal {
     jack_port_t* in = nullptr;
     jack_port_t* out = nullptr;
     std::vector<SysexMessage> to_write; // sent one by one, each once the last is accepted
-    std::atomic<int> start{0};          // set by the main thread: 1 read all, 2 write all + read all
+    std::atomic<int> start{0}; // set by the main thread: 1 read all, 2 write all + read all
     sem_t done{};
     std::atomic<jack_nframes_t> period{0};
     std::atomic<std::uint64_t> cycles{0};
@@ -210,7 +210,8 @@ std::optional<std::string> unit_port(jack_client_t* client, unsigned long flags)
 bool open_minimal(Minimal& m, bool in_callback) {
     m.in_callback = in_callback;
     for (const auto& entry : all_presets())
-        for (auto& message : encode_preset(entry.preset, static_cast<std::uint8_t>(entry.index + 1)))
+        for (auto& message :
+             encode_preset(entry.preset, static_cast<std::uint8_t>(entry.index + 1)))
             m.to_write.push_back(std::move(message));
     sem_init(&m.done, 0, 0);
     sem_init(&m.wake, 0, 0);
@@ -324,14 +325,17 @@ bool start_server(Server& server) {
         server.what = "a private PipeWire through its JACK";
     } else {
         setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        server.process = Process::start({"jackd", "-S", "--no-realtime", "-n", name, "-d", "dummy",
-                                         "-r", "48000", "-p", "64"},
-                                        {}, server.dir / "server.log");
+        server.process = Process::start(
+            {"jackd", "-S", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "64"},
+            {}, server.dir / "server.log");
         server.what = "a private jackd -S, dummy driver, 64 frames at 48 kHz";
     }
     return test_support::wait_until(
-        [&] { return !server.process.running() || test_support::run_command({"jack_lsp"}) == 0; },
-        10s) && server.process.running();
+               [&] {
+                   return !server.process.running() || test_support::run_command({"jack_lsp"}) == 0;
+               },
+               10s) &&
+           server.process.running();
 }
 
 } // namespace
@@ -346,7 +350,8 @@ int main(int argc, char** argv) {
         std::cerr << "the server did not start\n";
         return 1;
     }
-    Process unit = Process::start({VIRTUAL_UNIT_PATH, "--api", "jack"}, {}, server.dir / "unit.log");
+    Process unit =
+        Process::start({VIRTUAL_UNIT_PATH, "--api", "jack"}, {}, server.dir / "unit.log");
     const bool ready = test_support::wait_until(
         [&] {
             return test_support::read_file(server.dir / "unit.log").find("ready jack") !=

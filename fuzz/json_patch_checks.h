@@ -345,7 +345,8 @@ inline bool note_agrees(const json::Value& object, const json::Value& root) {
         return false;
     if (naming->text != "C3 = 60" && naming->text != "C4 = 60") return false;
     if (note->integer < 0 || note->integer > 127) return true; // refused anyway
-    return note_name(static_cast<std::uint8_t>(note->integer), naming->text == "C3 = 60" ? NoteNaming::C3Is60 : NoteNaming::C4Is60) ==
+    return note_name(static_cast<std::uint8_t>(note->integer),
+                     naming->text == "C3 = 60" ? NoteNaming::C3Is60 : NoteNaming::C4Is60) ==
            name->text;
 }
 

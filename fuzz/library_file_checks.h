@@ -11,8 +11,8 @@
 // bank kept afterwards loads back as it was kept, or keeping it says why.
 #pragma once
 
-#include "library/library_service.h"
 #include "fuzz_input.h"
+#include "library/library_service.h"
 #include "library_image.h"
 
 #include <array>
@@ -253,12 +253,14 @@ inline std::string check_library_file(std::span<const std::uint8_t> input) {
             if (!found && found.error().text.empty())
                 return "a listed entry is not found, without a reason";
             const auto dates = kept_dates(store, entry.id);
-            if (!dates && dates.error().text.empty()) return "an entry's dates failed without a reason";
+            if (!dates && dates.error().text.empty())
+                return "an entry's dates failed without a reason";
             if (auto fault = check_exports(store, entry); !fault.empty()) return fault;
         }
     }
     const auto names = editor_slot_names(store);
-    if (!names && names.error().text.empty()) return "the editor's slot names failed without a reason";
+    if (!names && names.error().text.empty())
+        return "the editor's slot names failed without a reason";
 
     // A change: refused with a reason, or kept as given.
     NamedBank fresh = valid_unit_bank();

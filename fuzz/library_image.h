@@ -4,9 +4,9 @@
 // the fuzz targets that damage it or run commands on it.
 #pragma once
 
+#include "json_patch_checks.h"
 #include "library/atomic_file.h"
 #include "library/library_store.h"
-#include "json_patch_checks.h"
 
 #include <cstdint>
 #include <cstdlib>

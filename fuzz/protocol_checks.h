@@ -42,7 +42,8 @@ inline std::string check_apply_message(std::span<const std::uint8_t> message) {
     PresetBank bank = before;
     const auto result = apply_message(bank, message);
     // The input answers a block from check_message alone, ahead of the worker's apply.
-    if (check_message(message) != result) return "check_message judged otherwise than apply_message";
+    if (check_message(message) != result)
+        return "check_message judged otherwise than apply_message";
     if (!result) {
         return bank == before ? "" : "a refused message changed the bank";
     }

@@ -33,8 +33,8 @@
 
 namespace {
 
-constexpr std::size_t SIZE = 5;   // F0 7D high low F7
-constexpr int MOST = 16384;       // numbers two 7-bit bytes carry
+constexpr std::size_t SIZE = 5; // F0 7D high low F7
+constexpr int MOST = 16384;     // numbers two 7-bit bytes carry
 
 struct Client {
     jack_client_t* client = nullptr;
@@ -73,7 +73,8 @@ void send_waiting(Client& c, jack_nframes_t frames) {
     std::array<char, SIZE> message{};
     while (jack_ringbuffer_read_space(c.to_send) >= SIZE) {
         jack_ringbuffer_read(c.to_send, message.data(), SIZE);
-        if (auto* slot = jack_midi_event_reserve(buffer, 0, SIZE)) std::memcpy(slot, message.data(), SIZE);
+        if (auto* slot = jack_midi_event_reserve(buffer, 0, SIZE))
+            std::memcpy(slot, message.data(), SIZE);
     }
 }
 
@@ -124,7 +125,8 @@ bool open_client(Client& c, const char* name, JackProcessCallback process, bool 
         c.out = jack_port_register(c.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         c.to_send = jack_ringbuffer_create(4096);
     }
-    return jack_set_process_callback(c.client, process, nullptr) == 0 && jack_activate(c.client) == 0;
+    return jack_set_process_callback(c.client, process, nullptr) == 0 &&
+           jack_activate(c.client) == 0;
 }
 
 bool wait_for(sem_t& semaphore, std::chrono::milliseconds limit) {
@@ -144,9 +146,13 @@ int main(int argc, char** argv) {
     const int messages = argc > 1 ? std::atoi(argv[1]) : 100;
     const std::string who = argc > 2 ? argv[2] : "a";
     const double late_periods = argc > 3 ? std::atof(argv[3]) : 1.5;
-    Client* held_up = who == "a" ? &a : who == "echo-in" ? &echo_in : who == "echo-out" ? &echo_out : nullptr;
+    Client* held_up = who == "a"          ? &a
+                      : who == "echo-in"  ? &echo_in
+                      : who == "echo-out" ? &echo_out
+                                          : nullptr;
     if (messages <= 0 || messages >= MOST || (held_up == nullptr && who != "none")) {
-        std::fprintf(stderr, "usage: late-jack-client [MESSAGES [a|echo-in|echo-out|none [LATE]]]\n");
+        std::fprintf(stderr,
+                     "usage: late-jack-client [MESSAGES [a|echo-in|echo-out|none [LATE]]]\n");
         return 2;
     }
     sem_init(&a_heard, 0, 0);
@@ -185,7 +191,8 @@ int main(int argc, char** argv) {
     }
     int held = 0, lost_there = 0, lost_back = 0, moved_and_lost = 0, moved = 0;
     for (int n = 0; n < messages; ++n) {
-        const std::array<unsigned char, SIZE> message{0xF0, 0x7D, static_cast<unsigned char>(n >> 7),
+        const std::array<unsigned char, SIZE> message{0xF0, 0x7D,
+                                                      static_cast<unsigned char>(n >> 7),
                                                       static_cast<unsigned char>(n & 0x7F), 0xF7};
         const bool hold = held_up != nullptr && n % 10 == 5;
         if (hold) {

@@ -93,7 +93,8 @@ const char* const USAGE =
     "  --clock-in-sysex           every SysEx answer in two pieces with a clock byte between\n"
     "  --note-stream RATE         play Note Ons and Control Changes, RATE per second\n"
     "  --reply-delay MS           every answer goes out MS milliseconds late (at most 1000)\n"
-    "  --stamp-identity-requests  print \"identity request at NS\" (the monotonic clock) for each\n";
+    "  --stamp-identity-requests  print \"identity request at NS\" (the monotonic clock) for "
+    "each\n";
 
 // Longer than the program's reply limit of 1.5 s.
 constexpr auto LATE_REPLY_DELAY = std::chrono::seconds(2);

@@ -8,8 +8,8 @@
 // With PADLOOM_BASELINE set to another build of padloom, every command runs
 // with both programs in turn, so that both meet the same load; the counters
 // give the medians of each (baseline_*) in milliseconds.
-#include "library/bank_files.h"
 #include "editor/difference_text.h"
+#include "library/bank_files.h"
 #include "midi/worker_thread.h"
 #include "protocol/syx_file.h"
 
@@ -73,9 +73,9 @@ std::optional<double> first_message_seconds(const Run& run) {
     const char* path = std::getenv("PADLOOM_BENCH_UNIT_LOG");
     if (path == nullptr) return std::nullopt;
     std::ifstream log(path);
-    const auto started = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             run.started.time_since_epoch())
-                             .count();
+    const auto started =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(run.started.time_since_epoch())
+            .count();
     const std::string prefix = "identity request at ";
     for (std::string line; std::getline(log, line);) {
         if (!line.starts_with(prefix)) continue;

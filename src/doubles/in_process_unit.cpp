@@ -288,7 +288,7 @@ class FakeClients final : public MidiClients {
 
   private:
     std::shared_ptr<UnitSide> side_;
-    std::vector<FakePort> destinations_; // as listed now
+    std::vector<FakePort> destinations_;       // as listed now
     std::shared_ptr<PreparedAnswers> answers_; // with answers_ahead
 };
 

@@ -5,8 +5,8 @@
 // stores are reported on a queue.
 #pragma once
 
-#include "midi/midi_backend.h"
 #include "base/queue.h"
+#include "midi/midi_backend.h"
 #include "virtual_unit.h"
 
 #include <atomic>

@@ -8,7 +8,6 @@
 namespace padloom {
 namespace {
 
-
 bool fault_hits(std::size_t setting, std::size_t count) {
     return setting != 0 && count == setting;
 }
@@ -189,7 +188,8 @@ UnitAnswer unit_receive(VirtualUnit& unit, std::span<const std::uint8_t> message
 MidiBytes stream_message(std::size_t n) {
     const auto step = static_cast<std::uint8_t>(n / 2);
     if (n % 2 == 0) return {NOTE_ON_KIND << 4, static_cast<std::uint8_t>(36 + step % 16), 100};
-    return {CONTROL_CHANGE_KIND << 4, static_cast<std::uint8_t>(1 + step % 8), static_cast<std::uint8_t>(step % 128)};
+    return {CONTROL_CHANGE_KIND << 4, static_cast<std::uint8_t>(1 + step % 8),
+            static_cast<std::uint8_t>(step % 128)};
 }
 
 std::array<std::uint8_t, 4> firmware_bytes(std::string_view text) {

@@ -11,8 +11,8 @@ namespace {
 // "Pad 5 note: 38 (D1)<between>36 (C1)": one field's two values in the words
 // every difference text uses.
 std::string field_change(const FieldDifference& d, const char* between, NoteNaming naming) {
-    return field_name(d.field) + ": " + field_value_text(d.field, d.ours, naming, true) +
-           between + field_value_text(d.field, d.theirs, naming, true);
+    return field_name(d.field) + ": " + field_value_text(d.field, d.ours, naming, true) + between +
+           field_value_text(d.field, d.theirs, naming, true);
 }
 
 } // namespace
@@ -91,7 +91,8 @@ std::vector<std::string> bank_difference_lines(const NamedBank& a, const NamedBa
     return lines;
 }
 
-std::vector<std::string> preset_in_words(const NamedBank& bank, std::size_t index, NoteNaming naming) {
+std::vector<std::string> preset_in_words(const NamedBank& bank, std::size_t index,
+                                         NoteNaming naming) {
     std::vector<std::string> lines;
     if (index >= PRESET_COUNT) return lines;
     const Preset& preset = bank.presets[index];

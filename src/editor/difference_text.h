@@ -46,6 +46,7 @@ std::vector<std::string> bank_difference_lines(const NamedBank& a, const NamedBa
 
 // A preset in words: a heading ("Preset 3" or "Preset 3 · Live kit"), then one
 // line per field the editor shows ("Pad 5 note: 36 (C1)").
-std::vector<std::string> preset_in_words(const NamedBank& bank, std::size_t index, NoteNaming naming);
+std::vector<std::string> preset_in_words(const NamedBank& bank, std::size_t index,
+                                         NoteNaming naming);
 
 } // namespace padloom

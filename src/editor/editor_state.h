@@ -2,6 +2,7 @@
 // changed by every panel. Only the queues reach other threads.
 #pragma once
 
+#include "base/queue.h"
 #include "editor/library_state.h"
 #include "editor/library_view.h"
 #include "editor/midi_activity.h"
@@ -11,7 +12,6 @@
 #include "editor/unit_copy.h"
 #include "midi/commands.h"
 #include "midi/events.h"
-#include "base/queue.h"
 #include "midi/worker_thread.h"
 #include "protocol/preset.h"
 
@@ -47,11 +47,11 @@ struct LogEntry {
 };
 
 struct SlotNamesInLibrary {
-    std::optional<EntryId> entry;   // the history entry that holds them
-    SlotNames sent{};               // as last sent to it
-    SlotNames kept{};               // as last kept as the editor's own
-    bool own_known = false;         // the library holds the editor's own names
-    bool asked = false;             // the names kept at the last run were asked for
+    std::optional<EntryId> entry; // the history entry that holds them
+    SlotNames sent{};             // as last sent to it
+    SlotNames kept{};             // as last kept as the editor's own
+    bool own_known = false;       // the library holds the editor's own names
+    bool asked = false;           // the names kept at the last run were asked for
 };
 
 // A slot's name being typed in place, over its row or over the header.

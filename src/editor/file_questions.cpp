@@ -29,13 +29,27 @@ void take_file_answer(EditorApp& app) {
     const FileQuestion question = *app.file_question;
     app.file_question.reset();
     switch (question) {
-    case FileQuestion::Save: save_to_picked(app, *pick); break;
-    case FileQuestion::Open: load_from_picked(app, *pick); break;
-    case FileQuestion::ImportFolder: import_from_picked(app, *pick); break;
-    case FileQuestion::Export: export_to_picked(app, *pick); break;
-    case FileQuestion::PrintSheet: write_off_screen(app, OffScreenFile::Sheet, *pick); break;
-    case FileQuestion::ExportNames: write_off_screen(app, OffScreenFile::NoteNames, *pick); break;
-    case FileQuestion::ExportAll: export_all_to_picked(app, *pick); break;
+    case FileQuestion::Save:
+        save_to_picked(app, *pick);
+        break;
+    case FileQuestion::Open:
+        load_from_picked(app, *pick);
+        break;
+    case FileQuestion::ImportFolder:
+        import_from_picked(app, *pick);
+        break;
+    case FileQuestion::Export:
+        export_to_picked(app, *pick);
+        break;
+    case FileQuestion::PrintSheet:
+        write_off_screen(app, OffScreenFile::Sheet, *pick);
+        break;
+    case FileQuestion::ExportNames:
+        write_off_screen(app, OffScreenFile::NoteNames, *pick);
+        break;
+    case FileQuestion::ExportAll:
+        export_all_to_picked(app, *pick);
+        break;
     }
 }
 

@@ -166,9 +166,13 @@ void begin_keep(EditorApp& app, std::optional<std::size_t> slot) {
 
 } // namespace
 
-void keep_selected_preset(EditorApp& app) { begin_keep(app, app.selected_preset); }
+void keep_selected_preset(EditorApp& app) {
+    begin_keep(app, app.selected_preset);
+}
 
-void keep_whole_bank(EditorApp& app) { begin_keep(app, std::nullopt); }
+void keep_whole_bank(EditorApp& app) {
+    begin_keep(app, std::nullopt);
+}
 
 void finish_keep(EditorApp& app) {
     if (!app.library_view.naming) return;
@@ -183,7 +187,9 @@ void finish_keep(EditorApp& app) {
         send_library(app, library_request::KeepBank{naming.bank, name, {}});
 }
 
-void cancel_keep(EditorApp& app) { app.library_view.naming.reset(); }
+void cancel_keep(EditorApp& app) {
+    app.library_view.naming.reset();
+}
 
 bool can_take_from_library(const EditorApp& app) {
     return !app.busy && app.library.ends.requests.is_open();
@@ -320,9 +326,8 @@ std::string folder_export_summary(const std::vector<FolderFile>& files,
 
 void compare_slots(EditorApp& app, std::size_t left, std::size_t right) {
     if (left >= PRESET_COUNT || right >= PRESET_COUNT) return;
-    app.library_view.comparison = compare_presets(slot_title(app, left), app.bank[left],
-                                                  slot_title(app, right), app.bank[right],
-                                                  app.naming);
+    app.library_view.comparison = compare_presets(
+        slot_title(app, left), app.bank[left], slot_title(app, right), app.bank[right], app.naming);
     app.library_view.tab = RightTab::Compare;
 }
 
@@ -342,7 +347,8 @@ bool take_compare_reply(EditorApp& app, const LibraryReply& reply) {
         if (const auto* bank = std::get_if<library_reply::BankLoaded>(&reply.result);
             bank && e.id == bank->id)
             entry = &e;
-    if (const auto* bank = std::get_if<library_reply::BankLoaded>(&reply.result); bank && bank->bank) {
+    if (const auto* bank = std::get_if<library_reply::BankLoaded>(&reply.result);
+        bank && bank->bank) {
         const std::string title =
             entry ? entry_title(*entry) : "Library entry " + std::to_string(bank->id);
         view.comparison = compare_banks(title, *bank->bank, "Now", editor_bank(app), app.naming);

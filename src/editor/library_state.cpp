@@ -36,7 +36,9 @@ void open_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loaded
     if (!bank_may_change(app)) return;
     replace_presets(app, whole_bank(loaded.bank->presets, &loaded.bank->names),
                     "Open " + entry_title(loaded.name) + " from the library");
-    report(app, "Opened " + entry_title(loaded.name) + " from the library. Write all to send it to the unit.",
+    report(app,
+           "Opened " + entry_title(loaded.name) +
+               " from the library. Write all to send it to the unit.",
            StatusTone::Success);
 }
 
@@ -54,8 +56,8 @@ void restore_bank_in_editor(EditorApp& app, const library_reply::BankLoaded& loa
 void put_preset_in_slot(EditorApp& app, const library_reply::PresetLoaded& loaded,
                         std::size_t index) {
     if (index >= PRESET_COUNT || !bank_may_change(app)) return;
-    const std::string what = loaded.name.empty() ? std::string("a library preset")
-                                                 : "\"" + loaded.name + "\"";
+    const std::string what =
+        loaded.name.empty() ? std::string("a library preset") : "\"" + loaded.name + "\"";
     const PresetReplacement preset{index, *loaded.preset, loaded.name};
     replace_presets(app, std::span(&preset, 1),
                     "Put " + what + " into preset " + std::to_string(index + 1));
@@ -79,14 +81,15 @@ void start_library(EditorApp& app, std::filesystem::path path, LibraryWakeFn wak
 }
 
 bool library_can_keep(const EditorApp& app) {
-    return app.library.ends.requests.is_open() &&
-           (app.library.health == LibraryHealth::Opening || app.library.health == LibraryHealth::Open);
+    return app.library.ends.requests.is_open() && (app.library.health == LibraryHealth::Opening ||
+                                                   app.library.health == LibraryHealth::Open);
 }
 
 LibraryRequestId send_library(EditorApp& app, LibraryAction action, ReplyUse use) {
     const LibraryRequestId id = app.library.next_id++;
     if (!app.library.ends.requests.send({id, std::move(action)})) return 0;
-    if (!std::holds_alternative<reply_use::Show>(use)) app.library.awaiting.emplace(id, std::move(use));
+    if (!std::holds_alternative<reply_use::Show>(use))
+        app.library.awaiting.emplace(id, std::move(use));
     return id;
 }
 
@@ -104,10 +107,18 @@ namespace {
 namespace rp = library_reply;
 
 // The replies whose use takes them whatever their kind; true when it did.
-bool take_for_use(EditorApp&, const reply_use::Show&, LibraryReply&) { return false; }
-bool take_for_use(EditorApp&, const reply_use::Listing&, LibraryReply&) { return false; }
-bool take_for_use(EditorApp&, const reply_use::OlderListing&, LibraryReply&) { return false; }
-bool take_for_use(EditorApp&, const reply_use::Restore&, LibraryReply&) { return false; }
+bool take_for_use(EditorApp&, const reply_use::Show&, LibraryReply&) {
+    return false;
+}
+bool take_for_use(EditorApp&, const reply_use::Listing&, LibraryReply&) {
+    return false;
+}
+bool take_for_use(EditorApp&, const reply_use::OlderListing&, LibraryReply&) {
+    return false;
+}
+bool take_for_use(EditorApp&, const reply_use::Restore&, LibraryReply&) {
+    return false;
+}
 bool take_for_use(EditorApp& app, const reply_use::Compare&, LibraryReply& reply) {
     return take_compare_reply(app, reply);
 }
@@ -173,7 +184,9 @@ void take_reply(EditorApp& app, rp::Kept& r, const ReplyUse&) {
     refresh_listing(app);
 }
 
-void take_reply(EditorApp& app, rp::Changed&, const ReplyUse&) { refresh_listing(app); }
+void take_reply(EditorApp& app, rp::Changed&, const ReplyUse&) {
+    refresh_listing(app);
+}
 
 void take_reply(EditorApp& app, rp::BankLoaded& r, const ReplyUse& use) {
     if (const auto* restore = std::get_if<reply_use::Restore>(&use))
@@ -191,7 +204,9 @@ void take_reply(EditorApp& app, rp::PresetLoaded& r, const ReplyUse&) {
     app.library.loaded_preset = std::move(r);
 }
 
-void take_reply(EditorApp& app, rp::Dates& r, const ReplyUse&) { app.library.dates = std::move(r); }
+void take_reply(EditorApp& app, rp::Dates& r, const ReplyUse&) {
+    app.library.dates = std::move(r);
+}
 
 // Only asked for by the slot names, which take their answer first.
 void take_reply(EditorApp&, rp::EditorNames&, const ReplyUse&) {}
@@ -281,7 +296,8 @@ std::string before_writing_label(const std::vector<std::size_t>& indices) {
 void keep_read_in_history(EditorApp& app, const PresetBank& presets) {
     // A library that cannot keep it has said why once, when it opened.
     if (!library_can_keep(app)) return;
-    send_library(app, library_request::AddHistory{NamedBank{presets, {}}, read_label(), std::nullopt});
+    send_library(app,
+                 library_request::AddHistory{NamedBank{presets, {}}, read_label(), std::nullopt});
 }
 
 void keep_before_write(EditorApp& app, const PresetBank& unit_bank,

@@ -32,10 +32,9 @@ struct OwnSlotNames {};     // at start: the editor's own slot names…
 struct NewestHistory {};    // …else the unit's newest history entry…
 struct HistorySlotNames {}; // …and its slot names
 } // namespace reply_use
-using ReplyUse =
-    std::variant<reply_use::Show, reply_use::Listing, reply_use::OlderListing, reply_use::Compare,
-                 reply_use::Restore, reply_use::OwnSlotNames, reply_use::NewestHistory,
-                 reply_use::HistorySlotNames>;
+using ReplyUse = std::variant<reply_use::Show, reply_use::Listing, reply_use::OlderListing,
+                              reply_use::Compare, reply_use::Restore, reply_use::OwnSlotNames,
+                              reply_use::NewestHistory, reply_use::HistorySlotNames>;
 
 struct LibraryState {
     // Absent in tests that run without a library: requests are then dropped.

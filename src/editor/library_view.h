@@ -2,9 +2,9 @@
 // panel draws and the library's actions change.
 #pragma once
 
-#include "library/library_store.h"
 #include "editor/preset_compare.h"
 #include "editor/undo_history.h"
+#include "library/library_store.h"
 
 #include <array>
 #include <cstdint>
@@ -39,7 +39,7 @@ struct LibraryView {
     RightTab tab = RightTab::Inspector;
     RightTab drawn_tab = RightTab::Inspector; // the tab drawn last frame
     std::array<char, 128> search{};
-    std::array<char, 64> tag{};    // shows only entries with this tag; empty: all
+    std::array<char, 64> tag{}; // shows only entries with this tag; empty: all
     TagFilter tag_filter;
     std::optional<EntryKind> kind; // none: all kinds
     EntryOrder order = EntryOrder::NewestFirst;

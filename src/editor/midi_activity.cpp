@@ -49,7 +49,8 @@ std::string_view describe_message(std::span<char> buffer, const event::Incoming&
     const auto& b = message.bytes;
     const int kind = b[0] >> 4;
     const int channel = (b[0] & 0x0F) + 1;
-    const bool complete = message.length >= (kind == PROGRAM_CHANGE_KIND || kind == CHANNEL_PRESSURE_KIND ? 2u : 3u);
+    const bool complete =
+        message.length >= (kind == PROGRAM_CHANGE_KIND || kind == CHANNEL_PRESSURE_KIND ? 2u : 3u);
     char note[8] = "";
     if (b[1] < 128) {
         // Note names are short and fit the string's own storage: no allocation.

@@ -1,9 +1,9 @@
 #include "editor/off_screen.h"
 
 #include "editor/editor_threads.h"
-#include "library/atomic_file.h"
-#include "editor/reports.h"
 #include "editor/file_questions.h"
+#include "editor/reports.h"
+#include "library/atomic_file.h"
 
 namespace padloom {
 
@@ -29,7 +29,8 @@ void export_note_names(EditorApp& app) {
 }
 
 void write_off_screen(EditorApp& app, OffScreenFile file, const FilePick& pick) {
-    const std::string what = file == OffScreenFile::Sheet ? "print the sheet" : "export the note names";
+    const std::string what =
+        file == OffScreenFile::Sheet ? "print the sheet" : "export the note names";
     if (!pick) return report(app, "Could not " + what + ": " + pick.error(), StatusTone::Failure);
     if (!*pick || !app.make_off_screen) return;
     const std::filesystem::path& path = **pick;
@@ -37,7 +38,8 @@ void write_off_screen(EditorApp& app, OffScreenFile file, const FilePick& pick) 
                                            app.selected_preset, path, app.naming);
     if (!bytes) return report(app, "Could not " + what + ": " + bytes.error(), StatusTone::Failure);
     const auto written = replace_file(path, *bytes);
-    if (!written) return report(app, "Could not " + what + ": " + written.error(), StatusTone::Failure);
+    if (!written)
+        return report(app, "Could not " + what + ": " + written.error(), StatusTone::Failure);
     report(app, "Saved " + path.string(), StatusTone::Success, "Saved " + path.filename().string());
 }
 

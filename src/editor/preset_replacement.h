@@ -33,7 +33,6 @@ bool replace_presets(EditorApp& app, std::span<const PresetReplacement> replacem
                      std::string label);
 
 // All 16 presets of `bank`, with `names` where given.
-std::vector<PresetReplacement> whole_bank(const PresetBank& bank,
-                                          const SlotNames* names = nullptr);
+std::vector<PresetReplacement> whole_bank(const PresetBank& bank, const SlotNames* names = nullptr);
 
 } // namespace padloom

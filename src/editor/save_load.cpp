@@ -1,10 +1,10 @@
 #include "editor/save_load.h"
 
-#include "library/atomic_file.h"
-#include "library/bank_files.h"
 #include "editor/preset_replacement.h"
 #include "editor/preset_words.h"
 #include "editor/reports.h"
+#include "library/atomic_file.h"
+#include "library/bank_files.h"
 #include "protocol/syx_file.h"
 
 #include <string>
@@ -78,8 +78,7 @@ void load_from_picked(EditorApp& app, const FilePick& pick) {
     std::string log_text = text;
     text += some->lone() ? " Write preset to send it to the unit."
                          : " Write them to send them to the unit.";
-    report(app, std::move(text),
-           some->left_out.empty() ? StatusTone::Success : StatusTone::Failure,
+    report(app, std::move(text), some->left_out.empty() ? StatusTone::Success : StatusTone::Failure,
            std::move(log_text));
 }
 

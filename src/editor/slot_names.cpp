@@ -30,8 +30,8 @@ bool rename_slot(EditorApp& app, std::size_t slot, std::string_view typed) {
     std::string name = clean_slot_name(typed);
     if (name == app.slot_names[slot]) return false;
     const std::string preset = "preset " + std::to_string(slot + 1);
-    std::string label = name.empty() ? "Clear the name of " + preset
-                                     : "Name " + preset + " \"" + name + "\"";
+    std::string label =
+        name.empty() ? "Clear the name of " + preset : "Name " + preset + " \"" + name + "\"";
     push_log(app, label);
     name_next_step(app, std::move(label));
     app.slot_names[slot] = std::move(name);
@@ -79,7 +79,8 @@ void take_own_slot_names(EditorApp& app, const LibraryReply& reply) {
 void take_newest_history(EditorApp& app, const LibraryReply& reply) {
     const auto* listed = std::get_if<library_reply::Listed>(&reply.result);
     if (listed && !listed->entries.empty())
-        send_library(app, library_request::LoadBank{listed->entries.front().id, load_into::Nowhere{}},
+        send_library(app,
+                     library_request::LoadBank{listed->entries.front().id, load_into::Nowhere{}},
                      reply_use::HistorySlotNames{});
 }
 
@@ -123,7 +124,8 @@ void keep_slot_names(EditorApp& app) {
         return;
     }
     // Until the names kept at the last run are in, nothing is kept over them.
-    if (!kept.asked || library_awaits<reply_use::OwnSlotNames>(app.library) || !library_can_keep(app))
+    if (!kept.asked || library_awaits<reply_use::OwnSlotNames>(app.library) ||
+        !library_can_keep(app))
         return;
     // A library without the editor's own names may still give a history entry's.
     const bool history_pending = library_awaits<reply_use::NewestHistory>(app.library) ||

@@ -63,8 +63,9 @@ void start_frame_from_now(EditorApp& app) {
 } // namespace
 
 EditorSnapshot snapshot(const EditorApp& app) {
-    return {app.bank,           app.unwritten,        app.bank_loaded,
-            app.selected_preset, app.selected_control, app.slot_names};
+    return {
+        app.bank,      app.unwritten, app.bank_loaded, app.selected_preset, app.selected_control,
+        app.slot_names};
 }
 
 void name_next_step(EditorApp& app, std::string label) {
@@ -108,8 +109,8 @@ void end_frame_edits(EditorApp& app, unsigned active_item) {
                          !(start.bank == app.bank) || start.slot_names != app.slot_names;
     if (changed) {
         const EditorSnapshot now = snapshot(app);
-        if (active_item != 0 && active_item == history.coalesce_item &&
-                   !history.undo.empty() && history.next_label.empty()) {
+        if (active_item != 0 && active_item == history.coalesce_item && !history.undo.empty() &&
+            history.next_label.empty()) {
             UndoStep& step = history.undo.back();
             step.label = describe_change(step.state, now, app.naming);
             history.redo.clear();

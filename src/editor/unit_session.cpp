@@ -123,11 +123,10 @@ tl::expected<PresetBank, UnitProblem> UnitSession::read_all(const ProgressFn& pr
     return *std::get<event::PresetsRead>(*outcome).presets;
 }
 
-tl::expected<PresetBank, UnitProblem> UnitSession::write(const PresetBank& bank,
-                                                         const std::vector<std::size_t>& indices,
-                                                         NoteNaming naming,
-                                                         const ProgressFn& progress,
-                                                         const std::function<void(const PresetBank&)>& before) {
+tl::expected<PresetBank, UnitProblem>
+UnitSession::write(const PresetBank& bank, const std::vector<std::size_t>& indices,
+                   NoteNaming naming, const ProgressFn& progress,
+                   const std::function<void(const PresetBank&)>& before) {
     command::Write write;
     write.read_first = before != nullptr;
     std::vector<SentPreset> sent;

@@ -1,6 +1,5 @@
-#include "editor/reports.h"
 #include "editor/unplugged.h"
-
+#include "editor/reports.h"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 #include "editor/difference_text.h"
 #include "editor/file_questions.h"
 #include "editor/library_state.h"
-#include "editor/preset_words.h"
 #include "editor/preset_replacement.h"
+#include "editor/preset_words.h"
 #include "editor/slot_names.h"
 #include "editor/unplugged.h"
 

@@ -173,7 +173,9 @@ tl::expected<void, std::string> keep_copy(sqlite::Database& db, const std::files
 
 } // namespace
 
-std::span<const Migration> library_migrations() { return MIGRATIONS; }
+std::span<const Migration> library_migrations() {
+    return MIGRATIONS;
+}
 
 std::filesystem::path before_migration_path(const std::filesystem::path& path, int version) {
     std::filesystem::path copy = path;

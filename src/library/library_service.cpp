@@ -5,10 +5,10 @@
 #include "protocol/sysex.h"
 
 #include <algorithm>
-#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <system_error>
 #include <type_traits>
 
@@ -40,10 +40,12 @@ sqlite::Fault outside_fault(sqlite::Fault fault) {
     case sqlite::Fault::Busy:
     case sqlite::Fault::Full:
     case sqlite::Fault::Io:
-    case sqlite::Fault::ReadOnly: return fault;
+    case sqlite::Fault::ReadOnly:
+        return fault;
     case sqlite::Fault::Other:
     case sqlite::Fault::Damaged:
-    case sqlite::Fault::NotADatabase: break;
+    case sqlite::Fault::NotADatabase:
+        break;
     }
     return sqlite::Fault::Other;
 }
@@ -54,8 +56,8 @@ library_reply::Failed failed(const LibraryError& error) {
     return refused;
 }
 
-template <class T> LibraryResult done_or_failed(const tl::expected<T, LibraryError>& result,
-                                                LibraryResult done) {
+template <class T>
+LibraryResult done_or_failed(const tl::expected<T, LibraryError>& result, LibraryResult done) {
     if (!result) return failed(result.error());
     return done;
 }
@@ -102,7 +104,7 @@ tl::expected<FileContents, std::string> contents_in_file(const fs::path& path) {
 // A file's presets, each as a preset entry: the file's name for one, with
 // the slot for several, unless the file names them.
 tl::expected<Kept, LibraryError> keep_presets(LibraryStore& store, const SomePresets& some,
-                                             const std::string& stem, LibraryTime at) {
+                                              const std::string& stem, LibraryTime at) {
     Kept first;
     bool any_new = false;
     for (const std::size_t slot : some.slots) {
@@ -147,20 +149,29 @@ std::string undone_text(const LibraryAction& action, LibraryTime now) {
     return std::visit(
         [&](const auto& r) -> std::string {
             using R = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<R, rq::KeepBank>) return quoted_or("The bank", r.name);
-            else if constexpr (std::is_same_v<R, rq::KeepPreset>) return quoted_or("The preset", r.name);
+            if constexpr (std::is_same_v<R, rq::KeepBank>)
+                return quoted_or("The bank", r.name);
+            else if constexpr (std::is_same_v<R, rq::KeepPreset>)
+                return quoted_or("The preset", r.name);
             else if constexpr (std::is_same_v<R, rq::AddHistory>)
                 return "\"" + history_title(r.label, r.at.value_or(now)) + "\"";
-            else if constexpr (std::is_same_v<R, rq::Rename>) return quoted_or("The name", r.name);
-            else if constexpr (std::is_same_v<R, rq::SetTags>) return "The change to the tags";
-            else if constexpr (std::is_same_v<R, rq::SetNote>) return "The change to the note";
+            else if constexpr (std::is_same_v<R, rq::Rename>)
+                return quoted_or("The name", r.name);
+            else if constexpr (std::is_same_v<R, rq::SetTags>)
+                return "The change to the tags";
+            else if constexpr (std::is_same_v<R, rq::SetNote>)
+                return "The change to the note";
             else if constexpr (std::is_same_v<R, rq::SetSlotNames> ||
                                std::is_same_v<R, rq::SetEditorNames>)
                 return "The change to the slot names";
-            else if constexpr (std::is_same_v<R, rq::Delete>) return "Deleting the entry";
-            else if constexpr (std::is_same_v<R, rq::Restore>) return "Bringing the entry back";
-            else if constexpr (std::is_same_v<R, rq::Import>) return "The import";
-            else return "The change";
+            else if constexpr (std::is_same_v<R, rq::Delete>)
+                return "Deleting the entry";
+            else if constexpr (std::is_same_v<R, rq::Restore>)
+                return "Bringing the entry back";
+            else if constexpr (std::is_same_v<R, rq::Import>)
+                return "The import";
+            else
+                return "The change";
         },
         action);
 }
@@ -185,7 +196,6 @@ std::string sqlite_words(const std::string& detail) {
     return detail.substr(open + 1, detail.size() - open - 2);
 }
 
-
 // What one request works on: the open store, the moment it runs, the clock
 // for an import's files and where an import's progress goes.
 struct StoreWork {
@@ -207,8 +217,12 @@ namespace rq = library_request;
 namespace rp = library_reply;
 
 // The runner opens the file itself, before any request reaches the store.
-LibraryResult run_request(StoreWork&, rq::Open&) { return failed("unreachable"); }
-LibraryResult run_request(StoreWork&, rq::StartNew&) { return failed("unreachable"); }
+LibraryResult run_request(StoreWork&, rq::Open&) {
+    return failed("unreachable");
+}
+LibraryResult run_request(StoreWork&, rq::StartNew&) {
+    return failed("unreachable");
+}
 
 LibraryResult run_request(StoreWork& work, rq::List& r) {
     auto entries = list_entries(work.store, r.query);
@@ -346,7 +360,8 @@ LibraryResult run_request(StoreWork& work, rq::ExportAll& r) {
     std::vector<EntryId> ids;
     for (const LibraryEntry& entry : *entries)
         if (r.history || entry.kind != EntryKind::History) ids.push_back(entry.id);
-    return rp::ExportedAll{r.folder, export_to_folder(work.store, ids, r.folder, r.format, r.naming)};
+    return rp::ExportedAll{r.folder,
+                           export_to_folder(work.store, ids, r.folder, r.format, r.naming)};
 }
 
 } // namespace
@@ -371,7 +386,8 @@ std::string fault_text(sqlite::Fault fault, const std::string& detail, const std
                " was not kept.";
     case sqlite::Fault::Other:
     case sqlite::Fault::Damaged:
-    case sqlite::Fault::NotADatabase: break;
+    case sqlite::Fault::NotADatabase:
+        break;
     }
     return detail;
 }
@@ -381,11 +397,13 @@ bool changes_library(const LibraryAction& action) {
     return std::holds_alternative<rq::KeepBank>(action) ||
            std::holds_alternative<rq::KeepPreset>(action) ||
            std::holds_alternative<rq::AddHistory>(action) ||
-           std::holds_alternative<rq::Rename>(action) || std::holds_alternative<rq::SetTags>(action) ||
+           std::holds_alternative<rq::Rename>(action) ||
+           std::holds_alternative<rq::SetTags>(action) ||
            std::holds_alternative<rq::SetNote>(action) ||
            std::holds_alternative<rq::SetSlotNames>(action) ||
            std::holds_alternative<rq::SetEditorNames>(action) ||
-           std::holds_alternative<rq::Delete>(action) || std::holds_alternative<rq::Restore>(action);
+           std::holds_alternative<rq::Delete>(action) ||
+           std::holds_alternative<rq::Restore>(action);
 }
 
 fs::path chosen_library_path() {
@@ -461,11 +479,14 @@ LibraryResult LibraryRunner::start_new() {
     // What can still be read of a damaged library comes along.
     if (damaged && store_ && !store_->read_only) {
         auto from = open_library(old);
-        const auto rescued =
-            from ? copy_readable_entries(*from, *store_)
-                 : tl::expected<Rescued, LibraryError>(tl::unexpected(LibraryError{sqlite::Fault::Other, from.error()}));
-        if (rescued) reply.rescued = *rescued;
-        else reply.problem = "The entries of the old library could not be copied: " + rescued.error().text;
+        const auto rescued = from ? copy_readable_entries(*from, *store_)
+                                  : tl::expected<Rescued, LibraryError>(tl::unexpected(
+                                        LibraryError{sqlite::Fault::Other, from.error()}));
+        if (rescued)
+            reply.rescued = *rescued;
+        else
+            reply.problem =
+                "The entries of the old library could not be copied: " + rescued.error().text;
     }
     return reply;
 }
@@ -517,8 +538,8 @@ std::string entry_file_stem(const LibraryEntry& entry) {
     std::string stem;
     for (const char c : entry.name) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool refused = byte < 0x20 || byte == 0x7F || std::string_view("/\\:*?\"<>|").find(c) !=
-                                                                  std::string_view::npos;
+        const bool refused = byte < 0x20 || byte == 0x7F ||
+                             std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
         stem += refused ? '_' : c;
     }
     const std::size_t first = stem.find_first_not_of(" .");
@@ -536,9 +557,9 @@ std::vector<FolderFile> export_to_folder(LibraryStore& store, const std::vector<
     for (const EntryId id : ids) {
         FolderFile file{id, {}, FolderFileOutcome::NotWritten, {}};
         const auto entry = find_entry(store, id);
-        const auto bytes =
-            entry ? entry_file_bytes(store, id, fs::path("entry" + extension), naming)
-                  : tl::unexpected(entry.error());
+        const auto bytes = entry
+                               ? entry_file_bytes(store, id, fs::path("entry" + extension), naming)
+                               : tl::unexpected(entry.error());
         if (!bytes) {
             file.why = bytes.error().text;
             files.push_back(std::move(file));
@@ -546,8 +567,9 @@ std::vector<FolderFile> export_to_folder(LibraryStore& store, const std::vector<
         }
         const std::string stem = entry_file_stem(*entry);
         for (int number = 1;; ++number) {
-            file.path = folder / (number == 1 ? stem + extension
-                                              : stem + " (" + std::to_string(number) + ")" + extension);
+            file.path =
+                folder / (number == 1 ? stem + extension
+                                      : stem + " (" + std::to_string(number) + ")" + extension);
             std::error_code there;
             if (!fs::exists(fs::symlink_status(file.path, there))) break;
             const auto held = read_whole_file(file.path);
@@ -558,8 +580,10 @@ std::vector<FolderFile> export_to_folder(LibraryStore& store, const std::vector<
         }
         if (file.outcome != FolderFileOutcome::AlreadyThere) {
             const auto written = replace_file(file.path, *bytes);
-            if (written) file.outcome = FolderFileOutcome::Written;
-            else file.why = written.error();
+            if (written)
+                file.outcome = FolderFileOutcome::Written;
+            else
+                file.why = written.error();
         }
         files.push_back(std::move(file));
     }
@@ -594,8 +618,8 @@ LibraryEnds spawn_library(fs::path path, LibraryWakeFn wake, LibraryClock clock)
             const auto& refused = std::get<library_reply::Failed>(result);
             waiting.push_back(std::move(request));
             reply(waiting.back().id,
-                  library_reply::Waiting{waiting.size(),
-                                         fault_text(refused.fault, refused.text, refused.undone, true)});
+                  library_reply::Waiting{waiting.size(), fault_text(refused.fault, refused.text,
+                                                                    refused.undone, true)});
         };
         // Tries what waits, oldest first, until one is refused again.
         const auto try_waiting = [&](std::chrono::milliseconds patience) {
@@ -620,7 +644,8 @@ LibraryEnds spawn_library(fs::path path, LibraryWakeFn wake, LibraryClock clock)
                 // could not be kept is said where it can still be read.
                 try_waiting(LIBRARY_PATIENCE);
                 for (const LibraryRequest& left : waiting)
-                    std::fprintf(stderr, "Padloom: not kept in the library (another Padloom held it): %s\n",
+                    std::fprintf(stderr,
+                                 "Padloom: not kept in the library (another Padloom held it): %s\n",
                                  undone_text(left.action, clock()).c_str());
                 return;
             }

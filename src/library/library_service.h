@@ -4,13 +4,13 @@
 // that the window can drop a late answer to a search it no longer shows.
 #pragma once
 
+#include "base/queue.h"
 #include "library/bank_files.h"
 #include "library/library_store.h"
-#include "base/queue.h"
 
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,9 +24,9 @@ using LibraryRequestId = std::uint64_t;
 
 // Where a loaded bank or preset goes once it arrives in the window.
 namespace load_into {
-struct Nowhere {};      // kept in the library state, for showing or comparing
-struct Editor {};       // replaces the editor's bank: one undo step
-struct Slot {           // replaces one preset of the editor's bank: one undo step
+struct Nowhere {}; // kept in the library state, for showing or comparing
+struct Editor {};  // replaces the editor's bank: one undo step
+struct Slot {      // replaces one preset of the editor's bank: one undo step
     std::size_t index = 0;
 };
 } // namespace load_into
@@ -123,8 +123,7 @@ using LibraryAction =
                  library_request::SetEditorNames, library_request::LoadEditorNames,
                  library_request::Delete, library_request::Restore, library_request::LoadBank,
                  library_request::LoadPreset, library_request::Dates, library_request::Import,
-                 library_request::Export, library_request::ExportAll,
-                 library_request::StartNew>;
+                 library_request::Export, library_request::ExportAll, library_request::StartNew>;
 
 struct LibraryRequest {
     LibraryRequestId id = 0;
@@ -252,8 +251,7 @@ using LibraryResult =
                  library_reply::Changed, library_reply::BankLoaded, library_reply::PresetLoaded,
                  library_reply::Dates, library_reply::EditorNames, library_reply::ImportProgress,
                  library_reply::Imported, library_reply::Exported, library_reply::ExportedAll,
-                 library_reply::Failed,
-                 library_reply::Waiting>;
+                 library_reply::Failed, library_reply::Waiting>;
 
 struct LibraryReply {
     LibraryRequestId id = 0; // the request's; 0 for the opening the service does by itself
@@ -323,7 +321,8 @@ bool changes_library(const LibraryAction& action);
 // An entry as a file's bytes, by the file's extension: a bank's (or history
 // entry's) 160 messages or its JSON; a preset's ten messages or its JSON object.
 tl::expected<std::vector<std::uint8_t>, LibraryError>
-entry_file_bytes(LibraryStore& store, EntryId id, const std::filesystem::path& to, NoteNaming naming);
+entry_file_bytes(LibraryStore& store, EntryId id, const std::filesystem::path& to,
+                 NoteNaming naming);
 
 // An entry's name as a file name: no separators, control characters or
 // characters other systems refuse in names, no dots or spaces at the ends,

@@ -21,9 +21,12 @@ constexpr char TAG_SEPARATOR = '\x1f';
 
 std::string_view kind_text(EntryKind kind) {
     switch (kind) {
-    case EntryKind::Bank: return "bank";
-    case EntryKind::Preset: return "preset";
-    case EntryKind::History: return "history";
+    case EntryKind::Bank:
+        return "bank";
+    case EntryKind::Preset:
+        return "preset";
+    case EntryKind::History:
+        return "history";
     }
     return "bank";
 }
@@ -35,16 +38,25 @@ std::optional<EntryKind> kind_from(std::string_view text) {
     return std::nullopt;
 }
 
-std::int64_t seconds(LibraryTime at) { return at.time_since_epoch().count(); }
-LibraryTime time_of(std::int64_t value) { return LibraryTime{std::chrono::seconds{value}}; }
+std::int64_t seconds(LibraryTime at) {
+    return at.time_since_epoch().count();
+}
+LibraryTime time_of(std::int64_t value) {
+    return LibraryTime{std::chrono::seconds{value}};
+}
 
 // The store's own refusals, in its words.
-LibraryError refusal(std::string text) { return {sqlite::Fault::Other, std::move(text)}; }
+LibraryError refusal(std::string text) {
+    return {sqlite::Fault::Other, std::move(text)};
+}
 
-LibraryError no_entry(EntryId id) { return refusal("No library entry " + std::to_string(id) + "."); }
+LibraryError no_entry(EntryId id) {
+    return refusal("No library entry " + std::to_string(id) + ".");
+}
 
 LibraryError damaged(EntryId id, std::string_view why) {
-    return {sqlite::Fault::Damaged, "Library entry " + std::to_string(id) + " is damaged: " + std::string(why)};
+    return {sqlite::Fault::Damaged,
+            "Library entry " + std::to_string(id) + " is damaged: " + std::string(why)};
 }
 
 tl::expected<void, LibraryError> writable(const LibraryStore& store) {
@@ -125,8 +137,9 @@ tl::expected<std::int64_t, LibraryError> content_id(sqlite::Database& db, const 
 
 // Names fill the slots the entry has not named yet: a name given in the
 // library is not replaced by keeping the same bytes again.
-tl::expected<void, LibraryError> add_slot_names(sqlite::Database& db, EntryId id,
-                                               const std::array<std::string, PRESET_COUNT>& names) {
+tl::expected<void, LibraryError>
+add_slot_names(sqlite::Database& db, EntryId id,
+               const std::array<std::string, PRESET_COUNT>& names) {
     auto insert =
         db.prepare("INSERT OR IGNORE INTO slot_names (entry_id, slot, name) VALUES (?1, ?2, ?3)");
     if (!insert) return tl::unexpected(insert.error());
@@ -140,8 +153,8 @@ tl::expected<void, LibraryError> add_slot_names(sqlite::Database& db, EntryId id
 }
 
 tl::expected<Kept, LibraryError> keep(LibraryStore& store, EntryKind kind, const Bytes& bytes,
-                                     std::string_view name, LibraryTime at,
-                                     const std::array<std::string, PRESET_COUNT>* names) {
+                                      std::string_view name, LibraryTime at,
+                                      const std::array<std::string, PRESET_COUNT>* names) {
     if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
     auto& db = store.db;
     auto transaction = sqlite::Transaction::begin(db);
@@ -166,8 +179,8 @@ tl::expected<Kept, LibraryError> keep(LibraryStore& store, EntryKind kind, const
     if (found) {
         kept.id = *found;
         // Keeping again brings a deleted entry back.
-        auto update = db.prepare(
-            "UPDATE entries SET deleted = 0, updated = max(updated, ?2) WHERE id = ?1");
+        auto update =
+            db.prepare("UPDATE entries SET deleted = 0, updated = max(updated, ?2) WHERE id = ?1");
         if (!update) return tl::unexpected(update.error());
         update->bind(1, kept.id).bind(2, seconds(at));
         if (auto done = update->run(); !done) return tl::unexpected(done.error());
@@ -205,7 +218,7 @@ tl::expected<Kept, LibraryError> keep(LibraryStore& store, EntryKind kind, const
 // Runs one change to a single entry, saying so when there is no such entry.
 template <typename Bind>
 tl::expected<void, LibraryError> change_entry(LibraryStore& store, EntryId id, std::string_view sql,
-                                             Bind&& bind) {
+                                              Bind&& bind) {
     if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
     auto statement = store.db.prepare(sql);
     if (!statement) return tl::unexpected(statement.error());
@@ -266,7 +279,8 @@ tl::expected<StoredBytes, LibraryError> stored_bytes(LibraryStore& store, EntryI
 // taken: anything else would load defaults in place of what was kept.
 tl::expected<PresetBank, LibraryError> bank_of(EntryId id, const StoredBytes& stored) {
     if (stored.kind == EntryKind::Preset)
-        return tl::unexpected(refusal("Library entry " + std::to_string(id) + " is a preset, not a bank."));
+        return tl::unexpected(
+            refusal("Library entry " + std::to_string(id) + " is a preset, not a bank."));
     const SyxContents contents = parse_syx(stored.bytes);
     if (contents.rejected != 0 || bank_to_syx(contents.presets) != stored.bytes)
         return tl::unexpected(damaged(id, "its bytes are not a whole bank."));
@@ -275,7 +289,8 @@ tl::expected<PresetBank, LibraryError> bank_of(EntryId id, const StoredBytes& st
 
 tl::expected<Preset, LibraryError> preset_of(EntryId id, const StoredBytes& stored) {
     if (stored.kind != EntryKind::Preset)
-        return tl::unexpected(refusal("Library entry " + std::to_string(id) + " is a bank, not a preset."));
+        return tl::unexpected(
+            refusal("Library entry " + std::to_string(id) + " is a bank, not a preset."));
     const SyxContents contents = parse_syx(stored.bytes);
     if (contents.rejected != 0 || preset_bytes(contents.presets[0]) != stored.bytes)
         return tl::unexpected(damaged(id, "its bytes are not a whole preset."));
@@ -299,13 +314,15 @@ tl::expected<StoredBytes, LibraryError> readable_bytes(LibraryStore& store, Entr
 std::optional<std::string> check_finding(sqlite::Database& db) {
     auto check = db.prepare("PRAGMA quick_check");
     if (!check)
-        return check.error().fault == sqlite::Fault::Damaged ? std::optional(check.error().text) : std::nullopt;
+        return check.error().fault == sqlite::Fault::Damaged ? std::optional(check.error().text)
+                                                             : std::nullopt;
     std::optional<std::string> finding;
     for (;;) {
         const auto row = check->step();
         if (!row) {
             // Another program's lock is not damage: the file is looked at next time.
-            if (row.error().fault == sqlite::Fault::Damaged) return finding ? finding : row.error().text;
+            if (row.error().fault == sqlite::Fault::Damaged)
+                return finding ? finding : row.error().text;
             return finding;
         }
         if (!*row) break;
@@ -329,7 +346,8 @@ std::vector<DamagedEntry> damaged_entries(LibraryStore& store) {
         }
     }
     for (const EntryId id : ids)
-        if (auto bytes = readable_bytes(store, id); !bytes) found.push_back({id, std::move(bytes.error().text)});
+        if (auto bytes = readable_bytes(store, id); !bytes)
+            found.push_back({id, std::move(bytes.error().text)});
     return found;
 }
 
@@ -488,15 +506,18 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
                                                    : sqlite::OpenMode::Immutable;
     }
     auto db = sqlite::Database::open(path, mode);
-    if (!db) return tl::unexpected("Could not open the library " + where + ": " + db.error().text + ".");
+    if (!db)
+        return tl::unexpected("Could not open the library " + where + ": " + db.error().text + ".");
     LibraryStore store{std::move(*db), path, std::nullopt, false, {}};
 
     const auto left_alone = [&](const std::string& why) -> tl::expected<LibraryStore, std::string> {
         return tl::unexpected(where + " " + why + " It was left as it is.");
     };
-    if (auto busy = store.db.integer("PRAGMA busy_timeout = " + std::to_string(LIBRARY_PATIENCE.count()));
+    if (auto busy =
+            store.db.integer("PRAGMA busy_timeout = " + std::to_string(LIBRARY_PATIENCE.count()));
         !busy)
-        return tl::unexpected("Could not open the library " + where + ": " + busy.error().text + ".");
+        return tl::unexpected("Could not open the library " + where + ": " + busy.error().text +
+                              ".");
     // Reading the version is the first read of the file: a file that is not
     // SQLite fails here, before anything is written.
     const auto version = store.db.integer("PRAGMA user_version");
@@ -509,7 +530,8 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
     if (!tables) return left_alone("cannot be read as a library: " + tables.error().text + ".");
     const auto own_tables = store.db.integer(
         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'entries'");
-    if (!own_tables) return left_alone("cannot be read as a library: " + own_tables.error().text + ".");
+    if (!own_tables)
+        return left_alone("cannot be read as a library: " + own_tables.error().text + ".");
     if ((*version == 0 && *tables != 0) || (*version != 0 && *own_tables == 0))
         return left_alone("holds another program's data, not a Padloom library.");
 
@@ -536,14 +558,14 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
     }
     if (not_writable) {
         if (*version == 0)
-            return left_alone("cannot be written (" + *not_writable + "), and it is not a library yet.");
+            return left_alone("cannot be written (" + *not_writable +
+                              "), and it is not a library yet.");
         if (*version < known)
             return left_alone("is from an older Padloom and cannot be written (" + *not_writable +
                               ") to bring it up to date.");
         store.read_only = "The library " + where + " cannot be written (" + *not_writable +
                           "): it is open read-only.";
-        if (*version > known)
-            *store.read_only += " It was also written by a newer Padloom.";
+        if (*version > known) *store.read_only += " It was also written by a newer Padloom.";
         return store;
     }
     if (*version > known) {
@@ -556,19 +578,24 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
     // WAL lets a second Padloom read while this one writes; NORMAL syncs at
     // checkpoints only, and a killed program still loses nothing committed.
     if (auto set = store.db.text("PRAGMA journal_mode = WAL"); !set)
-        return tl::unexpected("Could not open the library " + where + ": " + set.error().text + ".");
+        return tl::unexpected("Could not open the library " + where + ": " + set.error().text +
+                              ".");
     if (auto set = store.db.execute("PRAGMA synchronous = NORMAL"); !set)
-        return tl::unexpected("Could not open the library " + where + ": " + set.error().text + ".");
+        return tl::unexpected("Could not open the library " + where + ": " + set.error().text +
+                              ".");
     // Updates run before the foreign keys are on: one that makes a table
     // again must not have the rows that point into it deleted with the old one.
     const auto migrated = migrate_library(store.db, path, migrations);
     if (!migrated) return tl::unexpected(where + ": " + migrated.error());
     if (auto set = store.db.execute("PRAGMA foreign_keys = ON"); !set)
-        return tl::unexpected("Could not open the library " + where + ": " + set.error().text + ".");
+        return tl::unexpected("Could not open the library " + where + ": " + set.error().text +
+                              ".");
     return store;
 }
 
-std::string read_label() { return "Read from the unit"; }
+std::string read_label() {
+    return "Read from the unit";
+}
 
 std::string before_write_label(std::size_t index) {
     return "Before writing preset " + std::to_string(index + 1);
@@ -594,22 +621,22 @@ std::string history_title(std::string_view label, LibraryTime at) {
 }
 
 tl::expected<Kept, LibraryError> keep_bank(LibraryStore& store, const NamedBank& bank,
-                                          std::string_view name, LibraryTime at) {
+                                           std::string_view name, LibraryTime at) {
     return keep(store, EntryKind::Bank, bank_to_syx(bank.presets), name, at, &bank.names);
 }
 
 tl::expected<Kept, LibraryError> keep_preset(LibraryStore& store, const Preset& preset,
-                                            std::string_view name, LibraryTime at) {
+                                             std::string_view name, LibraryTime at) {
     return keep(store, EntryKind::Preset, preset_bytes(preset), name, at, nullptr);
 }
 
 tl::expected<Kept, LibraryError> add_history(LibraryStore& store, const NamedBank& bank,
-                                            std::string_view label, LibraryTime at) {
+                                             std::string_view label, LibraryTime at) {
     return keep(store, EntryKind::History, bank_to_syx(bank.presets), label, at, &bank.names);
 }
 
 tl::expected<std::vector<LibraryEntry>, LibraryError> list_entries(LibraryStore& store,
-                                                                  const EntryQuery& query) {
+                                                                   const EntryQuery& query) {
     std::string sql(ENTRY_COLUMNS);
     sql += "WHERE e.deleted = ?1";
     if (query.kind) sql += " AND e.kind = ?2";
@@ -622,7 +649,8 @@ tl::expected<std::vector<LibraryEntry>, LibraryError> list_entries(LibraryStore&
         sql += " AND (e.name LIKE " + p + " ESCAPE '\\' OR e.note LIKE " + p +
                " ESCAPE '\\' OR e.tag_text LIKE " + p +
                " ESCAPE '\\' OR (e.times_kept > 1 AND EXISTS (SELECT 1 FROM kept_dates k WHERE "
-               "k.entry_id = e.id AND k.label LIKE " + p + " ESCAPE '\\')))";
+               "k.entry_id = e.id AND k.label LIKE " +
+               p + " ESCAPE '\\')))";
     }
     sql += query.order == EntryOrder::ByName ? " ORDER BY e.name COLLATE NOCASE, e.id"
                                              : " ORDER BY e.updated DESC, e.id DESC";
@@ -673,7 +701,7 @@ tl::expected<std::vector<KeptDate>, LibraryError> kept_dates(LibraryStore& store
 }
 
 tl::expected<void, LibraryError> rename_entry(LibraryStore& store, EntryId id,
-                                             std::string_view name) {
+                                              std::string_view name) {
     return change_entry(store, id, "UPDATE entries SET name = ?2, renamed = 1 WHERE id = ?1",
                         [&](sqlite::Statement& s) { s.bind(2, trimmed(name)); });
 }
@@ -694,7 +722,7 @@ tl::expected<void, LibraryError> restore_entry(LibraryStore& store, EntryId id) 
 }
 
 tl::expected<void, LibraryError> set_tags(LibraryStore& store, EntryId id,
-                                         const std::vector<std::string>& tags) {
+                                          const std::vector<std::string>& tags) {
     if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
     auto& db = store.db;
     auto transaction = sqlite::Transaction::begin(db);
@@ -718,8 +746,9 @@ tl::expected<void, LibraryError> set_tags(LibraryStore& store, EntryId id,
     return transaction->commit();
 }
 
-tl::expected<void, LibraryError> set_slot_names(LibraryStore& store, EntryId id,
-                                               const std::array<std::string, PRESET_COUNT>& names) {
+tl::expected<void, LibraryError>
+set_slot_names(LibraryStore& store, EntryId id,
+               const std::array<std::string, PRESET_COUNT>& names) {
     if (auto ok = writable(store); !ok) return tl::unexpected(ok.error());
     auto& db = store.db;
     auto transaction = sqlite::Transaction::begin(db);
@@ -843,9 +872,10 @@ tl::expected<EntryRows, LibraryError> entry_rows(LibraryStore& store, EntryId id
     rows.updated = entry->integer(4);
     rows.deleted = entry->integer(5);
     auto tags = rows_of(store.db, "SELECT tag FROM entry_tags WHERE entry_id = ?1", id, false);
-    auto names = rows_of(store.db, "SELECT slot, name FROM slot_names WHERE entry_id = ?1", id, true);
-    auto dates = rows_of(store.db,
-                         "SELECT at, label FROM kept_dates WHERE entry_id = ?1 ORDER BY rowid", id, true);
+    auto names =
+        rows_of(store.db, "SELECT slot, name FROM slot_names WHERE entry_id = ?1", id, true);
+    auto dates = rows_of(
+        store.db, "SELECT at, label FROM kept_dates WHERE entry_id = ?1 ORDER BY rowid", id, true);
     if (!tags) return tl::unexpected(tags.error());
     if (!names) return tl::unexpected(names.error());
     if (!dates) return tl::unexpected(dates.error());
@@ -855,11 +885,13 @@ tl::expected<EntryRows, LibraryError> entry_rows(LibraryStore& store, EntryId id
     return rows;
 }
 
-tl::expected<void, LibraryError> insert_entry(sqlite::Database& db, EntryId id, const EntryRows& rows) {
+tl::expected<void, LibraryError> insert_entry(sqlite::Database& db, EntryId id,
+                                              const EntryRows& rows) {
     const auto content = content_id(db, rows.bytes.bytes);
     if (!content) return tl::unexpected(content.error());
-    auto entry = db.prepare("INSERT INTO entries (id, kind, content_id, name, renamed, note, "
-                            "created, updated, deleted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    auto entry =
+        db.prepare("INSERT INTO entries (id, kind, content_id, name, renamed, note, "
+                   "created, updated, deleted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     if (!entry) return tl::unexpected(entry.error());
     entry->bind(1, id)
         .bind(2, kind_text(rows.bytes.kind))
@@ -882,15 +914,18 @@ tl::expected<void, LibraryError> insert_entry(sqlite::Database& db, EntryId id, 
         }
         return tl::expected<void, LibraryError>{};
     };
-    const auto number_and_text = [](sqlite::Statement& s, const std::pair<std::int64_t, std::string>& v) {
+    const auto number_and_text = [](sqlite::Statement& s,
+                                    const std::pair<std::int64_t, std::string>& v) {
         s.bind(2, v.first).bind(3, v.second);
     };
-    if (auto done = each("INSERT OR IGNORE INTO entry_tags (entry_id, tag) VALUES (?1, ?2)", rows.tags,
-                         [](sqlite::Statement& s, const std::string& tag) { s.bind(2, tag); });
+    if (auto done =
+            each("INSERT OR IGNORE INTO entry_tags (entry_id, tag) VALUES (?1, ?2)", rows.tags,
+                 [](sqlite::Statement& s, const std::string& tag) { s.bind(2, tag); });
         !done)
         return done;
-    if (auto done = each("INSERT OR IGNORE INTO slot_names (entry_id, slot, name) VALUES (?1, ?2, ?3)",
-                         rows.slot_names, number_and_text);
+    if (auto done =
+            each("INSERT OR IGNORE INTO slot_names (entry_id, slot, name) VALUES (?1, ?2, ?3)",
+                 rows.slot_names, number_and_text);
         !done)
         return done;
     return each("INSERT INTO kept_dates (entry_id, at, label) VALUES (?1, ?2, ?3)", rows.dates,
@@ -924,7 +959,8 @@ tl::expected<Rescued, LibraryError> copy_readable_entries(LibraryStore& from, Li
     rescued.left = std::max(rescued.left, from.damaged.size());
     if (auto done = transaction->commit(); !done) return tl::unexpected(done.error());
     if (auto names = editor_slot_names(from); names && *names) {
-        if (auto done = set_editor_slot_names(to, **names); !done) return tl::unexpected(done.error());
+        if (auto done = set_editor_slot_names(to, **names); !done)
+            return tl::unexpected(done.error());
     }
     return rescued;
 }

@@ -105,7 +105,7 @@ tl::expected<LibraryStore, std::string> open_library(const std::filesystem::path
                                                      std::span<const Migration> migrations);
 
 // The history's own labels.
-std::string read_label();                         // "Read from the unit"
+std::string read_label();                          // "Read from the unit"
 std::string before_write_label(std::size_t index); // "Before writing preset 7"
 // "Read from the unit · 16 Dec 14:02", in local time.
 std::string history_title(std::string_view label, LibraryTime at);
@@ -114,28 +114,28 @@ std::string kept_date_text(LibraryTime at, bool with_year);
 
 // The bank's 160 messages; slot names go with the entry.
 tl::expected<Kept, LibraryError> keep_bank(LibraryStore& store, const NamedBank& bank,
-                                          std::string_view name, LibraryTime at);
+                                           std::string_view name, LibraryTime at);
 // One preset's ten messages, numbered as preset 1 so that the same preset
 // from any slot is the same bytes.
 tl::expected<Kept, LibraryError> keep_preset(LibraryStore& store, const Preset& preset,
-                                            std::string_view name, LibraryTime at);
+                                             std::string_view name, LibraryTime at);
 tl::expected<Kept, LibraryError> add_history(LibraryStore& store, const NamedBank& bank,
-                                            std::string_view label, LibraryTime at);
+                                             std::string_view label, LibraryTime at);
 
 tl::expected<std::vector<LibraryEntry>, LibraryError> list_entries(LibraryStore& store,
-                                                                  const EntryQuery& query);
+                                                                   const EntryQuery& query);
 tl::expected<LibraryEntry, LibraryError> find_entry(LibraryStore& store, EntryId id);
 // Newest first.
 tl::expected<std::vector<KeptDate>, LibraryError> kept_dates(LibraryStore& store, EntryId id);
 
 tl::expected<void, LibraryError> rename_entry(LibraryStore& store, EntryId id,
-                                             std::string_view name);
+                                              std::string_view name);
 // Replaces the entry's tags; blanks around a tag and repeats are dropped.
 tl::expected<void, LibraryError> set_tags(LibraryStore& store, EntryId id,
-                                         const std::vector<std::string>& tags);
+                                          const std::vector<std::string>& tags);
 tl::expected<void, LibraryError> set_note(LibraryStore& store, EntryId id, std::string_view note);
 tl::expected<void, LibraryError> set_slot_names(LibraryStore& store, EntryId id,
-                                               const std::array<std::string, PRESET_COUNT>& names);
+                                                const std::array<std::string, PRESET_COUNT>& names);
 // The editor's slot names as they are now, apart from any entry; none until
 // they were kept once (a library from before they were kept on their own).
 tl::expected<void, LibraryError>

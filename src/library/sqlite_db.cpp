@@ -24,20 +24,31 @@ Error message_of(sqlite3* db) {
     const std::string own = sqlite3_errmsg(db);
     switch (sqlite3_extended_errcode(db) & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return named(Fault::Busy, BUSY_WORDS, own);
-    case SQLITE_FULL: return named(Fault::Full, FULL_WORDS, own);
-    case SQLITE_IOERR: return named(Fault::Io, IO_WORDS, own);
-    case SQLITE_READONLY: return named(Fault::ReadOnly, READ_ONLY_WORDS, own);
-    case SQLITE_CORRUPT: return named(Fault::Damaged, DAMAGE_WORDS, own);
-    case SQLITE_NOTADB: return {Fault::NotADatabase, own};
-    default: return {Fault::Other, own};
+    case SQLITE_LOCKED:
+        return named(Fault::Busy, BUSY_WORDS, own);
+    case SQLITE_FULL:
+        return named(Fault::Full, FULL_WORDS, own);
+    case SQLITE_IOERR:
+        return named(Fault::Io, IO_WORDS, own);
+    case SQLITE_READONLY:
+        return named(Fault::ReadOnly, READ_ONLY_WORDS, own);
+    case SQLITE_CORRUPT:
+        return named(Fault::Damaged, DAMAGE_WORDS, own);
+    case SQLITE_NOTADB:
+        return {Fault::NotADatabase, own};
+    default:
+        return {Fault::Other, own};
     }
 }
 
 } // namespace
 
-void CloseDatabase::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-void FinalizeStatement::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+void CloseDatabase::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+void FinalizeStatement::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
 
 Statement& Statement::bind(int index, std::int64_t value) {
     if (sqlite3_bind_int64(statement_.get(), index, value) != SQLITE_OK && !bind_error_)
@@ -104,7 +115,8 @@ std::string Statement::text(int column) const {
 }
 
 Blob Statement::blob(int column) const {
-    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_.get(), column));
+    const auto* data =
+        static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_.get(), column));
     const int size = sqlite3_column_bytes(statement_.get(), column);
     if (data == nullptr) return {};
     return Blob(data, data + size);
@@ -117,10 +129,18 @@ bool Statement::is_null(int column) const {
 tl::expected<Database, Error> Database::open(const std::filesystem::path& path, OpenMode mode) {
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
-    case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
-    case OpenMode::Immutable: flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI; break;
+    case OpenMode::ReadWriteCreate:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case OpenMode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case OpenMode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case OpenMode::Immutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        break;
     }
     std::string name = path.string();
     if (mode == OpenMode::Immutable) {
@@ -182,8 +202,12 @@ tl::expected<std::string, Error> Database::text(std::string_view sql) {
     return *row ? statement->text(0) : std::string();
 }
 
-std::int64_t Database::last_insert_id() const { return sqlite3_last_insert_rowid(db_.get()); }
-int Database::changes() const { return sqlite3_changes(db_.get()); }
+std::int64_t Database::last_insert_id() const {
+    return sqlite3_last_insert_rowid(db_.get());
+}
+int Database::changes() const {
+    return sqlite3_changes(db_.get());
+}
 
 tl::expected<Transaction, Error> Transaction::begin(Database& db) {
     // IMMEDIATE takes the write lock now, so a second program waits here

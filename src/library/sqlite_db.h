@@ -42,7 +42,7 @@ struct Error {
 using Blob = std::vector<std::uint8_t>;
 
 class Statement {
-public:
+  public:
     // Parameters are numbered from 1, columns from 0, as SQLite numbers them.
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, std::string_view text);
@@ -60,7 +60,7 @@ public:
     Blob blob(int column) const;
     bool is_null(int column) const;
 
-private:
+  private:
     friend class Database;
     Statement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
     sqlite3* db_;
@@ -73,7 +73,7 @@ private:
 enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly, Immutable };
 
 class Database {
-public:
+  public:
     static tl::expected<Database, Error> open(const std::filesystem::path& path, OpenMode mode);
 
     tl::expected<Statement, Error> prepare(std::string_view sql);
@@ -86,21 +86,21 @@ public:
     int changes() const;
     sqlite3* handle() const { return db_.get(); }
 
-private:
+  private:
     explicit Database(sqlite3* db) : db_(db) {}
     std::unique_ptr<sqlite3, CloseDatabase> db_;
 };
 
 // Rolls back unless committed: an early return leaves the file as it was.
 class Transaction {
-public:
+  public:
     static tl::expected<Transaction, Error> begin(Database& db);
     Transaction(Transaction&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
     Transaction& operator=(Transaction&&) = delete;
     ~Transaction();
     tl::expected<void, Error> commit();
 
-private:
+  private:
     explicit Transaction(Database& db) : db_(&db) {}
     Database* db_;
 };

@@ -1,8 +1,8 @@
 // What the MIDI worker reports back. Texts are worded for the user and shown as sent.
 #pragma once
 
-#include "midi/commands.h"
 #include "base/queue.h"
+#include "midi/commands.h"
 #include "protocol/preset.h"
 
 #include <array>
@@ -92,11 +92,10 @@ struct Progress {
 };
 } // namespace event
 
-using WorkerEvent =
-    std::variant<event::Connected, event::NotFound, event::Firmware, event::Status,
-                 event::PresetsRead, event::ReadBeforeWrite, event::VerifyResult, event::Error, event::NoteOn,
-                 event::ControlChange, event::Log, event::Incoming, event::Progress,
-                 event::Unplugged>;
+using WorkerEvent = std::variant<event::Connected, event::NotFound, event::Firmware, event::Status,
+                                 event::PresetsRead, event::ReadBeforeWrite, event::VerifyResult,
+                                 event::Error, event::NoteOn, event::ControlChange, event::Log,
+                                 event::Incoming, event::Progress, event::Unplugged>;
 
 // Live playing that the window has not taken yet is merged, so that the queue
 // stays short however fast the unit plays and however long the window is busy:

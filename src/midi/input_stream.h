@@ -54,7 +54,6 @@ class InputStream {
     const AssemblerCounts& counts() const { return assembler_.counts; }
 
   private:
-
     MessageCallback on_message_;
     NoticeCallback on_notice_;
     MidiAssembler assembler_;

@@ -30,8 +30,8 @@ bool PreparedAnswers::take_locked(const Build& answers, std::uint64_t taken) {
     return true;
 }
 
-SendResult PreparedAnswers::send_then(std::span<const std::uint8_t> message,
-                                      const Build& answers, std::uint64_t taken) {
+SendResult PreparedAnswers::send_then(std::span<const std::uint8_t> message, const Build& answers,
+                                      std::uint64_t taken) {
     bool gave_up = false;
     SendResult sent;
     {
@@ -119,7 +119,8 @@ bool PreparedAnswers::withdraw(std::uint64_t taken) {
     return still_to_take;
 }
 
-MessageCallback looked_at_first(std::shared_ptr<PreparedAnswers> answers, MessageCallback on_message) {
+MessageCallback looked_at_first(std::shared_ptr<PreparedAnswers> answers,
+                                MessageCallback on_message) {
     return [answers = std::move(answers), on_message = std::move(on_message)](MidiBytes message) {
         answers->arrived(message);
         on_message(std::move(message));

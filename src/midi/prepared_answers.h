@@ -112,8 +112,8 @@ class PreparedAnswers {
 
     mutable std::mutex mutex_;
     std::condition_variable settled_;
-    Send send_;                          // under mutex_
-    std::deque<PreparedAnswer> waiting_; // under mutex_
+    Send send_;                           // under mutex_
+    std::deque<PreparedAnswer> waiting_;  // under mutex_
     std::deque<ReleasedAnswer> released_; // under mutex_, oldest first
     std::uint64_t arrived_ = 0;           // under mutex_
     bool interrupted_ = false;            // under mutex_
@@ -121,6 +121,7 @@ class PreparedAnswers {
 
 // An input's message callback with the prepared answers looking at every
 // message first, on the input's one delivering thread.
-MessageCallback looked_at_first(std::shared_ptr<PreparedAnswers> answers, MessageCallback on_message);
+MessageCallback looked_at_first(std::shared_ptr<PreparedAnswers> answers,
+                                MessageCallback on_message);
 
 } // namespace padloom

@@ -175,9 +175,8 @@ WorkerEnds spawn_worker(RepaintFn repaint, std::shared_ptr<MidiBackend> backend,
     auto [event_sender, event_receiver] = make_event_queue();
     worker.events = std::move(event_sender);
     // What connecting meets on the way goes to the log; it runs on the worker's thread.
-    worker.backend->set_notice_callback([events = worker.events](std::string text) {
-        events.send(event::Log{std::move(text)});
-    });
+    worker.backend->set_notice_callback(
+        [events = worker.events](std::string text) { events.send(event::Log{std::move(text)}); });
     try {
         std::thread thread(
             [worker = std::move(worker), commands = std::move(command_receiver)]() mutable {

@@ -3,9 +3,9 @@
 // connection and runs one command at a time (worker_inside.h for how).
 #pragma once
 
+#include "base/queue.h"
 #include "commands.h"
 #include "events.h"
-#include "base/queue.h"
 
 #include <functional>
 #include <thread>

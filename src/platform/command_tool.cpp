@@ -1,16 +1,16 @@
 #include "platform/command_tool.h"
 
-#include "editor/editor_threads.h"
-#include "library/atomic_file.h"
-#include "library/bank_files.h"
 #include "editor/difference_text.h"
-#include "library/library_service.h"
+#include "editor/editor_threads.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
 #include "editor/preset_words.h"
 #include "editor/slot_names.h"
 #include "editor/stored_choices.h"
 #include "editor/unit_session.h"
+#include "library/atomic_file.h"
+#include "library/bank_files.h"
+#include "library/library_service.h"
 #include "midi/midi_backend.h"
 #include "midi/worker_inside.h"
 #include "platform/font_files.h"
@@ -87,7 +87,8 @@ NoteNaming naming_of(const Options& options) {
 // "Reading 64 / 160" on one line of a terminal; nothing into a file or pipe.
 class ProgressLine {
   public:
-    ProgressLine(const char* verb, bool quiet) : verb_(verb), shown_(!quiet && is_terminal(StandardStream::Error)) {}
+    ProgressLine(const char* verb, bool quiet)
+        : verb_(verb), shown_(!quiet && is_terminal(StandardStream::Error)) {}
     ~ProgressLine() { finish(); }
     ProgressFn callback() {
         if (!shown_) return nullptr;
@@ -166,8 +167,7 @@ struct InputContents {
 // its format; what it holds only in part is said and left out. Each value
 // outside the editor's ranges is noted: kept as it is, and so written back as
 // it is.
-tl::expected<InputContents, int> contents_from(const std::string& source,
-                                               const Options& options) {
+tl::expected<InputContents, int> contents_from(const std::string& source, const Options& options) {
     const bool stream = source == STANDARD_STREAM;
     const std::string where = stream ? std::string("standard input") : source;
     auto read = [&]() -> tl::expected<InputContents, std::string> {
@@ -251,7 +251,8 @@ int put_bytes(const std::string& target, const std::vector<std::uint8_t>& bytes,
 // A .syx bank is binary: like gzip's output, it is not written to a terminal,
 // where it would only garble the screen.
 bool refused_on_terminal(const std::string& target, BankFormat format) {
-    if (target != "-" || format != BankFormat::Syx || !is_terminal(StandardStream::Output)) return false;
+    if (target != "-" || format != BankFormat::Syx || !is_terminal(StandardStream::Output))
+        return false;
     say("A .syx bank is not written to a terminal: redirect standard output to a file or a "
         "pipe.");
     return true;
@@ -260,10 +261,9 @@ bool refused_on_terminal(const std::string& target, BankFormat format) {
 // A bank in the target's format; standard output takes `standard_output_format`.
 int put(const std::string& target, const NamedBank& bank, NoteNaming naming, bool quiet,
         std::optional<BankFormat> standard_output_format) {
-    const auto format = target == "-"
-                            ? tl::expected<BankFormat, std::string>(
-                                  standard_output_format.value_or(BankFormat::Syx))
-                            : bank_format_of(target);
+    const auto format = target == "-" ? tl::expected<BankFormat, std::string>(
+                                            standard_output_format.value_or(BankFormat::Syx))
+                                      : bank_format_of(target);
     if (!format) return say(format.error()), EXIT_USAGE;
     return put_bytes(target, bank_bytes(bank, *format, naming), quiet);
 }
@@ -369,9 +369,12 @@ std::string entry_date(LibraryTime at) {
 
 const char* kind_word(EntryKind kind) {
     switch (kind) {
-    case EntryKind::Bank: return "bank";
-    case EntryKind::Preset: return "preset";
-    case EntryKind::History: return "history";
+    case EntryKind::Bank:
+        return "bank";
+    case EntryKind::Preset:
+        return "preset";
+    case EntryKind::History:
+        return "history";
     }
     return "bank";
 }
@@ -396,9 +399,11 @@ int library_list(const Options& options) {
 
 int library_export_folder(const Options& options) {
     BankFormat format = BankFormat::Json;
-    if (options.format == "syx") format = BankFormat::Syx;
+    if (options.format == "syx")
+        format = BankFormat::Syx;
     else if (!options.format.empty() && options.format != "json")
-        return say("--format " + options.format + ": a folder is written as json or syx."), EXIT_USAGE;
+        return say("--format " + options.format + ": a folder is written as json or syx."),
+               EXIT_USAGE;
     if (options.output == "-")
         return say("Several entries go into a folder, not to standard output."), EXIT_USAGE;
     std::error_code kind_error;
@@ -448,7 +453,8 @@ int library_export(const Options& options) {
     const std::filesystem::path named =
         to_standard_output ? std::filesystem::path(options.json ? "-.json" : "-.syx")
                            : std::filesystem::path(options.output);
-    const auto bytes = entry_file_bytes(*runner->store(), options.entries[0], named, naming_of(options));
+    const auto bytes =
+        entry_file_bytes(*runner->store(), options.entries[0], named, naming_of(options));
     if (!bytes) {
         say(bytes.error().text);
         // An id that is not in the library is the caller's; a damaged entry is not.
@@ -478,7 +484,8 @@ int library_import(const Options& options) {
     for (const ImportedFile& file : imported.files) {
         switch (file.outcome) {
         case ImportOutcome::Added:
-        case ImportOutcome::AlreadyKept: break;
+        case ImportOutcome::AlreadyKept:
+            break;
         case ImportOutcome::NotABank:
             say(file.path.string() + ": " + file.why);
             status = std::max(status, EXIT_USAGE);
@@ -703,11 +710,11 @@ int convert(const Options& options) {
 
 // The presets --preset N or --all choose from what the source holds; a source
 // of one preset needs neither.
-tl::expected<std::vector<std::size_t>, int> chosen_presets(const Options& options,
-                                                           const FileContents& contents,
-                                                           bool all_allowed) {
+tl::expected<std::vector<std::size_t>, int>
+chosen_presets(const Options& options, const FileContents& contents, bool all_allowed) {
     if (refused_preset(options, contents)) return tl::unexpected(EXIT_USAGE);
-    if (options.preset) return std::vector<std::size_t>{static_cast<std::size_t>(*options.preset - 1)};
+    if (options.preset)
+        return std::vector<std::size_t>{static_cast<std::size_t>(*options.preset - 1)};
     const std::vector<std::size_t> slots = slots_of(contents);
     if (slots.size() == 1 || (all_allowed && options.all)) return slots;
     say(options.first + " holds " + presets_in_few_words(slots) + ": choose one with --preset N" +
@@ -727,8 +734,9 @@ int print_sheet(const Options& options) {
     const auto slots = chosen_presets(options, *contents, true);
     if (!slots) return slots.error();
     const FontFiles found = system_font_files().value_or(FontFiles{});
-    SheetRequest request{*slots, *paper, *format, naming_of(options), date_today(),
-                         SheetFonts{found[0], found[1], found[2]}};
+    SheetRequest request{*slots,       *paper,
+                         *format,      naming_of(options),
+                         date_today(), SheetFonts{found[0], found[1], found[2]}};
     const auto bytes = sheet_bytes(bank_of(*contents), request);
     if (!bytes) return say(bytes.error()), EXIT_FAILED;
     return put_bytes(options.output, *bytes, options.quiet);
@@ -745,11 +753,11 @@ int note_names(const Options& options) {
     std::string text;
     if (*format == NoteMapFormat::Midnam) {
         if (refused_preset(options, *contents)) return EXIT_USAGE;
-        text = midnam_text(bank,
-                           options.preset ? std::vector<std::size_t>{static_cast<std::size_t>(
-                                                *options.preset - 1)}
-                                          : slots_of(*contents),
-                           naming);
+        text = midnam_text(
+            bank,
+            options.preset ? std::vector<std::size_t>{static_cast<std::size_t>(*options.preset - 1)}
+                           : slots_of(*contents),
+            naming);
     } else {
         // REAPER's file names one set of notes.
         const auto slots = chosen_presets(options, *contents, false);
@@ -765,8 +773,8 @@ int note_names(const Options& options) {
 void naming_flags(CLI::App& command, Options& options) {
     auto* c3 = command.add_flag("--c3-is-60", options.c3_flag,
                                 "name notes as the unit's display does (C3 = 60)");
-    auto* c4 = command.add_flag("--c4-is-60", options.c4_flag,
-                                "name notes as samplers do (C4 = 60)");
+    auto* c4 =
+        command.add_flag("--c4-is-60", options.c4_flag, "name notes as samplers do (C4 = 60)");
     c3->excludes(c4);
 }
 
@@ -830,7 +838,9 @@ void read_options(CLI::App& command, Options& options) {
 }
 
 void write_options(CLI::App& command, Options& options) {
-    command.add_option("file", options.first, "a .syx or .json bank")->required()->type_name("FILE");
+    command.add_option("file", options.first, "a .syx or .json bank")
+        ->required()
+        ->type_name("FILE");
     preset_option(command, options);
     transfer_options(command, options);
 }
@@ -880,7 +890,8 @@ void library_list_options(CLI::App& command, Options& options) {
 }
 
 void library_export_options(CLI::App& command, Options& options) {
-    command.add_option("ids", options.entries, "the entries' ids, as listed; several go into a folder")
+    command
+        .add_option("ids", options.entries, "the entries' ids, as listed; several go into a folder")
         ->type_name("ID");
     command.add_flag("--all", options.all, "every bank and preset, into a folder");
     command.add_flag("--history", options.history, "with --all: the unit's history too");
@@ -900,9 +911,7 @@ void library_export_options(CLI::App& command, Options& options) {
 }
 
 void library_import_options(CLI::App& command, Options& options) {
-    command.add_option("files", options.files, "files and folders")
-        ->required()
-        ->type_name("FILE");
+    command.add_option("files", options.files, "files and folders")->required()->type_name("FILE");
     library_option(command, options);
     quiet_flag(command, options);
 }
@@ -1019,8 +1028,8 @@ std::string usage() {
 // A word where the command belongs is the likeliest slip.
 int usage_error(const CLI::ParseError& error, int argc, char** argv) {
     const bool unknown_command = argc > 1 && argv[1][0] != '-' && !is_command(argv[1]);
-    const bool unknown_option = argc > 1 && argv[1][0] == '-' &&
-                                dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
+    const bool unknown_option =
+        argc > 1 && argv[1][0] == '-' && dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
     if (unknown_command)
         std::fprintf(stderr, "padloom: unknown command '%s'\n", argv[1]);
     else if (unknown_option)

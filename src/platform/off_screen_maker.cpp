@@ -14,8 +14,12 @@ Made sheet(const NamedBank& bank, std::size_t selected, const std::filesystem::p
     const auto format = sheet_format_of(path.filename().string());
     if (!format) return tl::unexpected(format.error());
     const FontFiles found = system_font_files().value_or(FontFiles{});
-    return sheet_bytes(bank, SheetRequest{{selected}, paper_from_locale(), *format, naming,
-                                          date_today(), SheetFonts{found[0], found[1], found[2]}});
+    return sheet_bytes(bank, SheetRequest{{selected},
+                                          paper_from_locale(),
+                                          *format,
+                                          naming,
+                                          date_today(),
+                                          SheetFonts{found[0], found[1], found[2]}});
 }
 
 Made note_names(const NamedBank& bank, std::size_t selected, const std::filesystem::path& path,

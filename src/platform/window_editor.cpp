@@ -6,8 +6,7 @@
 
 namespace padloom {
 
-EditorApp start_window_editor(RepaintFn repaint,
-                              const std::optional<std::string>& stored_naming) {
+EditorApp start_window_editor(RepaintFn repaint, const std::optional<std::string>& stored_naming) {
     WorkerEnds ends = spawn_worker(std::move(repaint));
     EditorApp app = app_with_queues(std::move(ends.command_sender), std::move(ends.event_receiver),
                                     stored_naming);

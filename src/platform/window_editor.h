@@ -13,7 +13,6 @@ namespace padloom {
 // Starts the MIDI worker with `repaint` (called from the worker thread), reads
 // the stored note naming, applies the style to the current ImGui context and
 // uses the desktop's file dialogs. No command is sent.
-EditorApp start_window_editor(RepaintFn repaint,
-                              const std::optional<std::string>& stored_naming);
+EditorApp start_window_editor(RepaintFn repaint, const std::optional<std::string>& stored_naming);
 
 } // namespace padloom

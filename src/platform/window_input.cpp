@@ -93,7 +93,8 @@ void deliver_input(GLFWwindow* window, WindowInput& input, const InputEvent& e) 
                     e.code, e.arrived, x, y, io.MouseDoubleClickTime, io.MouseDoubleClickMaxDist);
             }
         }
-        if (input.toolkit_mouse_button) input.toolkit_mouse_button(window, e.code, e.action, e.mods);
+        if (input.toolkit_mouse_button)
+            input.toolkit_mouse_button(window, e.code, e.action, e.mods);
         break;
     }
 }

@@ -1,7 +1,7 @@
 // padloom-window, the window's program: opens the window, builds the editor
 // and runs the frame loop until the window is closed.
-#include "library/atomic_file.h"
 #include "editor/quit_guard.h"
+#include "library/atomic_file.h"
 #include "platform/accessibility_bus.h"
 #include "platform/file_dialogs.h"
 #include "platform/fonts.h"
@@ -394,7 +394,8 @@ int wait_for_frame(Shell& shell, const EditorApp& app, FramePacer& pacer, int fr
         frames_due = 1; // a worker event, a timer or input: draw
     }
     // Input that comes in meanwhile is taken by the callbacks and drawn with this frame.
-    for (double wait = 0.0; (wait = pacer.wait_before_frame(std::chrono::steady_clock::now())) > 0.0;)
+    for (double wait = 0.0;
+         (wait = pacer.wait_before_frame(std::chrono::steady_clock::now())) > 0.0;)
         glfwWaitEventsTimeout(wait);
     // Checked after the pacer's wait, which takes input too: a click that
     // came in there still gets the frames that show its effect.
@@ -546,8 +547,7 @@ int main(int argc, char** argv) {
     // baked first: all fifty-one take longer than the window, and their larger
     // atlas costs the first frame more. The rest follow once the first frame is
     // up (bake_the_other_fonts). No cache: it would go stale with the system's fonts.
-    Receiver<BakedFonts> opening_fonts =
-        bake_on_a_thread(shell.scale.pixels(), FontSizes::Opening);
+    Receiver<BakedFonts> opening_fonts = bake_on_a_thread(shell.scale.pixels(), FontSizes::Opening);
     shell.window = open_window(shell);
     if (!shell.window) return fail("cannot open the window: " + last_glfw_error);
     tl::expected<BakedFonts, std::string> fonts = start_toolkit(shell.window, opening_fonts);

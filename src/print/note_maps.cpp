@@ -72,7 +72,8 @@ std::string midnam_text(const NamedBank& bank, const std::vector<std::size_t>& s
     for (const std::size_t slot : slots) {
         if (slot >= PRESET_COUNT) continue;
         const std::string name = xml_text(set_name(bank, slot));
-        text += "    <CustomDeviceMode Name=\"" + name + "\">\n"
+        text += "    <CustomDeviceMode Name=\"" + name +
+                "\">\n"
                 "      <ChannelNameSetAssignments>\n";
         for (int channel = 1; channel <= 16; ++channel)
             text += "        <ChannelNameSetAssign Channel=\"" + std::to_string(channel) +
@@ -83,14 +84,19 @@ std::string midnam_text(const NamedBank& bank, const std::vector<std::size_t>& s
     for (const std::size_t slot : slots) {
         if (slot >= PRESET_COUNT) continue;
         const std::string name = xml_text(set_name(bank, slot));
-        text += "    <ChannelNameSet Name=\"" + name + "\">\n"
+        text += "    <ChannelNameSet Name=\"" + name +
+                "\">\n"
                 "      <AvailableForChannels>\n";
         for (int channel = 1; channel <= 16; ++channel)
             text += "        <AvailableChannel Channel=\"" + std::to_string(channel) +
                     "\" Available=\"true\"/>\n";
         text += "      </AvailableForChannels>\n"
-                "      <UsesNoteNameList Name=\"" + name + " notes\"/>\n"
-                "      <UsesControlNameList Name=\"" + name + " controls\"/>\n"
+                "      <UsesNoteNameList Name=\"" +
+                name +
+                " notes\"/>\n"
+                "      <UsesControlNameList Name=\"" +
+                name +
+                " controls\"/>\n"
                 "    </ChannelNameSet>\n";
     }
     for (const std::size_t slot : slots) {
@@ -102,7 +108,8 @@ std::string midnam_text(const NamedBank& bank, const std::vector<std::size_t>& s
             text += "      <Note Number=\"" + std::to_string(note) + "\" Name=\"" +
                     xml_text(note_name) + "\"/>\n";
         text += "    </NoteNameList>\n"
-                "    <ControlNameList Name=\"" + name + " controls\">\n";
+                "    <ControlNameList Name=\"" +
+                name + " controls\">\n";
         for (const auto& [controller, controller_name] : named_controllers(preset))
             text += "      <Control Type=\"7bit\" Number=\"" + std::to_string(controller) +
                     "\" Name=\"" + xml_text(controller_name) + "\"/>\n";

@@ -4,8 +4,8 @@
 
 #include <clocale>
 #include <cstdint>
-#include <locale.h>
 #include <langinfo.h>
+#include <locale.h>
 #include <string>
 
 namespace padloom {

@@ -3,9 +3,9 @@
 // the window call it.
 #pragma once
 
-#include "print/control_words.h"   // what each control sends, in words
-#include "print/note_maps.h"       // .midnam and REAPER note names
-#include "print/paper.h"           // A4 or Letter
-#include "print/sheet.h"           // the PDF or SVG sheet
-#include "print/standard_names.h"  // General MIDI percussion and controller names
-#include "print/today.h"           // the date a sheet is printed on
+#include "print/control_words.h"  // what each control sends, in words
+#include "print/note_maps.h"      // .midnam and REAPER note names
+#include "print/paper.h"          // A4 or Letter
+#include "print/sheet.h"          // the PDF or SVG sheet
+#include "print/standard_names.h" // General MIDI percussion and controller names
+#include "print/today.h"          // the date a sheet is printed on

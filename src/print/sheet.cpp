@@ -108,7 +108,9 @@ class Fonts {
     }
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
-    cairo_font_face_t* operator[](Face face) const { return faces_[static_cast<std::size_t>(face)]; }
+    cairo_font_face_t* operator[](Face face) const {
+        return faces_[static_cast<std::size_t>(face)];
+    }
 
   private:
     std::array<cairo_font_face_t*, 3> faces_{};
@@ -336,8 +338,7 @@ void draw_surface_page(const Pen& pen, const NamedBank& bank, std::size_t slot,
     for (std::size_t p = 0; p < PAD_COUNT; ++p)
         draw_pad(pen, preset, p, layout.pads[p], place.sizes.unit, request.naming);
     cairo_restore(pen.cr);
-    const double below =
-        place.origin.y + surface_height(place.sizes) * place.scale + 18;
+    const double below = place.origin.y + surface_height(place.sizes) * place.scale + 18;
     text(pen, Face::Regular, 9, MARGIN, below, Align::Left, ink::MUTED,
          "Pads: note, General MIDI drum on channel 10, note number \u00B7 channel where not the "
          "preset's \u00B7 toggle.");
@@ -383,8 +384,8 @@ void draw_table_page(const Pen& pen, const NamedBank& bank, std::size_t slot,
     constexpr double PITCH = 14.5;
     double y = MARGIN + HEADER_HEIGHT + 6;
 
-    const std::vector<Column> pads{{"Pad", 0},        {"Note", 40},      {"Drum", 120},
-                                   {"Channel", 230},  {"Pressure", 290}, {"Program", 430}};
+    const std::vector<Column> pads{{"Pad", 0},       {"Note", 40},      {"Drum", 120},
+                                   {"Channel", 230}, {"Pressure", 290}, {"Program", 430}};
     std::vector<std::string> headings;
     for (const Column& c : pads) headings.emplace_back(c.heading);
     table_row(pen, y, pads, headings, Face::Strong, ink::TEXT, width);
@@ -419,13 +420,13 @@ void draw_table_page(const Pen& pen, const NamedBank& bank, std::size_t slot,
         y += PITCH;
         const ControlWords words = control_words(preset, slot_index);
         const ControlRecord& record = preset.controls[slot_index];
-        table_row(pen, y, others,
-                  {name, words.sends, or_dash(words.name),
-                   words.off ? std::string("\u2013")
-                             : preset_channel_label(sending_channel(preset, record)),
-                   words.off ? std::string("\u2013")
-                             : words.range.value_or(std::string("0\u2013127"))},
-                  Face::Regular, words.off ? ink::MUTED : ink::TEXT, width);
+        table_row(
+            pen, y, others,
+            {name, words.sends, or_dash(words.name),
+             words.off ? std::string("\u2013")
+                       : preset_channel_label(sending_channel(preset, record)),
+             words.off ? std::string("\u2013") : words.range.value_or(std::string("0\u2013127"))},
+            Face::Regular, words.off ? ink::MUTED : ink::TEXT, width);
     };
     for (std::size_t k = 0; k < KNOB_COUNT; ++k)
         control_row("Knob C" + std::to_string(k + 1), knob_slot(k));
@@ -472,8 +473,8 @@ SurfacePlacement sheet_surface_placement(Paper paper) {
     place.sizes = sizes_for_unit(UNIT_MAX);
     const double room_x = page.width - 2 * MARGIN;
     const double room_y = page.height - 2 * MARGIN - HEADER_HEIGHT - 30;
-    place.scale = static_cast<float>(std::min(room_x / surface_width(place.sizes),
-                                              room_y / surface_height(place.sizes)));
+    place.scale = static_cast<float>(
+        std::min(room_x / surface_width(place.sizes), room_y / surface_height(place.sizes)));
     const double drawn = surface_width(place.sizes) * place.scale;
     place.origin = Point{static_cast<float>(MARGIN + (room_x - drawn) / 2),
                          static_cast<float>(MARGIN + HEADER_HEIGHT)};

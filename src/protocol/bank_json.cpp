@@ -407,7 +407,8 @@ std::array<int, 5> settings_of(const Preset& preset) {
             preset.velocity_mode};
 }
 
-Preset read_preset(const Json& object, const std::string& path, std::string& name, NoteNaming naming) {
+Preset read_preset(const Json& object, const std::string& path, std::string& name,
+                   NoteNaming naming) {
     Preset preset;
     std::array<int, 5> settings{};
     for (std::size_t i = 0; i < SETTING_KEYS.size(); ++i)
@@ -551,8 +552,7 @@ tl::expected<PresetsInJson, std::string> presets_from_json(std::string_view text
             const std::string where = "presets[" + std::to_string(i) + "]";
             const Json& object = element(presets, where, i);
             const std::size_t slot = read_number(object, where, listed_at, i);
-            read.bank.presets[slot] =
-                read_preset(object, where, read.bank.names[slot], naming);
+            read.bank.presets[slot] = read_preset(object, where, read.bank.names[slot], naming);
             read.slots.push_back(slot);
         }
         std::sort(read.slots.begin(), read.slots.end());

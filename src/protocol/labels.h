@@ -37,8 +37,8 @@ inline constexpr std::array<FunctionKind, 17> FUNCTION_KINDS{{
     {144, "Pitch bend"},
 }};
 
-inline constexpr std::array<std::string_view, 12> NOTE_NAMES{
-    "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+inline constexpr std::array<std::string_view, 12> NOTE_NAMES{"C",  "C#", "D",  "D#", "E",  "F",
+                                                             "F#", "G",  "G#", "A",  "A#", "B"};
 
 template <class Value> struct Option {
     Value value;

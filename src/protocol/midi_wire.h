@@ -32,9 +32,11 @@ constexpr std::array<std::uint8_t, (Sizes + ...)>
 joined(const std::array<std::uint8_t, Sizes>&... parts) {
     std::array<std::uint8_t, (Sizes + ...)> bytes{};
     std::size_t at = 0;
-    ((void)[&] {
-        for (const std::uint8_t byte : parts) bytes[at++] = byte;
-    }(), ...);
+    (
+        (void)[&] {
+            for (const std::uint8_t byte : parts) bytes[at++] = byte;
+        }(),
+        ...);
     return bytes;
 }
 

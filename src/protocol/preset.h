@@ -50,10 +50,20 @@ Preset default_preset();
 PresetBank default_bank();
 
 // Slot map: pads own three layers (pressure, note, program), faders and knobs one slot each.
-constexpr std::size_t pressure_slot(std::size_t pad) { return pad; }
-constexpr std::size_t fader_slot(std::size_t fader) { return 16 + fader; }
-constexpr std::size_t knob_slot(std::size_t knob) { return 20 + knob; }
-constexpr std::size_t note_slot(std::size_t pad) { return 28 + pad; }
-constexpr std::size_t program_slot(std::size_t pad) { return 44 + pad; }
+constexpr std::size_t pressure_slot(std::size_t pad) {
+    return pad;
+}
+constexpr std::size_t fader_slot(std::size_t fader) {
+    return 16 + fader;
+}
+constexpr std::size_t knob_slot(std::size_t knob) {
+    return 20 + knob;
+}
+constexpr std::size_t note_slot(std::size_t pad) {
+    return 28 + pad;
+}
+constexpr std::size_t program_slot(std::size_t pad) {
+    return 44 + pad;
+}
 
 } // namespace padloom

@@ -228,8 +228,7 @@ bool is_reply_to(std::span<const std::uint8_t> message, std::uint8_t command,
                  std::uint8_t preset_number) {
     return message.size() == DEVICE_HEADER.size() + 3 &&
            std::equal(DEVICE_HEADER.begin(), DEVICE_HEADER.end(), message.begin()) &&
-           message[6] == command && message[7] == (preset_number & 0x7F) &&
-           message[8] == SYSEX_END;
+           message[6] == command && message[7] == (preset_number & 0x7F) && message[8] == SYSEX_END;
 }
 
 } // namespace padloom

@@ -35,7 +35,7 @@ struct Typing {
     ImGuiID id = 0;
     std::array<char, 32> text{};
     std::array<char, 32> opened_with{}; // the value the box opened on, as text
-    int last_frame = 0; // a field not drawn in the last frame has gone away
+    int last_frame = 0;                 // a field not drawn in the last frame has gone away
     int first_frame = 0;
     int frames_waiting = 0;
     bool was_active = false;
@@ -260,11 +260,10 @@ void start_typing(ImGuiID gid, int value) {
 
 // "outside 1–3": said beside a field holding a value its range does not take.
 std::string_view outside_note(std::span<char> buffer, const EntryRule& rule) {
-    const int n = rule.note_names
-                      ? std::snprintf(buffer.data(), buffer.size(), "outside %s",
-                                      note_range_text(rule).c_str())
-                      : std::snprintf(buffer.data(), buffer.size(), "outside %d\u2013%d",
-                                      rule.min, rule.max);
+    const int n = rule.note_names ? std::snprintf(buffer.data(), buffer.size(), "outside %s",
+                                                  note_range_text(rule).c_str())
+                                  : std::snprintf(buffer.data(), buffer.size(),
+                                                  "outside %d\u2013%d", rule.min, rule.max);
     return std::string_view(buffer.data(),
                             std::min(static_cast<std::size_t>(std::max(n, 0)), buffer.size() - 1));
 }

@@ -85,8 +85,8 @@ SurfaceLayout surface_layout(const SurfaceSizes& sizes) {
     const auto next_row = [](float top, float height) {
         return std::floor(top + height + SURFACE_ROW_SPACING);
     };
-    const float knob_pitch = sizes.knob_size + SURFACE_ITEM_SPACING +
-                             snap32(sizes.unit - sizes.knob_size);
+    const float knob_pitch =
+        sizes.knob_size + SURFACE_ITEM_SPACING + snap32(sizes.unit - sizes.knob_size);
     const float upper_x = snap32(KNOB_ROW_INDENT + sizes.unit / 2);
     const float lower_y = next_row(0, sizes.knob_size);
     for (std::size_t k = 0; k < 4; ++k) {

@@ -56,7 +56,8 @@ std::string_view item_name(std::span<char> buffer, std::string_view section,
 bool number_field(const char* id, std::uint8_t& value, int min, int max, std::string_view name);
 bool number_field(const char* id, std::int8_t& value, int min, int max, std::string_view name);
 // A note number 0..max that also takes note names, with the note's name after it.
-bool note_field(const char* id, std::uint8_t& value, int max, NoteNaming naming, std::string_view name);
+bool note_field(const char* id, std::uint8_t& value, int max, NoteNaming naming,
+                std::string_view name);
 
 using ByteOptions = std::vector<Option<std::uint8_t>> (*)();
 

@@ -60,8 +60,9 @@ TEST_F(OffScreenTest, ExportNoteNamesSavesAMidnamOfEveryPresetOrReapersOfTheSele
     choose("Export note names\u2026", midnam);
     EXPECT_EQ(app.status_text, "Saved " + midnam.string());
     EXPECT_TRUE(run_for_output({"xmllint", "--noout", "--nonet", midnam.string()}).ok);
-    EXPECT_EQ(run_for_output({"xmllint", "--xpath", "count(//CustomDeviceMode)", midnam.string()}).out,
-              "16\n");
+    EXPECT_EQ(
+        run_for_output({"xmllint", "--xpath", "count(//CustomDeviceMode)", midnam.string()}).out,
+        "16\n");
 
     const fs::path reaper = scratch.path / "kit.txt";
     choose("Export note names\u2026", reaper);
@@ -77,7 +78,8 @@ TEST_F(OffScreenTest, AnUnknownEndingOrACancelWritesNothing) {
     const fs::path png = scratch.path / "sheet.png";
     choose("Print sheet\u2026", png);
     EXPECT_EQ(app.status_tone, StatusTone::Failure);
-    EXPECT_EQ(app.status_text, "Could not print the sheet: sheet.png: a sheet is a .pdf or .svg file.");
+    EXPECT_EQ(app.status_text,
+              "Could not print the sheet: sheet.png: a sheet is a .pdf or .svg file.");
     EXPECT_FALSE(fs::exists(png));
 
     app.status_text = "before";

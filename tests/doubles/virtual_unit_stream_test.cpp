@@ -1,6 +1,6 @@
 // The virtual unit's faults of the byte stream.
-#include "midi/midi_assembler.h"
 #include "doubles/virtual_unit.h"
+#include "midi/midi_assembler.h"
 
 #include <gmock/gmock.h>
 

@@ -225,9 +225,11 @@ TEST_F(LibrarySession, KeepTheSelectedPresetUnderANameTypedThereAndThen) {
     ASSERT_TRUE(click("Keep the preset"));
     ASSERT_TRUE(wait_until([&] { return widget("keep name").has_value(); }, seconds(5)))
         << "no naming step";
-    EXPECT_EQ(widget("keep name")->value.rfind("toms \u00B7 ", 0), 0u) << widget("keep name")->value;
+    EXPECT_EQ(widget("keep name")->value.rfind("toms \u00B7 ", 0), 0u)
+        << widget("keep name")->value;
     std::vector<std::string> steps{"key", "--delay", "0"};
-    for (const char c : std::string("gig toms")) steps.push_back(c == ' ' ? "space" : std::string(1, c));
+    for (const char c : std::string("gig toms"))
+        steps.push_back(c == ' ' ? "space" : std::string(1, c));
     steps.push_back("Return");
     desktop_->burst(steps);
     ASSERT_TRUE(status_becomes("Kept the preset in the library as \"gig toms\".", seconds(10)));
@@ -285,8 +287,9 @@ TEST_F(LibrarySession, ImportAFolderAndExportAnEntryThroughTheDialogs) {
     std::filesystem::create_directories(shared);
     ASSERT_TRUE(click("Export all\u2026"));
     ASSERT_TRUE(use_file_dialog("Export all to a folder", shared));
-    ASSERT_TRUE(status_becomes(
-        "Exported 2 entries into " + shared.string() + ": 2 written, 0 already there.", seconds(20)));
+    ASSERT_TRUE(status_becomes("Exported 2 entries into " + shared.string() +
+                                   ": 2 written, 0 already there.",
+                               seconds(20)));
     EXPECT_EQ(bank_of(read_contents_file(shared / "gig.json").value()).presets, other);
     EXPECT_TRUE(std::filesystem::exists(shared / "studio.json"));
     ASSERT_TRUE(quit());
@@ -334,7 +337,9 @@ TEST_F(LibrarySession, TypingInTheLibraryFieldsIsKeptWithoutReturn) {
     desktop_->press("Tab");
     ASSERT_TRUE(click("Pad 5"));
     EXPECT_TRUE(wait_until(
-        [&] { return in_the_file().tags == std::vector<std::string>{"club", "drums", "live"}; },
+        [&] {
+            return in_the_file().tags == std::vector<std::string>{"club", "drums", "live"};
+        },
         seconds(10)))
         << "the file holds the tags \"" << tags_text(in_the_file().tags) << "\"";
 

@@ -45,7 +45,9 @@ TEST_F(Session, MusiciansWholeSession) {
         const std::optional<Widget> shown = widget("Pad " + std::to_string(pad + 1));
         ASSERT_TRUE(shown);
         const std::uint8_t note = start[0].controls[note_slot(pad)].number;
-        EXPECT_EQ(shown->value.rfind(note_name(note, NoteNaming::C3Is60) + " " + std::to_string(note), 0), 0u)
+        EXPECT_EQ(
+            shown->value.rfind(note_name(note, NoteNaming::C3Is60) + " " + std::to_string(note), 0),
+            0u)
             << shown->value;
     }
 
@@ -194,7 +196,9 @@ TEST_F(Session, AValueOutsideTheFieldsRangeStaysUntilTypedOver) {
         << "undo did not take back the Read";
     desktop_->press("ctrl+shift+z");
     EXPECT_TRUE(wait_until(
-        [&] { return widget("Preset/Pressure")->enabled && widget("Preset/Pressure")->value == "32"; },
+        [&] {
+            return widget("Preset/Pressure")->enabled && widget("Preset/Pressure")->value == "32";
+        },
         seconds(5)));
 
     ASSERT_TRUE(enter_text("Preset/Pressure", "2", "2"));
@@ -226,7 +230,8 @@ TEST_F(Session, ClosingWhileTypingANumberKeepsIt) {
     const std::optional<unsigned long> window = desktop_->find_window("Padloom");
     ASSERT_TRUE(window);
     desktop_->close_window(*window);
-    ASSERT_TRUE(wait_until([&] { return widget("Quit without writing?").has_value(); }, seconds(10)))
+    ASSERT_TRUE(
+        wait_until([&] { return widget("Quit without writing?").has_value(); }, seconds(10)))
         << "padloom closed and the typed note was lost";
     EXPECT_TRUE(widget("1 preset has edits that are not on the unit or in a file."));
     ASSERT_TRUE(click("Cancel"));
@@ -333,7 +338,8 @@ TEST_F(Session, OnePresetFileLoadsIntoTheSelectedSlot) {
     ASSERT_TRUE(window);
     desktop_->focus(*window);
     desktop_->press("ctrl+z");
-    ASSERT_TRUE(wait_until([&] { return row(6) == note_range_label(start[6], NoteNaming::C3Is60); }, seconds(5)));
+    ASSERT_TRUE(wait_until([&] { return row(6) == note_range_label(start[6], NoteNaming::C3Is60); },
+                           seconds(5)));
     for (std::size_t p = 0; p < PRESET_COUNT; ++p)
         EXPECT_EQ(row(p), note_range_label(start[p], NoteNaming::C3Is60)) << "preset " << p + 1;
     ASSERT_TRUE(close_app());

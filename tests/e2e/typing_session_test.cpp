@@ -21,14 +21,14 @@ enum class After { Nothing, Undo, UndoRedo };
 
 struct Row {
     const char* name;
-    const char* select;     // the control to show first
-    const char* field;      // the field typed into
-    const char* text;       // what is typed
-    int wait_ms;            // between the click and the first key
-    bool pointer_away;      // the pointer leaves the field right after the click
-    bool chord;             // all keys inside one frame, else one every 60 ms
-    bool touch;             // "Select by touch" on, a pad struck while typing
-    After after;            // a shortcut chord once the value is in
+    const char* select; // the control to show first
+    const char* field;  // the field typed into
+    const char* text;   // what is typed
+    int wait_ms;        // between the click and the first key
+    bool pointer_away;  // the pointer leaves the field right after the click
+    bool chord;         // all keys inside one frame, else one every 60 ms
+    bool touch;         // "Select by touch" on, a pad struck while typing
+    After after;        // a shortcut chord once the value is in
     void (*expected)(PresetBank&);
 };
 
@@ -86,14 +86,16 @@ TEST_P(TypingSession, TheTypedValueLandsInTheFieldTypedInto) {
     if (row.touch) {
         ASSERT_TRUE(click("Select by touch"));
         // A note has just selected pad 6; pad 4's field lies where pad 6's does.
-        ASSERT_TRUE(wait_until([&] { return widget("Pad 6: note/Velocity on").has_value(); },
-                               seconds(10)));
+        ASSERT_TRUE(
+            wait_until([&] { return widget("Pad 6: note/Velocity on").has_value(); }, seconds(10)));
         const std::optional<Widget> pad = widget(row.select);
         const std::optional<Widget> field = settled("Pad 6: note/Velocity on", true);
         ASSERT_TRUE(pad && field);
-        steps = {"mousemove", at(pad->cx()), at(pad->cy()), "click", "1", "sleep", "0.2",
-                 "mousemove", at(field->cx()), at(field->cy()), "click", "1", "sleep", "0.1",
-                 "key", "9", "sleep", "1.5", "key", "0", "Return"};
+        steps = {"mousemove", at(pad->cx()), at(pad->cy()), "click",         "1",
+                 "sleep",     "0.2",         "mousemove",   at(field->cx()), at(field->cy()),
+                 "click",     "1",           "sleep",       "0.1",           "key",
+                 "9",         "sleep",       "1.5",         "key",           "0",
+                 "Return"};
     } else {
         ASSERT_TRUE(click(row.select));
         const std::optional<Widget> field = settled(row.field, true);
@@ -125,21 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
     Timings, TypingSession,
     ::testing::Values(
         Row{"PointerHeldUntilTheHelpShows", "Pad 5", "Pad 5: note/Note", "40", 900, false, false,
-            false, After::Nothing,
-            [](PresetBank& b) { b[0].controls[note_slot(4)].number = 40; }},
+            false, After::Nothing, [](PresetBank& b) { b[0].controls[note_slot(4)].number = 40; }},
         Row{"PointerHeldChordAtOnce", "Pad 5", "Pad 5: note/Velocity on", "100", 0, false, true,
             false, After::Nothing, [](PresetBank& b) { b[0].controls[note_slot(4)].high = 100; }},
         Row{"PointerHeldChordAfterATenth", "Pad 5", "Pad 5: note/Note", "D#2", 100, false, true,
-            false, After::Nothing,
-            [](PresetBank& b) { b[0].controls[note_slot(4)].number = 51; }},
+            false, After::Nothing, [](PresetBank& b) { b[0].controls[note_slot(4)].number = 51; }},
         Row{"PointerAwayKeysLater", "Pad 5", "Pad 5: note/Velocity off", "64", 2000, true, false,
             false, After::Nothing, [](PresetBank& b) { b[0].controls[note_slot(4)].low = 64; }},
         Row{"SettingsRowChordAtOnce", "Pad 5", "Preset/Transpose", "12", 0, false, true, false,
             After::Nothing, [](PresetBank& b) { b[0].transpose = 12; }},
         Row{"KnobChordAfterTheHelp", "C1", "Knob C1/Max", "90", 900, false, true, false,
             After::Nothing, [](PresetBank& b) { b[0].controls[knob_slot(0)].high = 90; }},
-        Row{"PadStruckWhileTyping", "Pad 4", "Pad 4: note/Velocity on", "90", 0, false, false,
-            true, After::Nothing, [](PresetBank& b) { b[0].controls[note_slot(3)].high = 90; }},
+        Row{"PadStruckWhileTyping", "Pad 4", "Pad 4: note/Velocity on", "90", 0, false, false, true,
+            After::Nothing, [](PresetBank& b) { b[0].controls[note_slot(3)].high = 90; }},
         Row{"UndoAsAChord", "Pad 5", "Preset/Transpose", "5", 0, false, true, false, After::Undo,
             [](PresetBank&) {}},
         Row{"UndoThenRedoAsChords", "Pad 5", "Preset/Transpose", "5", 0, false, true, false,

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <iostream>
 #include <string>
 
@@ -142,7 +142,8 @@ TEST_F(Session, ALoadThroughTheDialogIsUndoneAndAnotherUnitIsClaimedToHoldNothin
             [&] {
                 for (std::size_t p = 0; p < PRESET_COUNT; ++p) {
                     const std::optional<Widget> row = widget("Preset " + std::to_string(p + 1));
-                    if (!row || row->value != note_range_label(bank[p], NoteNaming::C3Is60)) return false;
+                    if (!row || row->value != note_range_label(bank[p], NoteNaming::C3Is60))
+                        return false;
                 }
                 return true;
             },

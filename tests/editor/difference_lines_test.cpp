@@ -21,7 +21,8 @@ TEST(VerifyLines, AtMostTwelveThenHowManyMore) {
     EXPECT_EQ(lines.front(), "Preset 1 \u00B7 Pad 1 note: sent 1 (C#-2), unit has 0 (C-2)");
     EXPECT_EQ(lines[10], "Preset 2 \u00B7 Pad 1 note: sent 1 (C#-2), unit has 0 (C-2)");
     EXPECT_EQ(lines.back(), "\u2026 and 8 more");
-    EXPECT_EQ(verify_difference_lines({{1, sent}, {0, sent}}, unit, {1, 0, 1}, NoteNaming::C3Is60), lines)
+    EXPECT_EQ(verify_difference_lines({{1, sent}, {0, sent}}, unit, {1, 0, 1}, NoteNaming::C3Is60),
+              lines)
         << "in preset order, each preset once, whatever order they were listed in";
 }
 

@@ -4,12 +4,12 @@
 // processes share the library, and one killed while keeping loses at most
 // that entry.
 #include "../support/damaged_library.h"
-#include "library/atomic_file.h"
 #include "editor/library_actions.h"
-#include "protocol/syx_file.h"
-#include "editor_with_library.h"
 #include "editor/worker_events.h"
+#include "editor_with_library.h"
+#include "library/atomic_file.h"
 #include "protocol/drumkit.h"
+#include "protocol/syx_file.h"
 
 #include <gtest/gtest.h>
 
@@ -110,14 +110,16 @@ TEST_F(LibraryFaults, TheEditorWorksAndTheFileIsLeftAsItWas) {
          [](const fs::path& file) {
              std::vector<std::uint8_t> noise(50000);
              std::uint32_t x = 12345;
-             for (auto& byte : noise) byte = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
+             for (auto& byte : noise)
+                 byte = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
              write_bytes(file, noise);
          },
          LibraryHealth::Failed, "is not a Padloom library (not an SQLite file)"},
         {"another program's SQLite",
          [](const fs::path& file) {
              auto db = sqlite::Database::open(file, sqlite::OpenMode::ReadWriteCreate);
-             ASSERT_TRUE(db->execute("CREATE TABLE songs (title TEXT); INSERT INTO songs VALUES ('x')"));
+             ASSERT_TRUE(
+                 db->execute("CREATE TABLE songs (title TEXT); INSERT INTO songs VALUES ('x')"));
          },
          LibraryHealth::Failed, "holds another program's data"},
         {"a newer Padloom's",
@@ -215,7 +217,8 @@ TEST_F(LibraryFaults, ANewLibraryInPlaceOfADamagedOneHoldsWhatCouldBeRead) {
     {
         LibraryRunner runner(path);
         before = std::get<library_reply::Listed>(runner.run(library_request::List{})).entries;
-        for (const LibraryEntry& entry : before) dates_before.push_back(*kept_dates(*runner.store(), entry.id));
+        for (const LibraryEntry& entry : before)
+            dates_before.push_back(*kept_dates(*runner.store(), entry.id));
     }
 
     EditorApp& editor = start(path);
@@ -284,7 +287,8 @@ TEST_F(LibraryFaults, AFileThatCannotBeWrittenOpensReadOnly) {
         make_library(path, 2);
         fs::permissions(folder, READABLE);
         fs::permissions(path.parent_path(), folder_too ? READABLE : fs::perms::all);
-        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(path,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         const auto before = bytes_of(path);
         // Root may write anything: the check runs as nobody.
         const fs::path said = folder / "said.txt";
@@ -344,7 +348,8 @@ TEST_F(LibraryFaults, AFullDiskRefusesInWordsAndLeavesTheFileWhole) {
         }
         const auto listed = runner.run(library_request::List{});
         const auto* entries = std::get_if<library_reply::Listed>(&listed);
-        const bool reads = entries != nullptr && entries->entries.size() == std::size_t(BEFORE + kept);
+        const bool reads =
+            entries != nullptr && entries->entries.size() == std::size_t(BEFORE + kept);
         // Room again: keeping works again.
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 13;
         const auto again =
@@ -438,7 +443,8 @@ TEST_F(LibraryFaults, KeepingWaitsForAnotherProgramsWrite) {
     EXPECT_EQ(byte, 'y');
     LibraryRunner runner(path);
     ASSERT_EQ(runner.opened().health, LibraryHealth::Open) << runner.opened().problem;
-    const auto kept = runner.run(library_request::KeepBank{numbered_bank(51), "Mine", std::nullopt});
+    const auto kept =
+        runner.run(library_request::KeepBank{numbered_bank(51), "Mine", std::nullopt});
     EXPECT_TRUE(std::holds_alternative<library_reply::Kept>(kept))
         << std::get<library_reply::Failed>(kept).text;
     int status = 0;

@@ -3,10 +3,10 @@
 // step, and the unit's history kept by reads and writes on their own.
 #include "editor/actions.h"
 #include "editor/library_actions.h"
-#include "editor_with_library.h"
 #include "editor/slot_names.h"
 #include "editor/undo_history.h"
 #include "editor/worker_events.h"
+#include "editor_with_library.h"
 #include "library/atomic_file.h"
 #include "protocol/drumkit.h"
 #include "protocol/sysex.h"
@@ -64,7 +64,6 @@ class LibraryService : public testing::EditorWithLibrary {
         return write->read_first;
     }
 #pragma GCC diagnostic pop
-
 };
 
 TEST_F(LibraryService, OpensOnItsOwnThreadAndAnswersInOrder) {
@@ -97,8 +96,9 @@ TEST_F(LibraryService, ChangesRefreshTheListingShown) {
     send_library(*app, library_request::KeepBank{NamedBank{bank_from(36), {}}, "One", DEC_16});
     ASSERT_TRUE(settle_until([&] { return app->library.listing.size() == 1; }));
     send_library(*app, library_request::Rename{app->library.listing[0].id, "Renamed"});
-    ASSERT_TRUE(settle_until(
-        [&] { return app->library.listing.size() == 1 && app->library.listing[0].name == "Renamed"; }));
+    ASSERT_TRUE(settle_until([&] {
+        return app->library.listing.size() == 1 && app->library.listing[0].name == "Renamed";
+    }));
 }
 
 TEST_F(LibraryService, OpeningABankIntoTheEditorIsOneUndoStep) {
@@ -154,7 +154,8 @@ TEST_F(LibraryService, APresetDroppedOnARowGoesIntoThatSlot) {
 
     app->busy = true;
     EXPECT_FALSE(put_entry_into_slot(*app, id_of(EntryKind::Preset), 3));
-    EXPECT_EQ(app->library.last_error, "Wait until the unit's read or write is done, then try again.");
+    EXPECT_EQ(app->library.last_error,
+              "Wait until the unit's read or write is done, then try again.");
     app->busy = false;
 
     ASSERT_TRUE(put_entry_into_slot(*app, id_of(EntryKind::Preset), 3));
@@ -217,7 +218,8 @@ TEST_F(LibraryService, AFileOfFewerPresetsKeepsEachAsAPreset) {
     ASSERT_EQ(imported.files.size(), 1u);
     EXPECT_EQ(imported.files[0].outcome, ImportOutcome::Added);
     EXPECT_EQ(imported.files[0].presets, 2u);
-    EXPECT_EQ(import_summary(imported), "Imported 0 banks and 2 presets, 0 already in the library.");
+    EXPECT_EQ(import_summary(imported),
+              "Imported 0 banks and 2 presets, 0 already in the library.");
     auto listed = runner.run(library_request::List{{EntryKind::Preset, "", {}, false}});
     ASSERT_TRUE(std::holds_alternative<library_reply::Listed>(listed));
     std::vector<std::string> names;
@@ -241,12 +243,12 @@ TEST_F(LibraryService, AnImportReportsProgressAndStopsWhenAsked) {
                                  bank_to_syx(bank_from(static_cast<std::uint8_t>(30 + n)))));
     LibraryRunner runner(path);
     std::vector<std::size_t> done;
-    auto result = runner.run(library_request::Import{{files}},
-                             [&](const library_reply::ImportProgress& p) {
-                                 EXPECT_EQ(p.total, 4u);
-                                 done.push_back(p.done);
-                                 return true;
-                             });
+    auto result =
+        runner.run(library_request::Import{{files}}, [&](const library_reply::ImportProgress& p) {
+            EXPECT_EQ(p.total, 4u);
+            done.push_back(p.done);
+            return true;
+        });
     EXPECT_EQ(done, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     ASSERT_TRUE(std::holds_alternative<library_reply::Imported>(result));
     EXPECT_EQ(std::get<library_reply::Imported>(result).files.size(), 4u);
@@ -263,7 +265,9 @@ TEST_F(LibraryService, AnImportReportsProgressAndStopsWhenAsked) {
 // Local time is UTC while one lives, for the texts that show a date.
 class InUtc {
   public:
-    InUtc() : old_(std::getenv("TZ") != nullptr ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt) {
+    InUtc()
+        : old_(std::getenv("TZ") != nullptr ? std::optional<std::string>(std::getenv("TZ"))
+                                            : std::nullopt) {
         ::setenv("TZ", "UTC", 1);
         ::tzset();
     }

@@ -1,7 +1,7 @@
 // One limit for a slot's name wherever it comes in: typed in the window, read
 // from a bank's JSON on the command line, or imported into the library.
-#include "library/library_store.h"
 #include "editor/slot_names.h"
+#include "library/library_store.h"
 
 #include <gtest/gtest.h>
 

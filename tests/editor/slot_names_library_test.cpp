@@ -87,7 +87,8 @@ TEST_F(NamesInLibrary, ANameGivenAfterAReadComesBackAtTheNextStart) {
     PresetBank other = bank;
     other[1] = drumkit_preset(48);
     read(other);
-    ASSERT_TRUE(settle_until([&] { return app->names_kept.sent[2] == "Live kit" && app->names_kept.entry; }));
+    ASSERT_TRUE(settle_until(
+        [&] { return app->names_kept.sent[2] == "Live kit" && app->names_kept.entry; }));
     rename_slot(*app, 2, "");
     rename_slot(*app, 4, "Toms");
     apply_waiting_events(*app);

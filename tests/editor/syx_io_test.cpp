@@ -1,7 +1,7 @@
 // Saving and loading bank files through the editor's operations, with the
 // file dialog answered by the test.
-#include "library/atomic_file.h"
 #include "editor/file_questions.h"
+#include "library/atomic_file.h"
 #include "protocol/sysex.h"
 #include "protocol/syx_file.h"
 #include "syx_io_fixture.h"
@@ -54,7 +54,8 @@ TEST_F(SyxIoTest, SavedFileLoadsBackEqual) {
     }
     EXPECT_EQ(app.bank[15].controls[knob_slot(7)].kind, 74);
     // The log keeps what happened, by file name.
-    EXPECT_EQ(log_texts(app), (std::deque<std::string>{"Saved kit.syx", "Loaded kit.syx (160 messages)"}));
+    EXPECT_EQ(log_texts(app),
+              (std::deque<std::string>{"Saved kit.syx", "Loaded kit.syx (160 messages)"}));
     EXPECT_FALSE(app.busy);
 }
 

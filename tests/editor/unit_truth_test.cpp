@@ -42,7 +42,8 @@ TEST_F(UnitTruth, AReadBackThatDiffersMarksWhatTheUnitDoesNotHold) {
 TEST_F(UnitTruth, AfterAFailedWriteUndoDoesNotClaimThePresetIsOnTheUnit) {
     set_pad_note(2, 4, 45);
     write({2});
-    apply_event(app, event::Error{"Write failed on preset 3: the unit gave up", CommandKind::Write});
+    apply_event(app,
+                event::Error{"Write failed on preset 3: the unit gave up", CommandKind::Write});
     EXPECT_EQ(marked(), std::vector<std::size_t>{2});
 
     ASSERT_TRUE(undo(app)); // back to what the unit held before: it may hold half the write
@@ -57,7 +58,8 @@ TEST_F(UnitTruth, AfterAFailedWriteUndoDoesNotClaimThePresetIsOnTheUnit) {
 
 TEST_F(UnitTruth, AFailedWriteOfWhatTheUnitHoldsLeavesNoDoubt) {
     write(ALL); // nothing was changed: every copy sent is what the unit holds
-    apply_event(app, event::Error{"Write failed on preset 2: the unit gave up", CommandKind::Write});
+    apply_event(app,
+                event::Error{"Write failed on preset 2: the unit gave up", CommandKind::Write});
     EXPECT_TRUE(marked().empty());
     EXPECT_FALSE(closing_asks());
 }

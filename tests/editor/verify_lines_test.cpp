@@ -33,7 +33,8 @@ TEST(VerifyLines, EveryReadBackThatDiffersNamesTheFieldAndBothValues) {
             read_back[4] = written;
             std::uint8_t& byte = byte_of(read_back[4], slot, index);
             byte = static_cast<std::uint8_t>(byte == 90 ? 91 : 90);
-            const auto lines = verify_difference_lines({{4, written}}, read_back, {4}, NoteNaming::C3Is60);
+            const auto lines =
+                verify_difference_lines({{4, written}}, read_back, {4}, NoteNaming::C3Is60);
             const std::string where = std::to_string(slot) + "." + std::to_string(index);
             if (!presets_differ(read_back[4], written)) {
                 EXPECT_TRUE(lines.empty()) << where;

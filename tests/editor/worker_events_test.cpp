@@ -71,9 +71,10 @@ TEST_F(EventTest, OnlyClosingEventsClearBusy) {
         {"Error of a write", event::Error{"The unit did not answer.", CommandKind::Write}, write,
          true},
         // The worker's own connect when the unit came back, failed.
-        {"Error of a connect nobody asked for", event::Error{"MIDI support could not be initialized"}, read, false},
-        {"Error of a connect nobody asked for, during a write", event::Error{"MIDI support could not be initialized"},
-         write, false},
+        {"Error of a connect nobody asked for",
+         event::Error{"MIDI support could not be initialized"}, read, false},
+        {"Error of a connect nobody asked for, during a write",
+         event::Error{"MIDI support could not be initialized"}, write, false},
     };
     for (const Case& c : cases) {
         app.busy = true;
@@ -170,8 +171,8 @@ TEST_F(EventTest, DifferingReadBackKeepsEverything) {
     // One entry: the summary, then each differing field in words.
     ASSERT_FALSE(app.log.empty());
     EXPECT_EQ(app.log.back().text, "Verify failed: preset 1, preset 16\n"
-                              "Preset 1 \u00B7 Transpose: sent 1, unit has 77\n"
-                              "Preset 16 \u00B7 Transpose: sent 0, unit has 77");
+                                   "Preset 1 \u00B7 Transpose: sent 1, unit has 77\n"
+                                   "Preset 16 \u00B7 Transpose: sent 0, unit has 77");
     EXPECT_EQ(app.bank, before);
     EXPECT_TRUE(app.unwritten[0]);
     EXPECT_EQ(app.pending_write, (std::vector<std::size_t>{0, 15}));

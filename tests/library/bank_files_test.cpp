@@ -142,7 +142,8 @@ TEST(FileContents, FilesOfFewerPresetsHoldThoseAtTheirSlots) {
         EXPECT_EQ(held->lone(), c.slots.size() == 1);
         EXPECT_TRUE(held->left_out.empty());
         EXPECT_EQ(held->bank.presets[c.slots.front()], c.first);
-        EXPECT_EQ(contents_bytes(*contents, BankFormat::Syx, NoteNaming::C3Is60), c.bytes) << "byte for byte";
+        EXPECT_EQ(contents_bytes(*contents, BankFormat::Syx, NoteNaming::C3Is60), c.bytes)
+            << "byte for byte";
 
         // The same presets as JSON, and back.
         const auto text = contents_bytes(*contents, BankFormat::Json, NoteNaming::C3Is60);

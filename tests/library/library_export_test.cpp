@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 constexpr LibraryTime DEC_16{std::chrono::seconds{1797429720}};
 
 class LibraryExport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::path(::testing::TempDir()) / "padloom-export-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -82,14 +82,14 @@ TEST_P(ExportedPresetName, TravelsWithThePresetIntoAnotherLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ExportedPresetName,
-    ::testing::Values(
-        NameCase{"Congas", "Congas"},
-        NameCase{std::string(NAME_LIMIT, 'a'), std::string(NAME_LIMIT, 'a')},
-        // An "é" across the limit: cut before the character.
-        NameCase{std::string(NAME_LIMIT - 1, 'a') + "\u00E9 and more",
-                 std::string(NAME_LIMIT - 1, 'a')},
-        // A cut that ends on a space leaves no space at the end.
-        NameCase{std::string(NAME_LIMIT - 2, 'b') + "  more", std::string(NAME_LIMIT - 2, 'b')}));
+    ::testing::Values(NameCase{"Congas", "Congas"},
+                      NameCase{std::string(NAME_LIMIT, 'a'), std::string(NAME_LIMIT, 'a')},
+                      // An "é" across the limit: cut before the character.
+                      NameCase{std::string(NAME_LIMIT - 1, 'a') + "\u00E9 and more",
+                               std::string(NAME_LIMIT - 1, 'a')},
+                      // A cut that ends on a space leaves no space at the end.
+                      NameCase{std::string(NAME_LIMIT - 2, 'b') + "  more",
+                               std::string(NAME_LIMIT - 2, 'b')}));
 
 TEST_F(LibraryExport, ABanksJsonCarriesItsSlotsNames) {
     NamedBank bank;
@@ -139,7 +139,8 @@ TEST_F(LibraryExport, AFolderNeverOverwritesAFileOfOtherBytes) {
     const std::vector<std::uint8_t> theirs{'x'};
     ASSERT_TRUE(replace_file(shared / "Kit.syx", theirs));
 
-    const auto files = export_to_folder(store, {first, second, first}, shared, BankFormat::Syx, NoteNaming::C3Is60);
+    const auto files = export_to_folder(store, {first, second, first}, shared, BankFormat::Syx,
+                                        NoteNaming::C3Is60);
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].path, shared / "Kit (2).syx");
     EXPECT_EQ(files[1].path, shared / "Kit (3).syx");

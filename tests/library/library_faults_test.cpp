@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class LibraryFaultValues : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::path(::testing::TempDir()) / "padloom-faults-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -77,11 +77,13 @@ TEST_F(LibraryFaultValues, WordsInAPathAreNoFault) {
     const EntryId id = std::get<library_reply::Kept>(kept).kept.id;
     for (const char* words : {"another program holds the file", "the disk is full"}) {
         const fs::path to = folder / words / "set.syx"; // a folder that is not there
-        const LibraryResult result = runner.run(library_request::Export{id, to, NoteNaming::C3Is60});
+        const LibraryResult result =
+            runner.run(library_request::Export{id, to, NoteNaming::C3Is60});
         ASSERT_TRUE(std::holds_alternative<library_reply::Failed>(result)) << words;
         const auto& refused = std::get<library_reply::Failed>(result);
         EXPECT_EQ(refused.fault, sqlite::Fault::Other) << refused.text;
-        EXPECT_EQ(refused.text.rfind("Could not save " + to.string() + ": ", 0), 0u) << refused.text;
+        EXPECT_EQ(refused.text.rfind("Could not save " + to.string() + ": ", 0), 0u)
+            << refused.text;
         EXPECT_EQ(refused.undone, "");
     }
 }

@@ -37,7 +37,7 @@ std::vector<std::string> names_of(const std::vector<LibraryEntry>& entries) {
 }
 
 class Library : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::path(::testing::TempDir()) / "padloom-library-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -184,9 +184,9 @@ TEST_F(Library, EveryHistoryKeepingKeepsItsOwnLabelAndDate) {
     const auto listed = list_entries(store, history);
     ASSERT_TRUE(listed) << listed.error().text;
     ASSERT_EQ(listed->size(), 3u);
-    EXPECT_EQ(names_of(*listed), (std::vector<std::string>{"Read from the unit",
-                                                           "Before writing preset 5",
-                                                           "Read from the unit"}));
+    EXPECT_EQ(names_of(*listed),
+              (std::vector<std::string>{"Read from the unit", "Before writing preset 5",
+                                        "Read from the unit"}));
     EXPECT_EQ((*listed)[1].updated, DEC_16 + 5min);
     EXPECT_EQ((*listed)[2].updated, DEC_16);
     for (const LibraryEntry& entry : *listed) {
@@ -251,26 +251,35 @@ TEST_P(LibrarySearch, FindsByNameTagAndNoteInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibrarySearch,
     ::testing::Values(
-        SearchCase{"all newest first", std::nullopt, "", EntryOrder::NewestFirst,
+        SearchCase{"all newest first",
+                   std::nullopt,
+                   "",
+                   EntryOrder::NewestFirst,
                    {"Read from the unit", "studio kit", "Toms 50%", "Live set"}},
-        SearchCase{"all by name ignoring case", std::nullopt, "", EntryOrder::ByName,
+        SearchCase{"all by name ignoring case",
+                   std::nullopt,
+                   "",
+                   EntryOrder::ByName,
                    {"Live set", "Read from the unit", "studio kit", "Toms 50%"}},
-        SearchCase{"banks only", EntryKind::Bank, "", EntryOrder::ByName,
-                   {"Live set", "studio kit"}},
-        SearchCase{"history only", EntryKind::History, "", EntryOrder::ByName,
-                   {"Read from the unit"}},
-        SearchCase{"tag in any case", std::nullopt, "DRUMS", EntryOrder::ByName,
-                   {"Live set", "Toms 50%"}},
+        SearchCase{
+            "banks only", EntryKind::Bank, "", EntryOrder::ByName, {"Live set", "studio kit"}},
+        SearchCase{
+            "history only", EntryKind::History, "", EntryOrder::ByName, {"Read from the unit"}},
+        SearchCase{
+            "tag in any case", std::nullopt, "DRUMS", EntryOrder::ByName, {"Live set", "Toms 50%"}},
         SearchCase{"tag trimmed", std::nullopt, "gig", EntryOrder::ByName, {"Live set"}},
         SearchCase{"note", std::nullopt, "snare", EntryOrder::ByName, {"studio kit"}},
-        SearchCase{"every word somewhere", std::nullopt, "kit snare", EntryOrder::ByName,
-                   {"studio kit"}},
-        SearchCase{"words that match apart only", std::nullopt, "live snare",
-                   EntryOrder::ByName, {}},
-        SearchCase{"percent taken literally", std::nullopt, "50%", EntryOrder::ByName,
-                   {"Toms 50%"}},
+        SearchCase{
+            "every word somewhere", std::nullopt, "kit snare", EntryOrder::ByName, {"studio kit"}},
+        SearchCase{
+            "words that match apart only", std::nullopt, "live snare", EntryOrder::ByName, {}},
+        SearchCase{
+            "percent taken literally", std::nullopt, "50%", EntryOrder::ByName, {"Toms 50%"}},
         SearchCase{"underscore taken literally", std::nullopt, "s_t", EntryOrder::ByName, {}},
-        SearchCase{"kind and search together", EntryKind::Preset, "drums", EntryOrder::ByName,
+        SearchCase{"kind and search together",
+                   EntryKind::Preset,
+                   "drums",
+                   EntryOrder::ByName,
                    {"Toms 50%"}}),
     [](const ::testing::TestParamInfo<SearchCase>& info) {
         std::string name;
@@ -282,7 +291,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Library, TagsAreListedSortedOnce) {
     LibraryStore store = open();
     const EntryId id = keep_bank(store, bank_with(36), "Set", DEC_16)->id;
-    ASSERT_TRUE(set_tags(store, id, {"zeta", "alpha", " alpha", "mid\x1f" "dle"}));
+    ASSERT_TRUE(set_tags(store, id,
+                         {"zeta", "alpha", " alpha",
+                          "mid\x1f"
+                          "dle"}));
     EXPECT_EQ(find_entry(store, id)->tags, (std::vector<std::string>{"alpha", "middle", "zeta"}));
     ASSERT_TRUE(set_tags(store, id, {}));
     EXPECT_TRUE(find_entry(store, id)->tags.empty());
@@ -368,35 +380,36 @@ TEST_P(LibraryDamage, DamagedRowIsAClearErrorNamingTheEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryDamage,
-    ::testing::Values(
-        DamageCase{"bank byte changed behind its hash", false,
-                   [](std::vector<std::uint8_t>& b) { b[20] ^= 1; }, false,
-                   "its bytes do not match their hash."},
-        DamageCase{"preset byte changed behind its hash", true,
-                   [](std::vector<std::uint8_t>& b) { b[100] ^= 1; }, false,
-                   "its bytes do not match their hash."},
-        DamageCase{"bank cut short", false, [](std::vector<std::uint8_t>& b) { b.resize(700); },
-                   true, "its bytes are not a whole bank."},
-        DamageCase{"bank emptied", false, [](std::vector<std::uint8_t>& b) { b.clear(); }, true,
-                   "its bytes are not a whole bank."},
-        DamageCase{"bank checksum broken", false,
-                   [](std::vector<std::uint8_t>& b) { b[b.size() - 2] ^= 1; }, true,
-                   "its bytes are not a whole bank."},
-        DamageCase{"bank with trailing bytes", false,
-                   [](std::vector<std::uint8_t>& b) { b.push_back(0xF7); }, true,
-                   "its bytes are not a whole bank."},
-        DamageCase{"preset renumbered", true,
-                   [](std::vector<std::uint8_t>& b) {
-                       b = bank_to_syx(bank_with(36).presets);
-                       b.resize(b.size() / PRESET_COUNT * 2);
-                   },
-                   true, "its bytes are not a whole preset."},
-        DamageCase{"preset replaced by noise", true,
-                   [](std::vector<std::uint8_t>& b) {
-                       for (std::size_t i = 0; i < b.size(); ++i)
-                           b[i] = static_cast<std::uint8_t>(i * 37);
-                   },
-                   true, "its bytes are not a whole preset."}),
+    ::testing::Values(DamageCase{"bank byte changed behind its hash", false,
+                                 [](std::vector<std::uint8_t>& b) { b[20] ^= 1; }, false,
+                                 "its bytes do not match their hash."},
+                      DamageCase{"preset byte changed behind its hash", true,
+                                 [](std::vector<std::uint8_t>& b) { b[100] ^= 1; }, false,
+                                 "its bytes do not match their hash."},
+                      DamageCase{"bank cut short", false,
+                                 [](std::vector<std::uint8_t>& b) { b.resize(700); }, true,
+                                 "its bytes are not a whole bank."},
+                      DamageCase{"bank emptied", false,
+                                 [](std::vector<std::uint8_t>& b) { b.clear(); }, true,
+                                 "its bytes are not a whole bank."},
+                      DamageCase{"bank checksum broken", false,
+                                 [](std::vector<std::uint8_t>& b) { b[b.size() - 2] ^= 1; }, true,
+                                 "its bytes are not a whole bank."},
+                      DamageCase{"bank with trailing bytes", false,
+                                 [](std::vector<std::uint8_t>& b) { b.push_back(0xF7); }, true,
+                                 "its bytes are not a whole bank."},
+                      DamageCase{"preset renumbered", true,
+                                 [](std::vector<std::uint8_t>& b) {
+                                     b = bank_to_syx(bank_with(36).presets);
+                                     b.resize(b.size() / PRESET_COUNT * 2);
+                                 },
+                                 true, "its bytes are not a whole preset."},
+                      DamageCase{"preset replaced by noise", true,
+                                 [](std::vector<std::uint8_t>& b) {
+                                     for (std::size_t i = 0; i < b.size(); ++i)
+                                         b[i] = static_cast<std::uint8_t>(i * 37);
+                                 },
+                                 true, "its bytes are not a whole preset."}),
     [](const ::testing::TestParamInfo<DamageCase>& info) {
         std::string name;
         for (const char c : std::string(info.param.what)) name += c == ' ' ? '_' : c;
@@ -420,7 +433,8 @@ TEST_P(LibraryDamagedFile, OpensReadOnlyNamingTheEntriesItCannotRead) {
     {
         LibraryStore store = open();
         for (const std::uint8_t note : {36, 40, 44})
-            kept.push_back(keep_bank(store, bank_with(note), "Set " + std::to_string(note), DEC_16)->id);
+            kept.push_back(
+                keep_bank(store, bank_with(note), "Set " + std::to_string(note), DEC_16)->id);
         kept.push_back(add_history(store, bank_with(40), read_label(), DEC_16)->id);
     }
     const std::vector<EntryId> expected = c.damage(path, kept);
@@ -432,8 +446,8 @@ TEST_P(LibraryDamagedFile, OpensReadOnlyNamingTheEntriesItCannotRead) {
     std::vector<EntryId> named;
     for (const DamagedEntry& d : store.damaged) named.push_back(d.id);
     EXPECT_EQ(named, expected);
-    EXPECT_EQ(store.damaged.front().why, "Library entry " + std::to_string(expected.front()) +
-                                             " is damaged: " + c.why);
+    EXPECT_EQ(store.damaged.front().why,
+              "Library entry " + std::to_string(expected.front()) + " is damaged: " + c.why);
     EXPECT_NE(store.read_only->find("is damaged: entr"), std::string::npos) << *store.read_only;
     EXPECT_NE(store.read_only->find(std::to_string(expected.front()) + " (\"" +
                                     find_entry(store, expected.front())->name + "\")"),
@@ -444,38 +458,42 @@ TEST_P(LibraryDamagedFile, OpensReadOnlyNamingTheEntriesItCannotRead) {
     const auto listed = list_entries(store, {});
     ASSERT_TRUE(listed) << listed.error().text;
     for (const LibraryEntry& entry : *listed) {
-        const bool damaged = std::find(expected.begin(), expected.end(), entry.id) != expected.end();
+        const bool damaged =
+            std::find(expected.begin(), expected.end(), entry.id) != expected.end();
         EXPECT_EQ(entry.damaged, damaged) << entry.id;
         const auto loaded = load_bank(store, entry.id);
         EXPECT_EQ(loaded.has_value(), !damaged) << entry.id;
         if (!loaded) {
-            EXPECT_NE(loaded.error().text.find(" is damaged: "), std::string::npos) << loaded.error().text;
+            EXPECT_NE(loaded.error().text.find(" is damaged: "), std::string::npos)
+                << loaded.error().text;
         }
     }
     // Nothing is written over it.
     const auto before = file_bytes(path);
     EXPECT_EQ(keep_bank(store, bank_with(60), "New", DEC_16).error().text, *store.read_only);
-    EXPECT_EQ(add_history(store, bank_with(60), read_label(), DEC_16).error().text, *store.read_only);
+    EXPECT_EQ(add_history(store, bank_with(60), read_label(), DEC_16).error().text,
+              *store.read_only);
     EXPECT_EQ(file_bytes(path), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryDamagedFile,
-    ::testing::Values(
-        DamagedFileCase{"a garbled page of the kept bytes",
-                        [](const fs::path& path, const std::vector<EntryId>& kept) {
-                            const auto garbled = testing::garble_content_leaf(path, 1);
-                            EXPECT_TRUE(garbled) << garbled.error();
-                            return std::vector<EntryId>{kept[1], kept[3]};
-                        },
-                        "its bytes are missing."},
-        DamagedFileCase{"an entry failing its own check",
-                        [](const fs::path& path, const std::vector<EntryId>& kept) {
-                            const auto broken = testing::break_entry_check(path, kept[2]);
-                            EXPECT_TRUE(broken) << broken.error();
-                            return std::vector<EntryId>{kept[2]};
-                        },
-                        "its kind is unknown."}),
+    ::testing::Values(DamagedFileCase{"a garbled page of the kept bytes",
+                                      [](const fs::path& path, const std::vector<EntryId>& kept) {
+                                          const auto garbled =
+                                              testing::garble_content_leaf(path, 1);
+                                          EXPECT_TRUE(garbled) << garbled.error();
+                                          return std::vector<EntryId>{kept[1], kept[3]};
+                                      },
+                                      "its bytes are missing."},
+                      DamagedFileCase{"an entry failing its own check",
+                                      [](const fs::path& path, const std::vector<EntryId>& kept) {
+                                          const auto broken =
+                                              testing::break_entry_check(path, kept[2]);
+                                          EXPECT_TRUE(broken) << broken.error();
+                                          return std::vector<EntryId>{kept[2]};
+                                      },
+                                      "its kind is unknown."}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) {
         std::string name;
         for (const char c : std::string(info.param.what)) name += c == ' ' ? '_' : c;
@@ -574,8 +592,9 @@ TEST_F(Library, FailedUpdateLeavesTheLibraryAsItWas) {
                            "ADD COLUMN x;"});
     const auto failed = open_library(path, steps);
     ASSERT_FALSE(failed);
-    EXPECT_NE(failed.error().find("Could not update the library to version " + std::to_string(next)),
-              std::string::npos)
+    EXPECT_NE(
+        failed.error().find("Could not update the library to version " + std::to_string(next)),
+        std::string::npos)
         << failed.error();
     LibraryStore store = open();
     EXPECT_EQ(*store.db.integer("PRAGMA user_version"), next - 1);
@@ -602,7 +621,9 @@ TEST_P(LibraryForeignFile, IsRefusedWithAMessageAndLeftAsItIs) {
     EXPECT_FALSE(fs::exists(path.string() + "-wal"));
 }
 
-std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> text_bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 std::vector<std::uint8_t> noise(std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
@@ -737,8 +758,10 @@ TEST_F(Library, AHistoryKeptOncePerBytesIsSplitIntoItsKeepings) {
             "INSERT INTO kept_dates (entry_id, at, label) VALUES (" + std::to_string(history) +
             ", " + std::to_string(DEC_16.time_since_epoch().count() + 300) +
             ", 'Before writing preset 5'), (" + std::to_string(history) + ", " +
-            std::to_string(DEC_16.time_since_epoch().count() + 600) + ", 'Read from the unit');"
-            "UPDATE entries SET updated = updated + 600 WHERE id = " + std::to_string(history)));
+            std::to_string(DEC_16.time_since_epoch().count() + 600) +
+            ", 'Read from the unit');"
+            "UPDATE entries SET updated = updated + 600 WHERE id = " +
+            std::to_string(history)));
         ASSERT_TRUE(set_tags(*third, history, {"gig"}));
         ASSERT_TRUE(set_note(*third, history, "the set list"));
         set = keep_bank(*third, bank_with(50), "Set", DEC_16)->id;
@@ -756,9 +779,9 @@ TEST_F(Library, AHistoryKeptOncePerBytesIsSplitIntoItsKeepings) {
     ASSERT_TRUE(listed) << listed.error().text;
     ASSERT_EQ(listed->size(), 3u);
     EXPECT_EQ(listed->front().id, history) << "the newest keeping keeps the entry's id";
-    EXPECT_EQ(names_of(*listed), (std::vector<std::string>{"Read from the unit",
-                                                           "Before writing preset 5",
-                                                           "Read from the unit"}));
+    EXPECT_EQ(names_of(*listed),
+              (std::vector<std::string>{"Read from the unit", "Before writing preset 5",
+                                        "Read from the unit"}));
     const std::vector<LibraryTime> dates{DEC_16 + 10min, DEC_16 + 5min, DEC_16};
     for (std::size_t k = 0; k < listed->size(); ++k) {
         const LibraryEntry& entry = (*listed)[k];
@@ -801,8 +824,8 @@ TEST_F(Library, AHistoryKeptOncePerBytesIsSplitIntoItsKeepings) {
 TEST_F(Library, AListingCanStopAfterTheFirstEntries) {
     LibraryStore store = open();
     for (std::uint8_t n = 0; n < 5; ++n)
-        ASSERT_TRUE(keep_bank(store, bank_with(static_cast<std::uint8_t>(30 + n)), "Set " + std::to_string(n),
-                              DEC_16 + std::chrono::hours(n)));
+        ASSERT_TRUE(keep_bank(store, bank_with(static_cast<std::uint8_t>(30 + n)),
+                              "Set " + std::to_string(n), DEC_16 + std::chrono::hours(n)));
     EntryQuery query;
     query.limit = 2;
     EXPECT_EQ(names_of(*list_entries(store, query)), (std::vector<std::string>{"Set 4", "Set 3"}));
@@ -840,7 +863,8 @@ TEST_F(Library, TwoProgramsKeepAtOnceWithoutLockErrorsAndSeeEachOther) {
         for (int i = 0; i < EACH; ++i) {
             NamedBank bank = bank_with(static_cast<std::uint8_t>(i));
             bank.presets[15].channel = static_cast<std::uint8_t>(side);
-            const auto kept = add_history(store, bank, read_label(), DEC_16 + std::chrono::seconds(i));
+            const auto kept =
+                add_history(store, bank, read_label(), DEC_16 + std::chrono::seconds(i));
             if (!kept) errors[side].push_back(kept.error().text);
         }
     };

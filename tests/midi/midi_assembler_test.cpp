@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"EmptySysex", {{0xF0, 0xF7}}, {{0xF0, 0xF7}}, {}},
         // A chunk that is one whole SysEx is taken at once only where its bytes
         // one by one would give the same.
-        StreamCase{"WholeSysexCutsANoteShortOfData", {{0x90, 0x24}, IDENTITY}, {IDENTITY},
+        StreamCase{"WholeSysexCutsANoteShortOfData",
+                   {{0x90, 0x24}, IDENTITY},
+                   {IDENTITY},
                    {.cut_short = 1}},
         StreamCase{"WholeSysexWithANoteInside",
                    {{0xF0, 0x7E, 0x90, 0x24, 0x64, 0xF7}},
@@ -245,8 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0x02, 0x31, 0x2E, 0xF7}, NOTE},
                  {NOTE},
                  {.cut_sysex = 1, .stray = 4}},
-        LossCase{"SysexHeadThenWholeSysex", {{0xF0, 0x7E}}, {IDENTITY}, {IDENTITY}, {.cut_sysex = 1}},
-        LossCase{"ChannelMessageHead", {{0x90, 0x24}}, {{0x64}, NOTE}, {NOTE}, {.cut_short = 1, .stray = 1}},
+        LossCase{
+            "SysexHeadThenWholeSysex", {{0xF0, 0x7E}}, {IDENTITY}, {IDENTITY}, {.cut_sysex = 1}},
+        LossCase{"ChannelMessageHead",
+                 {{0x90, 0x24}},
+                 {{0x64}, NOTE},
+                 {NOTE},
+                 {.cut_short = 1, .stray = 1}},
         LossCase{"RunningStatusIsForgotten", {NOTE}, {{0x25, 0x64}}, {NOTE}, {.stray = 2}},
         LossCase{"NothingOpen", {IDENTITY}, {NOTE}, {IDENTITY, NOTE}, {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -57,10 +57,10 @@ class ThreadedInput {
     explicit ThreadedInput(std::shared_ptr<PreparedAnswers> answers) {
         auto [sender, receiver] = make_queue<MidiBytes>();
         queue_ = std::move(receiver);
-        stream_.emplace(looked_at_first(std::move(answers), [sender = std::move(sender)](
-                                                                MidiBytes message) {
-            sender.send(std::move(message));
-        }));
+        stream_.emplace(
+            looked_at_first(std::move(answers), [sender = std::move(sender)](MidiBytes message) {
+                sender.send(std::move(message));
+            }));
     }
     ~ThreadedInput() { wait_played(); }
 
@@ -168,49 +168,90 @@ TEST_P(ReleaseRule, SendsOnlyForTheAwaitedReplyWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ReleaseRule,
-    ::testing::Values(
-        ReleaseCase{"TheAwaitedAccept", Prepared::NextMessageOfAWrite, {}, played({ACCEPT_1}),
-                    {PRESET_1[1]}},
-        ReleaseCase{"AnAcceptForAnotherPresetFirst", Prepared::NextMessageOfAWrite, {},
-                    played({reply(REPLY_ACCEPT, 2), ACCEPT_1}), {}},
-        ReleaseCase{"ARejection", Prepared::NextMessageOfAWrite, {},
-                    played({reply(REPLY_REJECT, 1), ACCEPT_1}), {}},
-        ReleaseCase{"TheUnitGivingUp", Prepared::NextMessageOfAWrite, {},
-                    played({reply(REPLY_GAVE_UP, 1), ACCEPT_1}), {}},
-        ReleaseCase{"AnAcceptFromBeforeStillWaiting", Prepared::NextMessageOfAWrite,
-                    played({ACCEPT_1}), played({ACCEPT_1}), {}},
-        ReleaseCase{"TheAwaitedAcceptTwice", Prepared::NextMessageOfAWrite, {},
-                    played({ACCEPT_1, ACCEPT_1}), {PRESET_1[1]}},
-        ReleaseCase{"AnAcceptCutShortByANote", Prepared::NextMessageOfAWrite, {},
-                    played({without_end(ACCEPT_1), NOTE}), {}},
-        ReleaseCase{"ANoteInBetween", Prepared::NextMessageOfAWrite, {}, played({NOTE, ACCEPT_1}),
-                    {PRESET_1[1]}},
-        ReleaseCase{"AnAcceptInPieces",
-                    Prepared::NextMessageOfAWrite,
-                    {},
-                    {{MidiBytes(ACCEPT_1.begin(), ACCEPT_1.begin() + 4)},
-                     {MidiBytes(ACCEPT_1.begin() + 4, ACCEPT_1.end()), std::chrono::milliseconds(5)}},
-                    {PRESET_1[1]}},
-        ReleaseCase{"AClockInsideTheAccept",
-                    Prepared::NextMessageOfAWrite,
-                    {},
-                    {{MidiBytes(ACCEPT_1.begin(), ACCEPT_1.begin() + 7)},
-                     {{0xF8}},
-                     {MidiBytes(ACCEPT_1.begin() + 7, ACCEPT_1.end())}},
-                    {PRESET_1[1]}},
-        ReleaseCase{"TheBlocksInTurn", Prepared::AcceptsOfARead, {},
-                    played({PRESET_1[0], NOTE, PRESET_1[1], PRESET_1[2]}),
-                    {accept_reply(1), accept_reply(1), accept_reply(1)}},
-        ReleaseCase{"ABlockWithABadChecksum", Prepared::AcceptsOfARead, {},
-                    played({bad_checksum(PRESET_1[0]), PRESET_1[0]}), {}},
-        ReleaseCase{"ABlockOutOfTurn", Prepared::AcceptsOfARead, {},
-                    played({PRESET_1[1], PRESET_1[0]}), {}},
-        ReleaseCase{"ABlockTwice", Prepared::AcceptsOfARead, {},
-                    played({PRESET_1[0], PRESET_1[0], PRESET_1[1]}), {accept_reply(1)}},
-        ReleaseCase{"ABlockCutShortThenWhole", Prepared::AcceptsOfARead, {},
-                    played({without_end(PRESET_1[0]), NOTE, PRESET_1[0]}), {accept_reply(1)}},
-        ReleaseCase{"TheUnitsAcceptDuringARead", Prepared::AcceptsOfARead, {},
-                    played({ACCEPT_1, PRESET_1[0]}), {accept_reply(1)}}),
+    ::testing::Values(ReleaseCase{"TheAwaitedAccept",
+                                  Prepared::NextMessageOfAWrite,
+                                  {},
+                                  played({ACCEPT_1}),
+                                  {PRESET_1[1]}},
+                      ReleaseCase{"AnAcceptForAnotherPresetFirst",
+                                  Prepared::NextMessageOfAWrite,
+                                  {},
+                                  played({reply(REPLY_ACCEPT, 2), ACCEPT_1}),
+                                  {}},
+                      ReleaseCase{"ARejection",
+                                  Prepared::NextMessageOfAWrite,
+                                  {},
+                                  played({reply(REPLY_REJECT, 1), ACCEPT_1}),
+                                  {}},
+                      ReleaseCase{"TheUnitGivingUp",
+                                  Prepared::NextMessageOfAWrite,
+                                  {},
+                                  played({reply(REPLY_GAVE_UP, 1), ACCEPT_1}),
+                                  {}},
+                      ReleaseCase{"AnAcceptFromBeforeStillWaiting",
+                                  Prepared::NextMessageOfAWrite,
+                                  played({ACCEPT_1}),
+                                  played({ACCEPT_1}),
+                                  {}},
+                      ReleaseCase{"TheAwaitedAcceptTwice",
+                                  Prepared::NextMessageOfAWrite,
+                                  {},
+                                  played({ACCEPT_1, ACCEPT_1}),
+                                  {PRESET_1[1]}},
+                      ReleaseCase{"AnAcceptCutShortByANote",
+                                  Prepared::NextMessageOfAWrite,
+                                  {},
+                                  played({without_end(ACCEPT_1), NOTE}),
+                                  {}},
+                      ReleaseCase{"ANoteInBetween",
+                                  Prepared::NextMessageOfAWrite,
+                                  {},
+                                  played({NOTE, ACCEPT_1}),
+                                  {PRESET_1[1]}},
+                      ReleaseCase{"AnAcceptInPieces",
+                                  Prepared::NextMessageOfAWrite,
+                                  {},
+                                  {{MidiBytes(ACCEPT_1.begin(), ACCEPT_1.begin() + 4)},
+                                   {MidiBytes(ACCEPT_1.begin() + 4, ACCEPT_1.end()),
+                                    std::chrono::milliseconds(5)}},
+                                  {PRESET_1[1]}},
+                      ReleaseCase{"AClockInsideTheAccept",
+                                  Prepared::NextMessageOfAWrite,
+                                  {},
+                                  {{MidiBytes(ACCEPT_1.begin(), ACCEPT_1.begin() + 7)},
+                                   {{0xF8}},
+                                   {MidiBytes(ACCEPT_1.begin() + 7, ACCEPT_1.end())}},
+                                  {PRESET_1[1]}},
+                      ReleaseCase{"TheBlocksInTurn",
+                                  Prepared::AcceptsOfARead,
+                                  {},
+                                  played({PRESET_1[0], NOTE, PRESET_1[1], PRESET_1[2]}),
+                                  {accept_reply(1), accept_reply(1), accept_reply(1)}},
+                      ReleaseCase{"ABlockWithABadChecksum",
+                                  Prepared::AcceptsOfARead,
+                                  {},
+                                  played({bad_checksum(PRESET_1[0]), PRESET_1[0]}),
+                                  {}},
+                      ReleaseCase{"ABlockOutOfTurn",
+                                  Prepared::AcceptsOfARead,
+                                  {},
+                                  played({PRESET_1[1], PRESET_1[0]}),
+                                  {}},
+                      ReleaseCase{"ABlockTwice",
+                                  Prepared::AcceptsOfARead,
+                                  {},
+                                  played({PRESET_1[0], PRESET_1[0], PRESET_1[1]}),
+                                  {accept_reply(1)}},
+                      ReleaseCase{"ABlockCutShortThenWhole",
+                                  Prepared::AcceptsOfARead,
+                                  {},
+                                  played({without_end(PRESET_1[0]), NOTE, PRESET_1[0]}),
+                                  {accept_reply(1)}},
+                      ReleaseCase{"TheUnitsAcceptDuringARead",
+                                  Prepared::AcceptsOfARead,
+                                  {},
+                                  played({ACCEPT_1, PRESET_1[0]}),
+                                  {accept_reply(1)}}),
     [](const ::testing::TestParamInfo<ReleaseCase>& info) { return std::string(info.param.name); });
 
 // The output changes hands only through the answers' lock: once taken back,
@@ -219,7 +260,8 @@ class HandOver : public ::testing::Test {
   protected:
     HandOver() { answers->attach_output(sent.send()); }
     void prepare_next_message() {
-        ASSERT_TRUE(answers->prepare([&] { return prepared(Prepared::NextMessageOfAWrite); }, input.taken));
+        ASSERT_TRUE(
+            answers->prepare([&] { return prepared(Prepared::NextMessageOfAWrite); }, input.taken));
     }
     std::shared_ptr<PreparedAnswers> answers = std::make_shared<PreparedAnswers>();
     Sent sent;
@@ -423,8 +465,7 @@ const command::Write WRITE_TWO{{{2, distinct_bank()[0]}, {9, distinct_bank()[1]}
 INSTANTIATE_TEST_SUITE_P(
     Faults, AnswersAheadWorker,
     ::testing::Values(
-        AheadCase{"read", command::ReadAll{}, {}},
-        AheadCase{"write", WRITE_TWO, {}},
+        AheadCase{"read", command::ReadAll{}, {}}, AheadCase{"write", WRITE_TWO, {}},
         AheadCase{"read, a corrupt block", command::ReadAll{},
                   with([](UnitFaults& f) { f.corrupt_block = 23; })},
         AheadCase{"read, a block twice", command::ReadAll{},
@@ -447,8 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
         AheadCase{"write, notes between", WRITE_TWO, with([](UnitFaults& f) { f.chatter = true; })},
         AheadCase{"write, unplugged", WRITE_TWO,
                   with([](UnitFaults& f) { f.unplug_after_blocks = 6; })},
-        AheadCase{"write, silent", WRITE_TWO, with([](UnitFaults& f) { f.silent = true; }),
-                  false}),
+        AheadCase{"write, silent", WRITE_TWO, with([](UnitFaults& f) { f.silent = true; }), false}),
     [](const ::testing::TestParamInfo<AheadCase>& info) {
         return case_names::from_words(info.param.name);
     });

@@ -168,8 +168,7 @@ TEST(ReadAll, PadAndKnobTrafficDuringTheDumpStillArrives) {
     // the playing was passed on during the dump, not held back until its end.
     std::optional<std::size_t> first_progress, last_note, last_control;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        if (std::holds_alternative<event::Status>(events[i]) && !first_progress)
-            first_progress = i;
+        if (std::holds_alternative<event::Status>(events[i]) && !first_progress) first_progress = i;
         if (std::holds_alternative<event::NoteOn>(events[i])) last_note = i;
         if (std::holds_alternative<event::ControlChange>(events[i])) last_control = i;
     }

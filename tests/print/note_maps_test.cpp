@@ -21,10 +21,10 @@ std::string xpath(const std::filesystem::path& file, const std::string& path) {
 }
 
 const std::vector<std::pair<int, const char*>> KIT_NOTES{
-    {36, "Bass Drum 1"},    {37, "Side Stick"},  {38, "Acoustic Snare"}, {39, "Hand Clap"},
-    {40, "Electric Snare"}, {41, "Low Floor Tom"}, {42, "Closed Hi-Hat"}, {43, "High Floor Tom"},
-    {44, "Pedal Hi-Hat"},   {45, "Low Tom"},     {46, "Open Hi-Hat"},    {47, "Low-Mid Tom"},
-    {48, "Hi-Mid Tom"},     {49, "Crash Cymbal 1"}, {50, "High Tom"},    {51, "Ride Cymbal 1"}};
+    {36, "Bass Drum 1"},    {37, "Side Stick"},     {38, "Acoustic Snare"}, {39, "Hand Clap"},
+    {40, "Electric Snare"}, {41, "Low Floor Tom"},  {42, "Closed Hi-Hat"},  {43, "High Floor Tom"},
+    {44, "Pedal Hi-Hat"},   {45, "Low Tom"},        {46, "Open Hi-Hat"},    {47, "Low-Mid Tom"},
+    {48, "Hi-Mid Tom"},     {49, "Crash Cymbal 1"}, {50, "High Tom"},       {51, "Ride Cymbal 1"}};
 
 TEST(Midnam, NamesTheNotesTheKitPlaysAndItsControllers) {
     test_support::TempDir scratch;
@@ -36,9 +36,9 @@ TEST(Midnam, NamesTheNotesTheKitPlaysAndItsControllers) {
     const std::string first = "//NoteNameList[@Name='Preset 1 \u00B7 Kit A notes']";
     EXPECT_EQ(xpath(file, "count(" + first + "/Note)"), "16");
     for (const auto& [note, name] : KIT_NOTES)
-        EXPECT_EQ(xpath(file, "string(" + first + "/Note[@Number='" + std::to_string(note) +
-                                  "']/@Name)"),
-                  name);
+        EXPECT_EQ(
+            xpath(file, "string(" + first + "/Note[@Number='" + std::to_string(note) + "']/@Name)"),
+            name);
     // Preset 2 plays 52-67: a second mode with its own notes.
     EXPECT_EQ(xpath(file, "count(//NoteNameList[@Name='Preset 2 notes']/Note)"), "16");
     EXPECT_EQ(xpath(file, "string(//NoteNameList[@Name='Preset 2 notes']/Note[1]/@Number)"), "52");

@@ -28,7 +28,8 @@ class Commands : public testing::Test {
 
 TEST_F(Commands, PrintWritesAPdfOfEveryPresetOrOne) {
     const auto all = scratch.path() / "all.pdf";
-    ASSERT_EQ(padloom({"print", bank.string(), "--all", "-o", all.string(), "--paper", "letter"}), 0);
+    ASSERT_EQ(padloom({"print", bank.string(), "--all", "-o", all.string(), "--paper", "letter"}),
+              0);
     const PdfInfo info = pdf_info(all);
     EXPECT_EQ(info.pages, 32);
     EXPECT_EQ(info.size, "612 x 792 pts (letter)");
@@ -43,10 +44,13 @@ TEST_F(Commands, PrintRefusesWhatItCannotDo) {
     const auto out = scratch.path() / "out.pdf";
     // A whole bank needs --preset N or --all.
     EXPECT_EQ(padloom({"print", bank.string(), "-o", out.string()}), 2);
-    EXPECT_EQ(padloom({"print", bank.string(), "--all", "-o", (scratch.path() / "out.png").string()}), 2);
+    EXPECT_EQ(
+        padloom({"print", bank.string(), "--all", "-o", (scratch.path() / "out.png").string()}), 2);
     EXPECT_EQ(padloom({"print", bank.string(), "--all", "--paper", "a3", "-o", out.string()}), 2);
     EXPECT_EQ(padloom({"print", bank.string(), "--all", "--preset", "1", "-o", out.string()}), 2);
-    EXPECT_EQ(padloom({"print", (scratch.path() / "missing.syx").string(), "--all", "-o", out.string()}), 2);
+    EXPECT_EQ(
+        padloom({"print", (scratch.path() / "missing.syx").string(), "--all", "-o", out.string()}),
+        2);
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -55,8 +59,9 @@ TEST_F(Commands, NamesWritesMidnamAndReaper) {
     ASSERT_EQ(padloom({"names", bank.string(), "--format", "midnam", "-o", midnam.string()}), 0);
     EXPECT_TRUE(run_for_output({"xmllint", "--noout", "--nonet", midnam.string()}).ok);
     // Every preset of the bank, one mode each.
-    EXPECT_EQ(run_for_output({"xmllint", "--xpath", "count(//CustomDeviceMode)", midnam.string()}).out,
-              "16\n");
+    EXPECT_EQ(
+        run_for_output({"xmllint", "--xpath", "count(//CustomDeviceMode)", midnam.string()}).out,
+        "16\n");
     const auto reaper = scratch.path() / "kit.txt";
     ASSERT_EQ(padloom({"names", bank.string(), "--preset", "1", "--format", "reaper", "-o",
                        reaper.string()}),

@@ -21,7 +21,8 @@ NamedBank drum_kit_bank() {
 
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string read_text(const std::filesystem::path& path) {
@@ -48,7 +49,8 @@ Ran run_for_output(const std::vector<std::string>& argv) {
     if (!pipe) return ran;
     std::array<char, 4096> chunk{};
     std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) ran.out.append(chunk.data(), got);
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        ran.out.append(chunk.data(), got);
     const int status = ::pclose(pipe);
     ran.ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return ran;
@@ -75,8 +77,8 @@ std::optional<GreyImage> render_page(const std::filesystem::path& pdf, int page,
                                      const std::filesystem::path& scratch) {
     const std::filesystem::path stem = scratch / ("page" + std::to_string(page));
     const std::string number = std::to_string(page);
-    if (!run_for_output({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", number, "-l",
-                         number, "-singlefile", pdf.string(), stem.string()})
+    if (!run_for_output({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", number, "-l", number,
+                         "-singlefile", pdf.string(), stem.string()})
              .ok)
         return std::nullopt;
     // Binary PGM: "P5", width, height, the largest value, one whitespace, then the bytes.
@@ -86,9 +88,11 @@ std::optional<GreyImage> render_page(const std::filesystem::path& pdf, int page,
     int largest = 0;
     in >> magic >> image.width >> image.height >> largest;
     in.get();
-    if (magic != "P5" || largest != 255 || image.width <= 0 || image.height <= 0) return std::nullopt;
+    if (magic != "P5" || largest != 255 || image.width <= 0 || image.height <= 0)
+        return std::nullopt;
     image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
-    in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+    in.read(reinterpret_cast<char*>(image.pixels.data()),
+            static_cast<std::streamsize>(image.pixels.size()));
     if (!in) return std::nullopt;
     return image;
 }

@@ -20,8 +20,8 @@ namespace {
 SheetRequest request_for(std::vector<std::size_t> slots, SheetFormat format,
                          Paper paper = Paper::A4) {
     const FontFiles found = system_font_files().value_or(FontFiles{});
-    return SheetRequest{std::move(slots), paper, format, NoteNaming::C3Is60, "2027-01-04",
-                        SheetFonts{found[0], found[1], found[2]}};
+    return SheetRequest{std::move(slots),   paper,        format,
+                        NoteNaming::C3Is60, "2027-01-04", SheetFonts{found[0], found[1], found[2]}};
 }
 
 std::vector<std::size_t> every_preset() {
@@ -45,7 +45,8 @@ class DrumKitSheet : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         scratch_ = new test_support::TempDir();
-        const auto bytes = sheet_bytes(drum_kit_bank(), request_for(every_preset(), SheetFormat::Pdf));
+        const auto bytes =
+            sheet_bytes(drum_kit_bank(), request_for(every_preset(), SheetFormat::Pdf));
         ASSERT_TRUE(bytes) << bytes.error();
         pdf_ = scratch_->path() / "kit.pdf";
         write_bytes(pdf_, *bytes);
@@ -56,7 +57,8 @@ class DrumKitSheet : public testing::Test {
     }
     static std::string page_text(int page) {
         const std::string number = std::to_string(page);
-        const Ran ran = run_for_output({"pdftotext", "-f", number, "-l", number, pdf_.string(), "-"});
+        const Ran ran =
+            run_for_output({"pdftotext", "-f", number, "-l", number, pdf_.string(), "-"});
         EXPECT_TRUE(ran.ok) << "pdftotext page " << page;
         return squeezed(ran.out);
     }
@@ -125,8 +127,9 @@ TEST_F(DrumKitSheet, PadsAreDrawnWhereTheWindowsGeometryPutsThem) {
     const float unit = place.sizes.unit;
     const auto pixel = [&](float x, float y) {
         const float to_pixels = place.scale * DPI / 72.0f;
-        return image->at(static_cast<int>(std::lround(place.origin.x * DPI / 72.0f + x * to_pixels)),
-                         static_cast<int>(std::lround(place.origin.y * DPI / 72.0f + y * to_pixels)));
+        return image->at(
+            static_cast<int>(std::lround(place.origin.x * DPI / 72.0f + x * to_pixels)),
+            static_cast<int>(std::lround(place.origin.y * DPI / 72.0f + y * to_pixels)));
     };
     for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
         const Point at = layout.pads[pad];
@@ -151,7 +154,8 @@ TEST_F(DrumKitSheet, PadsAreDrawnWhereTheWindowsGeometryPutsThem) {
 
 TEST(Sheet, LetterPaperGivesLetterPages) {
     test_support::TempDir scratch;
-    const auto bytes = sheet_bytes(drum_kit_bank(), request_for({3}, SheetFormat::Pdf, Paper::Letter));
+    const auto bytes =
+        sheet_bytes(drum_kit_bank(), request_for({3}, SheetFormat::Pdf, Paper::Letter));
     ASSERT_TRUE(bytes);
     write_bytes(scratch.path() / "one.pdf", *bytes);
     const PdfInfo info = pdf_info(scratch.path() / "one.pdf");
@@ -173,7 +177,8 @@ TEST(Sheet, SvgIsWellFormedXmlWithTheSameLabels) {
         {"xmllint", "--nonet", "--xpath", "//*[local-name()='text']/text()", svg.string()});
     ASSERT_TRUE(texts.ok);
     const std::string text = squeezed(texts.out);
-    EXPECT_NE(text.find("Preset 1 \u00B7 Kit &lt;A&gt; &amp; \"B\""), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find("Preset 1 \u00B7 Kit &lt;A&gt; &amp; \"B\""), std::string::npos)
+        << text.substr(0, 200);
     for (std::size_t pad = 0; pad < PAD_COUNT; ++pad) {
         const PadWords words = pad_words(bank.presets[0], pad, NoteNaming::C3Is60);
         EXPECT_NE(text.find(words.note_name), std::string::npos) << pad + 1;
@@ -188,7 +193,8 @@ TEST(Sheet, DrawsPresetsHoldingAnyValue) {
     for (std::size_t i = 0; i < PRESET_COUNT; ++i) {
         for (std::size_t c = 0; c < CONTROL_COUNT; ++c) {
             ControlRecord& r = bank.presets[i].controls[c];
-            r = ControlRecord{static_cast<std::uint8_t>(i * 17 + c), static_cast<std::uint8_t>(c * 5 + i),
+            r = ControlRecord{static_cast<std::uint8_t>(i * 17 + c),
+                              static_cast<std::uint8_t>(c * 5 + i),
                               static_cast<std::uint8_t>(255 - c), static_cast<std::uint8_t>(c * 3),
                               static_cast<std::uint8_t>(c * 4 + i * 9)};
         }
@@ -219,7 +225,9 @@ TEST(Sheet, ANameThatIsNotUtf8LeavesEveryLabelDrawn) {
     const auto svg = sheet_bytes(bank, request_for({0}, SheetFormat::Svg));
     ASSERT_TRUE(svg);
     write_bytes(scratch.path() / "bytes.svg", *svg);
-    EXPECT_TRUE(run_for_output({"xmllint", "--noout", "--nonet", (scratch.path() / "bytes.svg").string()}).ok);
+    EXPECT_TRUE(
+        run_for_output({"xmllint", "--noout", "--nonet", (scratch.path() / "bytes.svg").string()})
+            .ok);
 }
 
 TEST(Sheet, RefusesANameThatIsNeitherPdfNorSvg) {
@@ -244,7 +252,8 @@ TEST(Sheet, AFontFileThatCannotBeUsedLeavesItsFaceToAnother) {
         const auto bytes = sheet_bytes(drum_kit_bank(), request);
         ASSERT_TRUE(bytes);
         write_bytes(scratch.path() / "fallback.pdf", *bytes);
-        const Ran text = run_for_output({"pdftotext", (scratch.path() / "fallback.pdf").string(), "-"});
+        const Ran text =
+            run_for_output({"pdftotext", (scratch.path() / "fallback.pdf").string(), "-"});
         EXPECT_NE(text.out.find("Bass Drum 1"), std::string::npos);
         EXPECT_NE(text.out.find("Kit A"), std::string::npos);
     }

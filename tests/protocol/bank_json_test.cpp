@@ -51,7 +51,8 @@ TEST(BankJson, FieldsAreNamedAsTheEditorNamesThem) {
           "\"mode\": \"Note\"", "\"velocity_on\": 127", "\"send\": \"CC 28\"",
           "\"program_bank\": ", "\"bank_msb\": ", "\"velocity_curve\": 1"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
-    EXPECT_NE(bank_to_json(drumkit_bank(), NoteNaming::C4Is60).find("\"note_name\": \"C2\""), std::string::npos);
+    EXPECT_NE(bank_to_json(drumkit_bank(), NoteNaming::C4Is60).find("\"note_name\": \"C2\""),
+              std::string::npos);
 }
 
 // Replaces the first occurrence of `from` in the written drum-kit bank.
@@ -72,7 +73,8 @@ struct Refusal {
 TEST(BankJson, BadTextIsRefusedWithThePathOfTheField) {
     const Refusal cases[] = {
         {"empty", "", "not valid JSON"},
-        {"cut short", bank_to_json(drumkit_bank(), NoteNaming::C3Is60).substr(0, 500), "not valid JSON"},
+        {"cut short", bank_to_json(drumkit_bank(), NoteNaming::C3Is60).substr(0, 500),
+         "not valid JSON"},
         {"not an object", "[1, 2, 3]", "not a Padloom bank"},
         {"another format", "{\"format\": \"other\", \"version\": 1}", "not a Padloom bank"},
         {"a newer version", edited("\"version\": 1", "\"version\": 2"),

@@ -103,8 +103,10 @@ TEST(Labels, NoteName) {
         {255, "D#19", "D#20"}, // not a note, but still named without a fault
     }};
     for (const auto& c : cases) {
-        EXPECT_EQ(note_name(static_cast<std::uint8_t>(c.note), NoteNaming::C3Is60), c.naming) << c.note;
-        EXPECT_EQ(note_name(static_cast<std::uint8_t>(c.note), NoteNaming::C4Is60), c.c4_is_60) << c.note;
+        EXPECT_EQ(note_name(static_cast<std::uint8_t>(c.note), NoteNaming::C3Is60), c.naming)
+            << c.note;
+        EXPECT_EQ(note_name(static_cast<std::uint8_t>(c.note), NoteNaming::C4Is60), c.c4_is_60)
+            << c.note;
     }
 }
 

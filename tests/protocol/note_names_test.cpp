@@ -17,7 +17,8 @@ TEST(NoteNames, EveryShownNameReadsBack) {
             const std::string name = note_name(note, naming);
             const auto parsed = parse_note(name, naming);
             ASSERT_TRUE(parsed) << name << ": " << parsed.error();
-            EXPECT_EQ(*parsed, note) << name << (naming == NoteNaming::C3Is60 ? " (C3 = 60)" : " (C4 = 60)");
+            EXPECT_EQ(*parsed, note)
+                << name << (naming == NoteNaming::C3Is60 ? " (C3 = 60)" : " (C4 = 60)");
         }
     }
 }
@@ -62,7 +63,8 @@ const Typed TYPED[] = {
     {"NumberThenName", "12C", NoteNaming::C3Is60, -1, "Not a note: 12C"},
     {"LoneMinus", "C-", NoteNaming::C3Is60, -1, "Not a note: C-"},
     {"NumberTooHigh", "128", NoteNaming::C3Is60, -1, "Out of range: 128 (C-2\u2013G8)"},
-    {"HugeNumber", "99999999999", NoteNaming::C3Is60, -1, "Out of range: 99999999999 (C-2\u2013G8)"},
+    {"HugeNumber", "99999999999", NoteNaming::C3Is60, -1,
+     "Out of range: 99999999999 (C-2\u2013G8)"},
     {"AboveTopC3", "G#8", NoteNaming::C3Is60, -1, "Out of range: G#8 (C-2\u2013G8)"},
     {"AboveTopC4", "A9", NoteNaming::C4Is60, -1, "Out of range: A9 (C-1\u2013G9)"},
     {"BelowBottomC3", "B-3", NoteNaming::C3Is60, -1, "Out of range: B-3 (C-2\u2013G8)"},

@@ -238,10 +238,18 @@ TEST(ParseSyx, CountsEachPresetsMessages) {
     };
     const Case cases[] = {
         {"the bank", all, once, 0, 0, true},
-        {"a message twice, another missing", with(29, all[20]), {2, 1, 1, 1, 1, 1, 1, 1, 1, 0}, 0,
-         0, false},
-        {"a block cut short, its checksum fitting", with(21, cut), {1, 0, 1, 1, 1, 1, 1, 1, 1, 1},
-         1, 0, false},
+        {"a message twice, another missing",
+         with(29, all[20]),
+         {2, 1, 1, 1, 1, 1, 1, 1, 1, 0},
+         0,
+         0,
+         false},
+        {"a block cut short, its checksum fitting",
+         with(21, cut),
+         {1, 0, 1, 1, 1, 1, 1, 1, 1, 1},
+         1,
+         0,
+         false},
         {"a bad checksum besides the good one", plus(with_bad_checksum(kinds)), once, 1, 0, false},
         {"a message for preset 17", plus(block(3, 17, Bytes(56, 0))), once, 0, 1, false},
     };

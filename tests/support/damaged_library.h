@@ -58,9 +58,10 @@ inline tl::expected<void, std::string> break_entry_check(const std::filesystem::
                                                          std::int64_t id) {
     auto db = sqlite::Database::open(path, sqlite::OpenMode::ReadWrite);
     if (!db) return tl::unexpected(db.error().text);
-    if (auto done = db->execute("PRAGMA ignore_check_constraints = ON; UPDATE entries SET kind = 'lost' "
-                                "WHERE id = " +
-                                std::to_string(id));
+    if (auto done =
+            db->execute("PRAGMA ignore_check_constraints = ON; UPDATE entries SET kind = 'lost' "
+                        "WHERE id = " +
+                        std::to_string(id));
         !done)
         return tl::unexpected(done.error().text);
     return {};

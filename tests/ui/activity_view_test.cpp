@@ -116,8 +116,8 @@ TEST_F(ActivityFrames, TheBarShowsBlocksOfTheWholeTransferUnderTheStatusLine) {
     EXPECT_EQ(item("Writing preset 1: 5 / 10").role, "status") << "the text stays as it was";
     EXPECT_GT(panel_bottom, 0.0f);
 
-    apply_event(app, event::Error{"Write failed on preset 1: no reply from the unit",
-                                                CommandKind::Write});
+    apply_event(
+        app, event::Error{"Write failed on preset 1: no reply from the unit", CommandKind::Write});
     gui.frame(app);
     EXPECT_FALSE(find_exposed("Progress")) << "gone with the transfer";
 }

@@ -525,10 +525,10 @@ TEST_F(Editor, QuickEditsLeaveALineInTheLog) {
     click("All pads channel/Apply");
     choose("Copy to preset", "4");
     click("Copy to preset/Copy");
-    EXPECT_EQ(log_texts(app), (std::deque<std::string>{"Pads of preset 2 chromatic from C3",
-                                                "All pads of preset 2 on channel 6",
-                                                "All pads of preset 2 on the preset's channel",
-                                                "Copied preset 2 to preset 4"}));
+    EXPECT_EQ(log_texts(app),
+              (std::deque<std::string>{
+                  "Pads of preset 2 chromatic from C3", "All pads of preset 2 on channel 6",
+                  "All pads of preset 2 on the preset's channel", "Copied preset 2 to preset 4"}));
 }
 
 // The right panel scrolled down to a pad's program layer: picking another pad

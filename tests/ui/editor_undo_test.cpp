@@ -1,11 +1,11 @@
 // Undo and redo on the application state, without a window: each kind of
 // change is one step that gives back the bank, the marks and the selection.
 #include "editor/actions.h"
-#include "library/bank_files.h"
 #include "editor/file_questions.h"
 #include "editor/library_actions.h"
 #include "editor/library_state.h"
 #include "editor/worker_events.h"
+#include "library/bank_files.h"
 #include "protocol/drumkit.h"
 #include "shell_fixture.h"
 #include "ui/frame.h"
@@ -223,9 +223,10 @@ const UndoCase UNDO_CASES[] = {
      "Open \"Other\" from the library"},
     {"RestoreFromLibrary",
      [](Undo& t) {
-         const LibraryEntry entry = t.kept(
-             library_request::AddHistory{NamedBank{other_bank(), {}}, "Before writing preset 3", {}},
-             "Before writing preset 3");
+         const LibraryEntry entry = t.kept(library_request::AddHistory{NamedBank{other_bank(), {}},
+                                                                       "Before writing preset 3",
+                                                                       {}},
+                                           "Before writing preset 3");
          t.in_frame([&](EditorApp& a) { restore_history(a, entry); });
          ASSERT_TRUE(t.frames_until([&] { return t.app.bank == other_bank(); }));
          t.label_of_row = "Restore \"" + entry_title(entry) + "\"";
@@ -241,8 +242,7 @@ const UndoCase UNDO_CASES[] = {
      "Put \"Bells\" into preset 5"},
 };
 
-class EachChange : public Undo,
-                   public ::testing::WithParamInterface<std::tuple<UndoCase, bool>> {};
+class EachChange : public Undo, public ::testing::WithParamInterface<std::tuple<UndoCase, bool>> {};
 
 TEST_P(EachChange, IsOneStepThatUndoAndRedoTakeBackAndForth) {
     const UndoCase& row = std::get<0>(GetParam());

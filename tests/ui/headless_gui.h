@@ -12,8 +12,8 @@
 
 #include <cstdint>
 #include <deque>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace padloom {

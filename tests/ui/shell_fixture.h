@@ -46,9 +46,7 @@ struct ShellHarness : EditorHarness {
         if (!found) ADD_FAILURE() << "no widget named " << name;
         return found.value_or(ExposedItem{});
     }
-    bool enabled(std::string_view name) {
-        return item(name).enabled;
-    }
+    bool enabled(std::string_view name) { return item(name).enabled; }
     // Clicks one of the right panel's tabs.
     bool click_tab(std::string_view label) {
         const std::optional<ExposedItem> tab = find("tab", label);
@@ -63,7 +61,6 @@ struct ShellHarness : EditorHarness {
             if (item.role == role && item.name == name) return item;
         return std::nullopt;
     }
-
 };
 
 } // namespace padloom

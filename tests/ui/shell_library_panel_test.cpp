@@ -46,8 +46,8 @@ TEST_P(LibraryTab, SaysThereIsNoLibraryAndFits) {
     app.library.health = LibraryHealth::Failed;
     app.library.problem = "the file is not a Padloom library.";
     frames();
-    EXPECT_TRUE(shell.find("text",
-                           "The library could not be opened: the file is not a Padloom library."));
+    EXPECT_TRUE(
+        shell.find("text", "The library could not be opened: the file is not a Padloom library."));
     EXPECT_TRUE(shell.find("button", "Start a new library"));
     expect_inside_the_window();
 }
@@ -184,9 +184,9 @@ struct TypingEnd {
 
 struct TypedField {
     const char* name;
-    const char* field;  // the exposed name
+    const char* field; // the exposed name
     const char* typed;
-    const char* shown;  // what the field shows once kept
+    const char* shown; // what the field shows once kept
     // What the library file holds for the entry's field.
     std::string (*held)(const LibraryEntry& entry);
 };
@@ -194,8 +194,7 @@ struct TypedField {
 const TypedField TYPED_FIELDS[] = {
     {"Tags", "entry tags", "drums, live, club", "club, drums, live",
      [](const LibraryEntry& e) { return tags_text(e.tags); }},
-    {"Name", "entry name", "Night set", "Night set",
-     [](const LibraryEntry& e) { return e.name; }},
+    {"Name", "entry name", "Night set", "Night set", [](const LibraryEntry& e) { return e.name; }},
     {"Note", "entry note", "for the club", "for the club",
      [](const LibraryEntry& e) { return e.note; }},
 };
@@ -204,14 +203,12 @@ const TypingEnd TYPING_ENDS[] = {
     {"Enter", [](ShellHarness& s) { s.gui.press_key(s.app, ImGuiKey_Enter); }, true},
     {"Tab", [](ShellHarness& s) { s.gui.press_key(s.app, ImGuiKey_Tab); }, true},
     {"ClickOnTheSurface", [](ShellHarness& s) { ASSERT_TRUE(s.gui.click(s.app, "Pad 5")); }, true},
-    {"AnotherEntry",
-     [](ShellHarness& s) { ASSERT_TRUE(s.gui.click(s.app, "Gig")); }, true},
+    {"AnotherEntry", [](ShellHarness& s) { ASSERT_TRUE(s.gui.click(s.app, "Gig")); }, true},
     {"AnotherTab", [](ShellHarness& s) { ASSERT_TRUE(s.click_tab("Inspector")); }, true},
     {"Escape", [](ShellHarness& s) { s.gui.press_key(s.app, ImGuiKey_Escape); }, false},
 };
 
-class LibraryTyping
-    : public ::testing::TestWithParam<std::tuple<TypedField, TypingEnd>> {
+class LibraryTyping : public ::testing::TestWithParam<std::tuple<TypedField, TypingEnd>> {
   protected:
     void SetUp() override {
         ImGui::GetIO().DisplaySize = ImVec2(1180, 760);
@@ -240,9 +237,7 @@ class LibraryTyping
     }
     // Every request sent so far has its answer, and the listing those asked for.
     bool library_settled() {
-        return frames_until([&] {
-            return app.library.answered + 1 >= app.library.next_id;
-        });
+        return frames_until([&] { return app.library.answered + 1 >= app.library.next_id; });
     }
     // The entry as the library file holds it, read apart from the window.
     LibraryEntry in_the_file() {
@@ -293,12 +288,13 @@ TEST_P(LibraryTyping, KeepsWhatWasTypedUnlessEscaped) {
     EXPECT_EQ(shell.item(field.field).value, end.kept ? field.shown : before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FieldsAndEndings, LibraryTyping,
-    testing::Combine(testing::ValuesIn(TYPED_FIELDS), testing::ValuesIn(TYPING_ENDS)),
-    [](const testing::TestParamInfo<LibraryTyping::ParamType>& info) {
-        return std::string(std::get<0>(info.param).name) + "By" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(FieldsAndEndings, LibraryTyping,
+                         testing::Combine(testing::ValuesIn(TYPED_FIELDS),
+                                          testing::ValuesIn(TYPING_ENDS)),
+                         [](const testing::TestParamInfo<LibraryTyping::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "By" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // "Keep the preset" and "Keep the bank" ask for a name there and then,
 // proposing the slot's name and the date: Enter keeps the name typed, Escape

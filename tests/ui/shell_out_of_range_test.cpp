@@ -60,8 +60,8 @@ const OddValue ODD_VALUES[] = {
      "Ch 40", ""},
     {"PadChannel", "Pad 1", "Pad 1: note/Channel", Kind::Choice,
      [](Preset& p) { note_layer(p).channel = 17; }, "Ch 17", ""},
-    {"PadMode", "Pad 1", "Pad 1: note/Mode", Kind::Choice, [](Preset& p) { note_layer(p).kind = 7; },
-     "Other", ""},
+    {"PadMode", "Pad 1", "Pad 1: note/Mode", Kind::Choice,
+     [](Preset& p) { note_layer(p).kind = 7; }, "Other", ""},
     {"KnobSend", "C1", "Knob C1/Send", Kind::Choice,
      [](Preset& p) { p.controls[knob_slot(0)].kind = 200; }, "Type 200", ""},
     {"ProgramKind", "Pad 1", "Pad 1: program change/Program/bank", Kind::Check,
@@ -104,12 +104,12 @@ class OutOfRange : public testing::TestWithParam<OddValue> {
     }
 
     ::testing::AssertionResult untouched() {
-        if (!(app.bank == bank))
-            return ::testing::AssertionFailure() << "the bank changed";
+        if (!(app.bank == bank)) return ::testing::AssertionFailure() << "the bank changed";
         if (bank_to_syx(app.bank) != bank_to_syx(bank))
             return ::testing::AssertionFailure() << "the bank's bytes changed";
         for (std::size_t i = 0; i < PRESET_COUNT; ++i)
-            if (app.unwritten[i]) return ::testing::AssertionFailure() << "preset " << i + 1 << " marked";
+            if (app.unwritten[i])
+                return ::testing::AssertionFailure() << "preset " << i + 1 << " marked";
         if (app.history.undo.size() != 1 || undo_label(app) != "Read from unit")
             return ::testing::AssertionFailure()
                    << app.history.undo.size() << " undo steps, the last \"" << undo_label(app)

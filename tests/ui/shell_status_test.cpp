@@ -41,7 +41,8 @@ class StatusLine : public ::testing::Test {
         app.bank[0].transpose = 3;
         ASSERT_TRUE(send_write(app, {0}));
         shell.sent();
-        apply_event(app, event::Error{"Write failed on preset 1: the unit gave up", CommandKind::Write});
+        apply_event(app,
+                    event::Error{"Write failed on preset 1: the unit gave up", CommandKind::Write});
         frames();
     }
 };

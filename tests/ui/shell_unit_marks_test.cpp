@@ -181,18 +181,20 @@ TEST_P(ClosingWhileTyping, TheTypedNumberGoesInFirst) {
     EXPECT_EQ(quit, !c.asks);
     EXPECT_EQ(asked, c.asks);
     if (c.asks) {
-        EXPECT_TRUE(shell.find("text", "1 preset has edits that are not on the unit or in a file."));
+        EXPECT_TRUE(
+            shell.find("text", "1 preset has edits that are not on the unit or in a file."));
     } else {
         EXPECT_LT(turns, 5) << "closing waited too long";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Typed, ClosingWhileTyping,
-    ::testing::Values(TypedAtClose{"ANewNote", "77", true, 77},
-                      TypedAtClose{"TheSameNote", "40", false, 40},
-                      TypedAtClose{"NotANote", "x", false, 40}),
-    [](const ::testing::TestParamInfo<TypedAtClose>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Typed, ClosingWhileTyping,
+                         ::testing::Values(TypedAtClose{"ANewNote", "77", true, 77},
+                                           TypedAtClose{"TheSameNote", "40", false, 40},
+                                           TypedAtClose{"NotANote", "x", false, 40}),
+                         [](const ::testing::TestParamInfo<TypedAtClose>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Closing while a write runs would leave the unit with half a preset: the
 // question's default waits for the preset on its way.

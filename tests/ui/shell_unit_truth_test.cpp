@@ -31,7 +31,8 @@ TEST_F(UnitTruth, AfterAnotherUnitIsPluggedInNothingIsClaimedUntilItIsRead) {
     apply_event(app, event::Connected{"Trigger Finger"}); // the watch connects by itself
     harness.checked_frame();
     EXPECT_EQ(marked(), ALL);
-    EXPECT_EQ(app.status_text, "Connected to Trigger Finger. Its presets are not known until it is read.");
+    EXPECT_EQ(app.status_text,
+              "Connected to Trigger Finger. Its presets are not known until it is read.");
     EXPECT_EQ(harness.item("not written").value, UNIT_NOT_READ) << "the header says why";
     EXPECT_FALSE(closing_asks()) << "the file holds every preset shown";
 

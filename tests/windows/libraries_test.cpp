@@ -33,11 +33,15 @@ TEST(WindowsLibraries, SqliteOpensAFileByItsUtf8Name) {
     ASSERT_TRUE(fs::create_directory(from_utf8(folder)));
 
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-              SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(
+        sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db);
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES ('\xE2\x80\xA6');", nullptr,
-                           nullptr, &error), SQLITE_OK) << (error ? error : "");
+                           nullptr, &error),
+              SQLITE_OK)
+        << (error ? error : "");
     sqlite3_free(error);
     EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
 

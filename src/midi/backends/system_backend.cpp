@@ -44,7 +44,8 @@ bool always() {
     return access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
-template <RtMidiService service> OpenedClients on_rtmidi(const NoticeCallback&, const NewsCallback&) {
+template <RtMidiService service>
+OpenedClients on_rtmidi(const NoticeCallback&, const NewsCallback&) {
     return open_rtmidi_clients(service);
 }
 

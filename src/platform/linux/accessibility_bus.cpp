@@ -418,7 +418,6 @@ struct PadloomContainerClass {
     AtkObjectClass parent_class;
 };
 
-
 // GTK's visible windows (the file dialog) while the bridge is lent to it, and
 // only on the thread that runs GTK's dialog, the default context's owner.
 std::vector<AtkObject*> gtk_windows() {

@@ -168,9 +168,9 @@ class GtkFileChooserDialogs final : public FileChooser {
                              : question == FileQuestion::ExportAll ? "_Export"
                              : folder                              ? "_Import"
                                                                    : "_Open";
-        GtkWidget* dialog = gtk_file_chooser_dialog_new(title, nullptr, action, "_Cancel",
-                                             GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT,
-                                             nullptr);
+        GtkWidget* dialog =
+            gtk_file_chooser_dialog_new(title, nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                        accept, GTK_RESPONSE_ACCEPT, nullptr);
         attach_to_parent(dialog);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         if (!folder) add_filters(chooser, question);

@@ -175,8 +175,8 @@ bool detail_box(const char* id, const char* hint_text, std::array<char, N>& text
     ImGui::SetNextItemWidth(-1.0f);
     const bool entered = ImGui::InputTextWithHint(id, hint_text, text.data(), N,
                                                   ImGuiInputTextFlags_EnterReturnsTrue);
-    const bool left = ImGui::IsItemDeactivated() &&
-                      !ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
+    const bool left =
+        ImGui::IsItemDeactivated() && !ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
     expose_last_item("field", id + 2, std::string_view(text.data()));
     return entered || left;
 }
@@ -214,7 +214,8 @@ void selected_details(EditorApp& app, const LibraryEntry& entry) {
     } else if (row.button("Open in the editor", take)) {
         open_entry(app, entry);
     }
-    if (row.button(entry.kind == EntryKind::Preset ? "Compare with the preset" : "Compare with now"))
+    if (row.button(entry.kind == EntryKind::Preset ? "Compare with the preset"
+                                                   : "Compare with now"))
         compare_entry(app, entry);
     if (row.button("Export\u2026", !app.file_question)) ask_export_selected(app);
     if (row.button("Delete", writable)) delete_selected(app);

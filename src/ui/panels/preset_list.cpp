@@ -31,9 +31,9 @@ void slot_name_box(EditorApp& app, float width) {
     if (rename.focus) ImGui::SetKeyboardFocusHere();
     rename.focus = false;
     ImGui::SetNextItemWidth(width);
-    const bool entered = ImGui::InputText(
-        id.data(), rename.text.data(), rename.text.size(),
-        ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    const bool entered =
+        ImGui::InputText(id.data(), rename.text.data(), rename.text.size(),
+                         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     expose_last_item("field", id.data() + 2, std::string_view(rename.text.data()));
     // Enter, Tab or a click elsewhere keeps the name; Escape leaves the old one.
     // Tab is taken here: the toolkit would keep the box, the list's only text box.
@@ -91,7 +91,8 @@ void preset_list_panel(EditorApp& app) {
             }
             ImGui::EndDragDropTarget();
         }
-        if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) begin_slot_rename(app, i);
+        if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+            begin_slot_rename(app, i);
         if (hovered && app.unwritten[i] && unknown_on_unit(app, i))
             hover_text(UNIT_NOT_READ_WHY, last_item_box());
         if (hovered && app.bank_loaded && app.unit.known[i]) {

@@ -109,10 +109,10 @@ void preset_header(EditorApp& app) {
                                 ? text_width(FontFace::Regular, MARK_SIZE, "not written") + spacing
                                 : 0.0f;
     // The hint takes at most half the row; the title is cut first.
-    const float hint_room =
-        hint.empty() ? 0.0f
-                     : std::min(text_width(FontFace::Regular, HINT_SIZE, hint) + spacing,
-                                ImGui::GetContentRegionAvail().x / 2);
+    const float hint_room = hint.empty()
+                                ? 0.0f
+                                : std::min(text_width(FontFace::Regular, HINT_SIZE, hint) + spacing,
+                                           ImGui::GetContentRegionAvail().x / 2);
     const float room = std::max(ImGui::GetContentRegionAvail().x - mark_room - hint_room, 1.0f);
     if (app.slot_rename && app.slot_rename->in_header && app.slot_rename->slot == slot) {
         ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (height - ImGui::GetFrameHeight()) / 2);

@@ -88,8 +88,9 @@ void MidiServer::SetUp() {
     if (service_ == "pipewire") {
         for (const char* program : {"pipewire", "wireplumber", "dbus-run-session"})
             if (!installed(program))
-                GTEST_SKIP() << program
-                             << " is not installed (scripts/install-deps.sh test installs PipeWire)";
+                GTEST_SKIP()
+                    << program
+                    << " is not installed (scripts/install-deps.sh test installs PipeWire)";
         if (!served_by_pipewire())
             GTEST_SKIP() << "this program has JACK's own libjack, not PipeWire's; the "
                             "pipewire_jack test runs these under pw-jack";
@@ -119,7 +120,8 @@ void MidiServer::start_server() {
 // the session's own, and everything goes with the process group when stopped.
 constexpr const char* PIPEWIRE_SESSION =
     "pipewire & "
-    "for i in $(seq 500); do [ -S \"$PIPEWIRE_RUNTIME_DIR/pipewire-0\" ] && break; sleep 0.02; done; "
+    "for i in $(seq 500); do [ -S \"$PIPEWIRE_RUNTIME_DIR/pipewire-0\" ] && break; sleep 0.02; "
+    "done; "
     "wireplumber & wait";
 
 void MidiServer::start_pipewire() {
@@ -130,9 +132,9 @@ void MidiServer::start_pipewire() {
     jackd_ = Process::start({"dbus-run-session", "--", "sh", "-c", PIPEWIRE_SESSION},
                             {"XDG_RUNTIME_DIR=" + run, "PIPEWIRE_RUNTIME_DIR=" + run},
                             dir_ / "pipewire.log");
-    const bool serving = wait_until(
-        [&] { return !jackd_.running() || run_command({"jack_lsp"}) == 0; },
-        std::chrono::seconds(10));
+    const bool serving =
+        wait_until([&] { return !jackd_.running() || run_command({"jack_lsp"}) == 0; },
+                   std::chrono::seconds(10));
     ASSERT_TRUE(serving && jackd_.running()) << "PipeWire did not start:\n"
                                              << tail_of(dir_ / "pipewire.log");
 }

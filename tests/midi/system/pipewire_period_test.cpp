@@ -58,8 +58,8 @@ TEST_F(PipeWireServer, AReadRunsAtTheAskedPeriodAndTheOldOneComesBack) {
     ASSERT_FALSE(read.empty());
     EXPECT_EQ(watcher.shortest(), 64u);
     // Padloom's client saw it before the command ended; others hear of it a little later.
-    EXPECT_TRUE(test_support::wait_until([&] { return watcher.now() == before; },
-                                         std::chrono::seconds(2)))
+    EXPECT_TRUE(
+        test_support::wait_until([&] { return watcher.now() == before; }, std::chrono::seconds(2)))
         << "the period stayed at " << watcher.now();
     std::cout << "PipeWire's JACK, " << before << " frames outside transfers, "
               << watcher.shortest() << " during: " << describe(read.back()) << " after "

@@ -16,11 +16,11 @@
 // writes outgoing messages into the other ring.
 #include "jack_backend.h"
 
-#include "midi/input_stream.h"
 #include "jack_clients.h"
 #include "jack_rings.h"
 #include "jack_service.h"
 #include "jack_watch.h"
+#include "midi/input_stream.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>

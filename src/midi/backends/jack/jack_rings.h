@@ -24,8 +24,7 @@ struct RecordHeader {
     std::uint32_t lost_before = 0; // incoming only: records dropped for want of room
 };
 
-inline constexpr const char* OUTGOING_FULL =
-    "too many messages are waiting to go out to JACK";
+inline constexpr const char* OUTGOING_FULL = "too many messages are waiting to go out to JACK";
 inline constexpr const char* OVERSIZED_OUTGOING_LOG =
     "Dropped a message to the unit larger than one JACK cycle can carry";
 

@@ -5,8 +5,8 @@
 // (inotify on its folder), then the client opens anew.
 #include "jack_watch.h"
 
-#include "jack_service.h"
 #include "jack_clients.h"
+#include "jack_service.h"
 #include "midi/backends/service_watch.h"
 
 #include <jack/jack.h>

@@ -50,9 +50,11 @@ class AlsaWatch final : public ServiceWatch {
 
   private:
     void run() {
-        std::vector<pollfd> fds(1 + static_cast<std::size_t>(snd_seq_poll_descriptors_count(seq_, POLLIN)));
+        std::vector<pollfd> fds(
+            1 + static_cast<std::size_t>(snd_seq_poll_descriptors_count(seq_, POLLIN)));
         fds[0] = {stop_, POLLIN, 0};
-        snd_seq_poll_descriptors(seq_, fds.data() + 1, static_cast<unsigned>(fds.size() - 1), POLLIN);
+        snd_seq_poll_descriptors(seq_, fds.data() + 1, static_cast<unsigned>(fds.size() - 1),
+                                 POLLIN);
         while (true) {
             if (poll(fds.data(), fds.size(), -1) < 0) {
                 if (errno == EINTR) continue;
@@ -106,9 +108,9 @@ std::unique_ptr<ServiceWatch> watch_alsa_sequencer(NewsCallback on_news) {
     snd_seq_t* seq = nullptr;
     if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0) return nullptr;
     snd_seq_set_client_name(seq, WATCH_CLIENT_NAME);
-    const int port = snd_seq_create_simple_port(
-        seq, "announcements", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
-        SND_SEQ_PORT_TYPE_APPLICATION);
+    const int port = snd_seq_create_simple_port(seq, "announcements",
+                                                SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
+                                                SND_SEQ_PORT_TYPE_APPLICATION);
     if (port < 0 ||
         snd_seq_connect_from(seq, port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0) {
         snd_seq_close(seq);

@@ -7,9 +7,9 @@
 #include "midi/input_stream.h"
 #include "midi/prepared_answers.h"
 
-#include <rtmidi/RtMidi.h>
 #include <cstdint>
 #include <optional>
+#include <rtmidi/RtMidi.h>
 #include <string_view>
 #include <utility>
 
@@ -144,9 +144,8 @@ class RtOutput final : public MidiOutput {
   public:
     RtOutput(RtPort<RtMidiOut> client, std::shared_ptr<PreparedAnswers> answers)
         : client_(std::move(client)), answers_(std::move(answers)) {
-        answers_->attach_output([this](std::span<const std::uint8_t> message) {
-            return send_now(message);
-        });
+        answers_->attach_output(
+            [this](std::span<const std::uint8_t> message) { return send_now(message); });
     }
     ~RtOutput() override {
         answers_->detach_output();
@@ -247,10 +246,14 @@ class RtClients final : public MidiClients {
 tl::expected<std::unique_ptr<MidiClients>, std::string> open_rtmidi_clients(RtMidiService service) {
     const RtMidi::Api api = [service] {
         switch (service) {
-        case RtMidiService::AlsaSequencer: return RtMidi::LINUX_ALSA;
-        case RtMidiService::Jack: return RtMidi::UNIX_JACK;
-        case RtMidiService::CoreMidi: return RtMidi::MACOSX_CORE;
-        case RtMidiService::SystemDefault: break;
+        case RtMidiService::AlsaSequencer:
+            return RtMidi::LINUX_ALSA;
+        case RtMidiService::Jack:
+            return RtMidi::UNIX_JACK;
+        case RtMidiService::CoreMidi:
+            return RtMidi::MACOSX_CORE;
+        case RtMidiService::SystemDefault:
+            break;
         }
         return RtMidi::UNSPECIFIED;
     }();

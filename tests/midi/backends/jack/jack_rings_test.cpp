@@ -53,8 +53,8 @@ TEST(JackIncomingRing, LossesAreCountedAndTheCountStartsAgain) {
         EXPECT_EQ(put_incoming(ring.get(), lost, message_of(10, i)), i < 3) << "record " << +i;
     EXPECT_EQ(lost, 2u);
     EXPECT_EQ(take_all(ring.get()),
-              (std::vector<Taken>{{message_of(10, 0), 0}, {message_of(10, 1), 0},
-                                  {message_of(10, 2), 0}}));
+              (std::vector<Taken>{
+                  {message_of(10, 0), 0}, {message_of(10, 1), 0}, {message_of(10, 2), 0}}));
 
     EXPECT_TRUE(put_incoming(ring.get(), lost, message_of(4, 5)));
     EXPECT_TRUE(put_incoming(ring.get(), lost, message_of(4, 6)));
@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JackOutgoingRing,
     ::testing::Values(
         RefusalCase{"FullRing", 64, 0, {20, 20, 20}, OUTGOING_FULL},
-        RefusalCase{"LargerThanACycle", 1024, 100, {101},
+        RefusalCase{"LargerThanACycle",
+                    1024,
+                    100,
+                    {101},
                     "the message (101 bytes) is larger than one JACK cycle can carry (100 bytes)"},
         RefusalCase{"Empty", 1024, 100, {0}, "empty"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -116,8 +119,8 @@ struct Cycle {
 
 // A cycle that `went_out` gives up what it placed; one the server left before
 // it ended keeps it for the next.
-std::vector<Bytes> run_cycle(jack_ringbuffer_t* ring, std::size_t capacity,
-                             std::size_t& dropped, bool went_out = true) {
+std::vector<Bytes> run_cycle(jack_ringbuffer_t* ring, std::size_t capacity, std::size_t& dropped,
+                             bool went_out = true) {
     Cycle cycle{capacity, {}};
     cycle.events.reserve(64); // the slots handed out stay put
     const Placement placed =
@@ -134,7 +137,8 @@ std::vector<Bytes> run_cycle(jack_ringbuffer_t* ring, std::size_t capacity,
 TEST(JackOutgoingRing, WhatNoCycleCanCarryIsDroppedAndTheRestGoesOut) {
     Ring ring = ring_of(4096);
     for (std::size_t size : {300, 60, 60, 3})
-        ASSERT_TRUE(queue_outgoing(ring.get(), message_of(size, static_cast<std::uint8_t>(size)), 0));
+        ASSERT_TRUE(
+            queue_outgoing(ring.get(), message_of(size, static_cast<std::uint8_t>(size)), 0));
     std::size_t dropped = 0;
     EXPECT_EQ(run_cycle(ring.get(), 100, dropped), (std::vector<Bytes>{message_of(60, 60)}));
     EXPECT_EQ(dropped, 1u);

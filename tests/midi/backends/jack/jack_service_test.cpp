@@ -46,18 +46,23 @@ TEST_P(OpenRetry, BacksOffAndLogsEachReason) {
 
 const std::string REFUSED = "JACK refused Padloom's client: refusal ";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OpenRetry,
-    ::testing::Values(RetryCase{"OpensAtOnce", 0, true, 1, {}},
-                      RetryCase{"OpensOnTheThirdTry", 2, true, 3,
-                                {REFUSED + "1; trying again in 1 ms",
-                                 REFUSED + "2; trying again in 2 ms"}},
-                      RetryCase{"GivesUpAfterTheLastPause", 9, false, 4,
-                                {REFUSED + "1; trying again in 1 ms",
-                                 REFUSED + "2; trying again in 2 ms",
-                                 REFUSED + "3; trying again in 3 ms",
-                                 REFUSED + "4; giving up"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OpenRetry,
+                         ::testing::Values(RetryCase{"OpensAtOnce", 0, true, 1, {}},
+                                           RetryCase{"OpensOnTheThirdTry",
+                                                     2,
+                                                     true,
+                                                     3,
+                                                     {REFUSED + "1; trying again in 1 ms",
+                                                      REFUSED + "2; trying again in 2 ms"}},
+                                           RetryCase{"GivesUpAfterTheLastPause",
+                                                     9,
+                                                     false,
+                                                     4,
+                                                     {REFUSED + "1; trying again in 1 ms",
+                                                      REFUSED + "2; trying again in 2 ms",
+                                                      REFUSED + "3; trying again in 3 ms",
+                                                      REFUSED + "4; giving up"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JackStatusText, NamesEveryReasonGiven) {
     EXPECT_EQ(jack_status_text(JackFailure | JackServerFailed),
