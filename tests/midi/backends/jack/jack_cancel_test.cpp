@@ -4,6 +4,7 @@
 // news came just then, as when the window closes its clients one after the
 // other. A thread that behaves as libjack's do shows what that cancel does to a
 // callback handed to libjack through held_off.
+#if defined(PADLOOM_HAVE_JACK)
 #include "midi/backends/jack/jack_clients.h"
 
 #include <gtest/gtest.h>
@@ -130,3 +131,4 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CancelledCallback, ::testing::ValuesIn(CASES),
 
 } // namespace
 } // namespace padloom
+#endif
