@@ -19,18 +19,6 @@ namespace {
 
 constexpr char TAG_SEPARATOR = '\x1f';
 
-std::string_view kind_text(EntryKind kind) {
-    switch (kind) {
-    case EntryKind::Bank:
-        return "bank";
-    case EntryKind::Preset:
-        return "preset";
-    case EntryKind::History:
-        return "history";
-    }
-    return "bank";
-}
-
 std::optional<EntryKind> kind_from(std::string_view text) {
     if (text == "bank") return EntryKind::Bank;
     if (text == "preset") return EntryKind::Preset;
@@ -169,7 +157,7 @@ tl::expected<Kept, LibraryError> keep(LibraryStore& store, EntryKind kind, const
     if (kind != EntryKind::History) {
         auto existing = db.prepare("SELECT id FROM entries WHERE kind = ?1 AND content_id = ?2");
         if (!existing) return tl::unexpected(existing.error());
-        existing->bind(1, kind_text(kind)).bind(2, *content);
+        existing->bind(1, entry_kind_text(kind)).bind(2, *content);
         const auto row = existing->step();
         if (!row) return tl::unexpected(row.error());
         if (*row) found = existing->integer(0);
@@ -188,7 +176,7 @@ tl::expected<Kept, LibraryError> keep(LibraryStore& store, EntryKind kind, const
         auto insert = db.prepare("INSERT INTO entries (kind, content_id, name, created, updated) "
                                  "VALUES (?1, ?2, ?3, ?4, ?4)");
         if (!insert) return tl::unexpected(insert.error());
-        insert->bind(1, kind_text(kind)).bind(2, *content).bind(3, name).bind(4, seconds(at));
+        insert->bind(1, entry_kind_text(kind)).bind(2, *content).bind(3, name).bind(4, seconds(at));
         if (auto done = insert->run(); !done) return tl::unexpected(done.error());
         kept = {db.last_insert_id(), true};
         // A new entry starts with nothing of its own. Rows another program left
@@ -658,7 +646,7 @@ tl::expected<std::vector<LibraryEntry>, LibraryError> list_entries(LibraryStore&
     auto statement = store.db.prepare(sql);
     if (!statement) return tl::unexpected(statement.error());
     statement->bind(1, std::int64_t{query.deleted});
-    if (query.kind) statement->bind(2, kind_text(*query.kind));
+    if (query.kind) statement->bind(2, entry_kind_text(*query.kind));
     for (std::size_t index = 0; index < words.size(); ++index)
         statement->bind(static_cast<int>(index + 3), contains_pattern(words[index]));
     std::vector<LibraryEntry> entries;
@@ -894,7 +882,7 @@ tl::expected<void, LibraryError> insert_entry(sqlite::Database& db, EntryId id,
                    "created, updated, deleted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     if (!entry) return tl::unexpected(entry.error());
     entry->bind(1, id)
-        .bind(2, kind_text(rows.bytes.kind))
+        .bind(2, entry_kind_text(rows.bytes.kind))
         .bind(3, *content)
         .bind(4, rows.name)
         .bind(5, rows.renamed)
@@ -990,6 +978,18 @@ tl::expected<Preset, LibraryError> load_preset(LibraryStore& store, EntryId id) 
     const auto stored = stored_bytes(store, id);
     if (!stored) return tl::unexpected(stored.error());
     return preset_of(id, *stored);
+}
+
+std::string_view entry_kind_text(EntryKind kind) {
+    switch (kind) {
+    case EntryKind::Bank:
+        return "bank";
+    case EntryKind::Preset:
+        return "preset";
+    case EntryKind::History:
+        return "history";
+    }
+    return "bank";
 }
 
 } // namespace padloom

@@ -29,6 +29,8 @@ using LibraryError = sqlite::Error;
 using EntryId = std::int64_t;
 
 enum class EntryKind { Bank, Preset, History };
+// "bank", "preset" or "history": as the file keeps it and the command line lists it.
+std::string_view entry_kind_text(EntryKind kind);
 
 // An entry whose bytes cannot be given back as they were kept, and why:
 // "Library entry 15 is damaged: its bytes are missing."

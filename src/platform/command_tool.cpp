@@ -367,18 +367,6 @@ std::string entry_date(LibraryTime at) {
     return text;
 }
 
-const char* kind_word(EntryKind kind) {
-    switch (kind) {
-    case EntryKind::Bank:
-        return "bank";
-    case EntryKind::Preset:
-        return "preset";
-    case EntryKind::History:
-        return "history";
-    }
-    return "bank";
-}
-
 int library_list(const Options& options) {
     auto runner = open_library_for(options, Keeping::No);
     if (!runner) return runner.error();
@@ -391,7 +379,8 @@ int library_list(const Options& options) {
     for (const LibraryEntry& entry : std::get<library_reply::Listed>(result).entries) {
         // Without --history, the banks and presets the user kept.
         if (!options.history && entry.kind == EntryKind::History) continue;
-        std::printf("%lld\t%s\t%s\t%s\n", static_cast<long long>(entry.id), kind_word(entry.kind),
+        std::printf("%lld\t%s\t%s\t%s\n", static_cast<long long>(entry.id),
+                    std::string(entry_kind_text(entry.kind)).c_str(),
                     entry_date(entry.updated).c_str(), entry.name.c_str());
     }
     return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
@@ -916,12 +905,17 @@ void library_import_options(CLI::App& command, Options& options) {
     quiet_flag(command, options);
 }
 
-void print_options(CLI::App& command, Options& options) {
+// What a sheet or a note map is made of: a file, standard input or the unit.
+void source_option(CLI::App& command, Options& options) {
     command
         .add_option("source", options.first,
                     "a .syx or .json bank (- for standard input), or the word unit")
         ->required()
         ->type_name("FILE");
+}
+
+void print_options(CLI::App& command, Options& options) {
+    source_option(command, options);
     command.add_option("-o,--output", options.output, "the .pdf or .svg file to write")
         ->required()
         ->type_name("FILE");
@@ -936,11 +930,7 @@ void print_options(CLI::App& command, Options& options) {
 }
 
 void names_options(CLI::App& command, Options& options) {
-    command
-        .add_option("source", options.first,
-                    "a .syx or .json bank (- for standard input), or the word unit")
-        ->required()
-        ->type_name("FILE");
+    source_option(command, options);
     command
         .add_option("--format", options.format,
                     "midnam (a MIDI Name Document, every preset) or reaper (REAPER's note "
